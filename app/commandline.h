@@ -1,0 +1,29 @@
+#ifndef COMMANDLINE_H
+#define COMMANDLINE_H
+
+#include <QString>
+#include <QStringList>
+
+// The word that shows the hidden Factory Settings entry. It only switches a service menu entry on;
+// it is not a security control.
+extern const QString factorySettingsWord;
+
+// What the program arguments ask for. Values are taken as they are, without checks.
+struct CommandLineOptions
+{
+    bool hostGiven = false;
+    QString host;
+    bool portGiven = false;
+    QString port;
+    bool scriptGiven = false;
+    QString scriptFile;
+    bool showFactorySettings = false;
+};
+
+// Examines the arguments after the program name one by one. "--ip"/"-i", "--port"/"-p" and
+// "--script"/"-s" consume the next argument as their value; the last occurrence wins. An option
+// given as the last argument, with no value after it, is ignored. Anything else is ignored too,
+// except the exact factory settings word.
+CommandLineOptions parseCommandLine(const QStringList &arguments);
+
+#endif // COMMANDLINE_H

@@ -1,0 +1,19 @@
+#include "utils.h"
+
+#include <QComboBox>
+#include <QString>
+
+namespace Utils {
+
+void addToEndOfComboBox(QComboBox *box, const QString &text)
+{
+    if (text.isEmpty())
+        return;
+    const int index = box->findText(text, Qt::MatchFixedString); // MatchFixedString ignores case
+    if (index >= 0)
+        box->removeItem(index);
+    box->addItem(text);
+    box->setCurrentIndex(box->count() - 1);
+}
+
+} // namespace Utils

@@ -1,0 +1,15 @@
+#ifndef UTILS_H
+#define UTILS_H
+
+class QComboBox;
+class QString;
+
+namespace Utils {
+
+// Moves text to the end of the box's items and selects it: an item equal to it without regard to
+// letter case is removed first. An empty text changes nothing.
+void addToEndOfComboBox(QComboBox *box, const QString &text);
+
+} // namespace Utils
+
+#endif // UTILS_H

@@ -1,0 +1,31 @@
+#ifndef SERIALPORTCOMBOBOX_H
+#define SERIALPORTCOMBOBOX_H
+
+#include <QComboBox>
+#include <QTimer>
+
+// The drop-down list of serial ports on the serial tab. Lists the ports the system reports (of the
+// built-in ports only ttyS0 to ttyS9), rebuilds the list whenever it is opened and every 5 s while
+// it is empty, and shows the chosen port's description and manufacturer as its tool tip.
+class SerialPortComboBox : public QComboBox
+{
+    Q_OBJECT
+
+public:
+    explicit SerialPortComboBox(QWidget *parent = nullptr);
+
+    // The device name to open; empty when no port is listed.
+    QString currentAddress() const;
+
+    void showPopup() override;
+
+private slots:
+    void updatePortList();
+    void updateToolTip(const QString &text);
+
+private:
+    // One pending retry at most, however often the list is opened while empty.
+    QTimer retryTimer;
+};
+
+#endif // SERIALPORTCOMBOBOX_H

@@ -1,0 +1,64 @@
+#include "app/commandline.h"
+
+#include <QtTest>
+
+class TestCommandLine : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void parse_data();
+    void parse();
+};
+
+void TestCommandLine::parse_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("host");      // a null string: not given
+    QTest::addColumn<QString>("port");
+    QTest::addColumn<QString>("scriptFile");
+    QTest::addColumn<bool>("factory");
+
+    const QString none;
+    QTest::newRow("nothing") << QStringList() << none << none << none << false;
+    QTest::newRow("--ip") << QStringList{"--ip", "10.0.0.5"} << "10.0.0.5" << none << none << false;
+    QTest::newRow("-i") << QStringList{"-i", "h"} << "h" << none << none << false;
+    QTest::newRow("--port") << QStringList{"--port", "4001"} << none << "4001" << none << false;
+    QTest::newRow("-p") << QStringList{"-p", "x"} << none << "x" << none << false;
+    QTest::newRow("--script") << QStringList{"--script", "a.txt"} << none << none << "a.txt" << false;
+    QTest::newRow("-s") << QStringList{"-s", "scripts/ramp.txt"} << none << none << "scripts/ramp.txt" << false;
+    QTest::newRow("consumed value is no option") << QStringList{"--ip", "-p"} << "-p" << none << none << false;
+    QTest::newRow("consumed hidden word") << QStringList{"-s", "wuxo"} << none << none << "wuxo" << false;
+    QTest::newRow("repeated, last wins") << QStringList{"-i", "a", "--ip", "b", "-p", "1", "-p", "2"}
+                                         << "b" << "2" << none << false;
+    QTest::newRow("trailing option without value") << QStringList{"-p", "1", "--ip"} << none << "1" << none << false;
+    QTest::newRow("empty value") << QStringList{"--ip", ""} << "" << none << none << false;
+    QTest::newRow("hidden word") << QStringList{"wuxo"} << none << none << none << true;
+    QTest::newRow("hidden word in other case") << QStringList{"WUXO", "Wuxo"} << none << none << none << false;
+    QTest::newRow("hidden word with dashes") << QStringList{"--wuxo", "-wuxo"} << none << none << none << false;
+    QTest::newRow("options are case-sensitive") << QStringList{"--IP", "h", "-I", "h"} << none << none << none << false;
+    QTest::newRow("no prefix matching") << QStringList{"--ipx", "h", "--i", "h"} << none << none << none << false;
+    QTest::newRow("everything") << QStringList{"junk", "wuxo", "-s", "s", "-i", "h", "--port", "9"}
+                                << "h" << "9" << "s" << true;
+}
+
+void TestCommandLine::parse()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, host);
+    QFETCH(QString, port);
+    QFETCH(QString, scriptFile);
+    QFETCH(bool, factory);
+
+    const CommandLineOptions options = parseCommandLine(arguments);
+    QCOMPARE(options.hostGiven, !host.isNull());
+    QCOMPARE(options.host, host.isNull() ? QString() : host);
+    QCOMPARE(options.portGiven, !port.isNull());
+    QCOMPARE(options.port, port.isNull() ? QString() : port);
+    QCOMPARE(options.scriptGiven, !scriptFile.isNull());
+    QCOMPARE(options.scriptFile, scriptFile.isNull() ? QString() : scriptFile);
+    QCOMPARE(options.showFactorySettings, factory);
+}
+
+QTEST_APPLESS_MAIN(TestCommandLine)
+#include "tst_commandline.moc"

@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and starts the terminal against the built-in instrument
+# simulator on 127.0.0.1. Press Query to see "*IDN?" answered.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash tools/install-deps.sh
+bash tools/build.sh
+port=10001
+build/ovra-sim --tcp "$port" &
+simulator=$!
+trap 'kill $simulator 2>/dev/null || true' EXIT
+sleep 0.5
+build/ovra-terminal --ip 127.0.0.1 --port "$port" "$@"
