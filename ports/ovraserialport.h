@@ -1,0 +1,52 @@
+#ifndef OVRASERIALPORT_H
+#define OVRASERIALPORT_H
+
+#include "ovrabaseport.h"
+
+#include <QSerialPort>
+
+// Renders bytes for the trace: the printable text up to the first zero byte in double quotes,
+// then all bytes in upper-case hex in parentheses, e.g. "OK……" (4F4B0D0A).
+QString hexEncoded(const QByteArray &bytes);
+
+// The link for instruments on a serial line (9600 baud, 8N1) that echo every character.
+//
+// By default a command is sent one character at a time, each only after the echo of the previous
+// one has come back and matched. wholeLineEcho writes the line at once and takes its echo as one
+// block; withoutEcho writes the line at once and expects no echo (it wins over wholeLineEcho).
+// After the echo every byte belongs to the answer, which is complete when it ends with EndOfLine.
+class OvraSerialPort : public OvraBasePort
+{
+    Q_OBJECT
+
+public:
+    OvraSerialPort(bool synchronous, bool wholeLineEcho, bool withoutEcho);
+
+    bool connectToPort(const QString &address) override;
+    void waitForConnected(int msecs) override;
+    void write(const QByteArray &command) override;
+    void waitForReadyRead(int msecs) override;
+    QByteArray read() override;
+    void close() override;
+    QString result() override;
+
+private slots:
+    void serialReadyRead();
+
+private:
+    void writeNextChar();
+    bool readWriteWithEcho();
+    bool isCommunicationError();
+
+    int echoState;
+    bool wholeLineEcho;
+    bool synchronous;
+    bool withoutEcho;
+    QSerialPort device;
+    QByteArray command;
+    int nextIndex;
+    bool wrongEcho;
+    QByteArray received;
+};
+
+#endif // OVRASERIALPORT_H
