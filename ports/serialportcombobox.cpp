@@ -24,6 +24,15 @@ QString SerialPortComboBox::currentAddress() const
     return currentText();
 }
 
+void SerialPortComboBox::addExtraPort(const QString &device)
+{
+    if (device.isEmpty() || extraPorts.contains(device))
+        return;
+    extraPorts << device;
+    addItem(device);
+    retryTimer.stop();
+}
+
 void SerialPortComboBox::showPopup()
 {
     updatePortList();
@@ -47,6 +56,7 @@ void SerialPortComboBox::updatePortList()
                            << "Name: " + name << "Description: " + info.description()
                            << "Manufacturer: " + info.manufacturer();
     }
+    addItems(extraPorts);
     if (count() == 0)
         retryTimer.start();
 }

@@ -17,6 +17,10 @@ public:
     // The device name to open; empty when no port is listed.
     QString currentAddress() const;
 
+    // Offers a device the system does not list, such as a pseudo-terminal of a simulator. It
+    // stays in the list across rebuilds.
+    void addExtraPort(const QString &device);
+
     void showPopup() override;
 
 private slots:
@@ -26,6 +30,7 @@ private slots:
 private:
     // One pending retry at most, however often the list is opened while empty.
     QTimer retryTimer;
+    QStringList extraPorts;
 };
 
 #endif // SERIALPORTCOMBOBOX_H
