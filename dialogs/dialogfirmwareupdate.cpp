@@ -1,0 +1,158 @@
+#include "dialogfirmwareupdate.h"
+#include "ui_dialogfirmwareupdate.h"
+
+#include "app/utils.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QPushButton>
+#include <QSettings>
+
+#include <algorithm>
+
+namespace {
+
+const QString historyGroup = QStringLiteral("HexFiles");
+const QString organisationName = QStringLiteral("ovra Quellmark GmbH");
+const QString applicationName = QStringLiteral("ovra Terminal");
+
+QString openFileWithDialog(QWidget *parent, const QString &caption, const QString &startLocation,
+                           const QString &filter)
+{
+    return QFileDialog::getOpenFileName(parent, caption, startLocation, filter);
+}
+
+} // namespace
+
+DialogFirmwareUpdate::DialogFirmwareUpdate(QWidget *parent)
+    : QDialog(parent)
+    , ui(new Ui_DialogFirmwareUpdate)
+    , chooseFile(&openFileWithDialog)
+{
+    ui->setupUi(this);
+    on_updateFile_editTextChanged();
+    on_updateFile_editTextChanged(ui->updateFile->currentText());
+    readHistory();
+}
+
+DialogFirmwareUpdate::~DialogFirmwareUpdate()
+{
+    writeHistory();
+    delete ui;
+}
+
+void DialogFirmwareUpdate::setFileChooser(FileChooser chooser)
+{
+    chooseFile = std::move(chooser);
+}
+
+QString DialogFirmwareUpdate::fullFileName() const
+{
+    return QDir::toNativeSeparators(ui->updateFile->currentText());
+}
+
+QString DialogFirmwareUpdate::baseFileName() const
+{
+    const QString name = fullFileName();
+    if (name.isEmpty())
+        return QString();
+    const QFileInfo file(name);
+    return file.isFile() ? file.baseName() : QString();
+}
+
+QString DialogFirmwareUpdate::firmwareName() const
+{
+    return firmwareNameFromBaseName(baseFileName());
+}
+
+bool DialogFirmwareUpdate::lastFlashingFailed() const
+{
+    return ui->lastFlashingFailed->isChecked();
+}
+
+int DialogFirmwareUpdate::filament() const
+{
+    if (!ui->groupFilaments->isChecked())
+        return -1;
+    if (ui->filament2->isChecked())
+        return 2;
+    if (ui->filament3->isChecked())
+        return 3;
+    return 1;
+}
+
+FlasherCommand DialogFirmwareUpdate::flasherCommand(int serialPortNumber) const
+{
+    return composeFlasherCommand(serialPortNumber, fullFileName(), lastFlashingFailed(),
+                                 firmwareName(), filament());
+}
+
+void DialogFirmwareUpdate::showEvent(QShowEvent *event)
+{
+    on_updateFile_editTextChanged();
+    on_updateFile_editTextChanged(ui->updateFile->currentText());
+    QDialog::showEvent(event);
+}
+
+void DialogFirmwareUpdate::on_selectUpdateFile_clicked()
+{
+    const QString chosen = chooseFile(this, tr("Open Firmware File"), ui->updateFile->currentText(),
+                                      tr("Update files (*.hex);;All files (*.*)"));
+    if (chosen.isEmpty())
+        return;
+    Utils::addToEndOfComboBox(ui->updateFile, QDir::toNativeSeparators(chosen));
+}
+
+void DialogFirmwareUpdate::on_updateFile_editTextChanged()
+{
+    ui->buttonBox->button(QDialogButtonBox::Ok)->setEnabled(!baseFileName().isEmpty());
+}
+
+void DialogFirmwareUpdate::on_buttonBox_accepted()
+{
+    Utils::addToEndOfComboBox(ui->updateFile, ui->updateFile->currentText());
+}
+
+void DialogFirmwareUpdate::on_updateFile_editTextChanged(const QString &)
+{
+    if (baseFileName().isEmpty())
+        ui->warning->setText(QLatin1String("<font color=\"red\">") + tr("Invalid hex file selected."));
+    else
+        ui->warning->clear();
+}
+
+void DialogFirmwareUpdate::readHistory()
+{
+    QSettings settings(QSettings::IniFormat, QSettings::UserScope, organisationName,
+                       applicationName);
+    settings.beginGroup(historyGroup);
+    QList<QPair<int, QString>> entries;
+    const QStringList keys = settings.childKeys();
+    for (const QString &key : keys) {
+        bool ok = false;
+        const int index = key.toInt(&ok, 10);
+        if (ok && index >= 0)
+            entries.append(qMakePair(index, settings.value(key).toString()));
+    }
+    std::sort(entries.begin(), entries.end(),
+              [](const QPair<int, QString> &a, const QPair<int, QString> &b) {
+                  return a.first < b.first;
+              });
+    for (const auto &entry : qAsConst(entries))
+        Utils::addToEndOfComboBox(ui->updateFile, entry.second);
+}
+
+void DialogFirmwareUpdate::writeHistory()
+{
+    if (ui->updateFile->count() == 0)
+        return;
+    QSettings settings(QSettings::IniFormat, QSettings::UserScope, organisationName,
+                       applicationName);
+    settings.beginGroup(historyGroup);
+    settings.remove(QString()); // every key of the group
+    for (int i = 0; i < ui->updateFile->count(); ++i)
+        settings.setValue(QString::number(i), ui->updateFile->itemText(i));
+    settings.endGroup();
+    settings.sync();
+}
