@@ -1,0 +1,522 @@
+#include "ports/ovraserialport.h"
+#include "simprocess.h"
+
+#include <QSignalSpy>
+#include <QThread>
+#include <QtTest>
+
+#include <atomic>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+const QByteArray identification("ovra Quellmark GmbH,HV-SIM,0,2.2.0\r\n");
+const QByteArray factoryQuery(":CONF:ARC:CONT?;NUM?;TIME?;WAIT?;RAMP?;:SYS:OVRA:ISET?");
+const QString communicationError = QStringLiteral("Communication error.");
+
+// A pseudo-terminal whose far end the test plays itself, for faults the simulator cannot show.
+// Either the test reads and writes the master by hand, or serve() starts a thread that echoes
+// every byte and writes a fixed answer after each line feed.
+class PtyPair
+{
+public:
+    PtyPair()
+    {
+        if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0)
+            return;
+        termios settings;
+        ::tcgetattr(slave, &settings);
+        ::cfmakeraw(&settings);
+        ::tcsetattr(slave, TCSANOW, &settings);
+        ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
+        path = QString::fromLocal8Bit(::ttyname(slave));
+    }
+
+    ~PtyPair()
+    {
+        stopServing();
+        closeMaster();
+        if (slave >= 0)
+            ::close(slave);
+    }
+
+    bool isOpen() const { return master >= 0; }
+
+    // Everything the link has written so far; empty when nothing is there.
+    QByteArray take()
+    {
+        QByteArray bytes;
+        char buffer[4096];
+        ssize_t count;
+        while ((count = ::read(master, buffer, sizeof buffer)) > 0)
+            bytes.append(buffer, int(count));
+        return bytes;
+    }
+
+    // Waits, running the event loop, until the link has written something, and takes it.
+    QByteArray waitAndTake(int msecs)
+    {
+        QDeadlineTimer deadline(msecs);
+        QByteArray bytes;
+        while ((bytes = take()).isEmpty() && !deadline.hasExpired())
+            QTest::qWait(5);
+        return bytes;
+    }
+
+    void put(const QByteArray &bytes)
+    {
+        QCOMPARE(::write(master, bytes.constData(), size_t(bytes.size())), ssize_t(bytes.size()));
+    }
+
+    void serve(bool echo, const QByteArray &answer)
+    {
+        worker = QThread::create([this, echo, answer] {
+            while (!stop) {
+                pollfd fd = {master, POLLIN, 0};
+                if (::poll(&fd, 1, 20) <= 0)
+                    continue;
+                const QByteArray bytes = take();
+                if (echo)
+                    writeAll(bytes);
+                if (bytes.contains('\n'))
+                    writeAll(answer);
+            }
+        });
+        worker->start();
+    }
+
+    void closeMaster()
+    {
+        if (master >= 0)
+            ::close(master);
+        master = -1;
+    }
+
+    QString path;
+
+private:
+    void writeAll(const QByteArray &bytes)
+    {
+        int done = 0;
+        while (done < bytes.size() && !stop) {
+            const ssize_t count = ::write(master, bytes.constData() + done, size_t(bytes.size() - done));
+            if (count > 0)
+                done += int(count);
+            else
+                QThread::msleep(2);
+        }
+    }
+
+    void stopServing()
+    {
+        if (!worker)
+            return;
+        stop = true;
+        worker->wait();
+        delete worker;
+        worker = nullptr;
+    }
+
+    int master = -1;
+    int slave = -1;
+    QThread *worker = nullptr;
+    std::atomic<bool> stop{false};
+};
+
+QStringList tracesStartingWith(const QSignalSpy &trace, const QString &start)
+{
+    QStringList lines;
+    for (const QList<QVariant> &arguments : trace) {
+        const QString line = arguments.at(0).toString();
+        if (line.startsWith(start))
+            lines.append(line);
+    }
+    return lines;
+}
+
+} // namespace
+
+class TestSerialPort : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void exchangeWithSimulator_data();
+    void exchangeWithSimulator();
+    void perCharacterHandshake_data();
+    void perCharacterHandshake();
+    void echoFaults_data();
+    void echoFaults();
+    void wholeLineEcho_data();
+    void wholeLineEcho();
+    void answersFromOwnPty_data();
+    void answersFromOwnPty();
+    void resultRightAfterWrite_data();
+    void resultRightAfterWrite();
+    void synchronousPartialAnswerEndsOnBudget();
+    void secondWriteStartsAfresh();
+    void closeIsHarmlessWhenNotOpen();
+    void simulatorKilledMidExchange();
+    void ptyClosedBeforeSynchronousExchange();
+};
+
+void TestSerialPort::exchangeWithSimulator_data()
+{
+    QTest::addColumn<QStringList>("simArguments");
+    QTest::addColumn<bool>("wholeLineEcho");
+    QTest::addColumn<bool>("withoutEcho");
+    QTest::addColumn<QByteArray>("command");
+    QTest::addColumn<QByteArray>("answer");
+
+    const QStringList plain;
+    QTest::newRow("per character") << plain << false << false << QByteArray("*IDN?") << identification;
+    QTest::newRow("per character, error query")
+        << QStringList{QStringLiteral("--error"), QStringLiteral("7")} << false << false << QByteArray(":SYS:ERR?")
+        << QByteArray("7,0,0,0\r\n");
+    QTest::newRow("whole line factory query") << plain << true << false << factoryQuery
+                                              << QByteArray("1;5;0.5s;1.0s;100V/s;1\r\n");
+    QTest::newRow("without echo") << QStringList{QStringLiteral("--no-echo")} << false << true
+                                  << QByteArray("*IDN?") << identification;
+    QTest::newRow("without echo wins over whole line") << QStringList{QStringLiteral("--no-echo")} << true << true
+                                                       << QByteArray("*IDN?") << identification;
+    QTest::newRow("per character, answer split") << QStringList{QStringLiteral("--split")} << false << false
+                                                 << QByteArray("*IDN?") << identification;
+    QTest::newRow("whole line, answer split") << QStringList{QStringLiteral("--split")} << true << false
+                                              << QByteArray("*IDN?") << identification;
+    QTest::newRow("empty answer") << QStringList{QStringLiteral("--answer=")} << false << false
+                                  << QByteArray(":SYS:FOO?") << QByteArray("\r\n");
+    const QString longText(20000, QLatin1Char('X'));
+    QTest::newRow("very long answer") << QStringList{QStringLiteral("--answer"), longText} << false << false
+                                      << QByteArray(":SYS:LONG?") << (longText.toLatin1() + "\r\n");
+}
+
+// Each row once signal-driven and once synchronous, on one simulator.
+void TestSerialPort::exchangeWithSimulator()
+{
+    QFETCH(QStringList, simArguments);
+    QFETCH(bool, wholeLineEcho);
+    QFETCH(bool, withoutEcho);
+    QFETCH(QByteArray, command);
+    QFETCH(QByteArray, answer);
+
+    SimProcess sim;
+    QVERIFY(sim.start(simArguments + QStringList{QStringLiteral("--pty")}));
+
+    {
+        OvraSerialPort port(false, wholeLineEcho, withoutEcho);
+        QSignalSpy ready(&port, &OvraBasePort::readyRead);
+        QVERIFY(port.connectToPort(sim.pty()));
+        port.write(command);
+        QVERIFY(ready.wait(5000));
+        QCOMPARE(port.read(), answer);
+        QCOMPARE(port.result(), QString());
+        QCOMPARE(port.errorString(), QString());
+        port.close();
+    }
+    if (simArguments.contains(QStringLiteral("--error")))
+        return;   // the queue is read now
+    {
+        OvraSerialPort port(true, wholeLineEcho, withoutEcho);
+        QSignalSpy ready(&port, &OvraBasePort::readyRead);
+        QVERIFY(port.connectToPort(sim.pty()));
+        port.waitForConnected(1000);
+        port.write(command);
+        port.waitForReadyRead(3000);
+        QCOMPARE(port.read(), answer);
+        QCOMPARE(port.result(), QString());
+        QCOMPARE(ready.count(), 0);
+        port.close();
+    }
+}
+
+void TestSerialPort::perCharacterHandshake_data()
+{
+    QTest::addColumn<QByteArray>("command");
+    QTest::addColumn<QByteArray>("framed");
+
+    QTest::newRow("padded identification query") << QByteArray("  *IDN? ") << QByteArray("*IDN?\r\n");
+    QTest::newRow("white space only") << QByteArray(" \t\r\n") << QByteArray("\r\n");
+}
+
+// Plays the instrument by hand: no character may leave before the previous one was echoed.
+void TestSerialPort::perCharacterHandshake()
+{
+    QFETCH(QByteArray, command);
+    QFETCH(QByteArray, framed);
+
+    PtyPair pty;
+    QVERIFY(pty.isOpen());
+    OvraSerialPort port(false, false, false);
+    QSignalSpy ready(&port, &OvraBasePort::readyRead);
+    QSignalSpy trace(&port, &OvraBasePort::debug);
+    QVERIFY(port.connectToPort(pty.path));
+    port.write(command);
+
+    for (const char c : framed) {
+        const QByteArray sent = pty.waitAndTake(3000);
+        QCOMPARE(sent, QByteArray(1, c));
+        QTest::qWait(40);
+        QCOMPARE(pty.take(), QByteArray());
+        pty.put(sent);
+    }
+    QTest::qWait(40);
+    QCOMPARE(pty.take(), QByteArray());
+    QCOMPARE(ready.count(), 0);
+    pty.put("OK\r\n");
+    QVERIFY(ready.wait(3000));
+    QCOMPARE(port.read(), QByteArray("OK\r\n"));
+    QCOMPARE(port.result(), QString());
+
+    const QStringList writes = tracesStartingWith(trace, QStringLiteral("Writing next char: "));
+    QCOMPARE(writes.size(), framed.size());
+    QCOMPARE(writes.first(), QStringLiteral("Writing next char: %1.").arg(hexEncoded(framed.left(1))));
+    QCOMPARE(tracesStartingWith(trace, QStringLiteral("Received echo: ")).size(), framed.size());
+    QVERIFY(tracesStartingWith(trace, QStringLiteral("Received wrong echo")).isEmpty());
+}
+
+void TestSerialPort::echoFaults_data()
+{
+    QTest::addColumn<QStringList>("simArguments");
+    QTest::addColumn<int>("charsWritten");
+    QTest::addColumn<bool>("answered");
+    QTest::addColumn<QString>("result");
+
+    QTest::newRow("echo of the wrong case")
+        << QStringList{QStringLiteral("--wrong-echo")} << 7 << true << communicationError;
+    QTest::newRow("no echo at all") << QStringList{QStringLiteral("--no-echo")} << 1 << false << communicationError;
+    QTest::newRow("echo stops midway")
+        << QStringList{QStringLiteral("--echo-stop-after"), QStringLiteral("3")} << 4 << false << QString();
+    QTest::newRow("echo but no answer") << QStringList{QStringLiteral("--silent")} << 7 << false << QString();
+}
+
+void TestSerialPort::echoFaults()
+{
+    QFETCH(QStringList, simArguments);
+    QFETCH(int, charsWritten);
+    QFETCH(bool, answered);
+    QFETCH(QString, result);
+
+    SimProcess sim;
+    QVERIFY(sim.start(simArguments + QStringList{QStringLiteral("--pty")}));
+    OvraSerialPort port(false, false, false);
+    QSignalSpy ready(&port, &OvraBasePort::readyRead);
+    QSignalSpy trace(&port, &OvraBasePort::debug);
+    QVERIFY(port.connectToPort(sim.pty()));
+    port.write("*IDN?");
+
+    if (answered)
+        QVERIFY(ready.wait(3000));
+    else
+        QTest::qWait(500);
+    QCOMPARE(ready.count(), answered ? 1 : 0);
+    QCOMPARE(tracesStartingWith(trace, QStringLiteral("Writing next char: ")).size(), charsWritten);
+    QCOMPARE(port.result(), result);
+    port.close();
+    if (simArguments.contains(QStringLiteral("--wrong-echo"))) {
+        QVERIFY(tracesStartingWith(trace, QStringLiteral("Received wrong echo: "))
+                    .contains(QStringLiteral("Received wrong echo: Expected \"I\" (49), was \"i\" (69).")));
+    }
+}
+
+void TestSerialPort::wholeLineEcho_data()
+{
+    QTest::addColumn<QByteArrayList>("chunks");
+    QTest::addColumn<QByteArray>("answer");
+
+    const QByteArray echo("*IDN?\r\n");
+    QTest::newRow("echo and answer in one chunk") << QByteArrayList{echo + "ID\r\n"} << QByteArray("ID\r\n");
+    QTest::newRow("echo, then answer") << QByteArrayList{echo, "ID\r\n"} << QByteArray("ID\r\n");
+    QTest::newRow("echo in two pieces") << QByteArrayList{echo.left(3), echo.mid(3) + "ID\r\n"} << QByteArray("ID\r\n");
+    QTest::newRow("foreign bytes before the echo") << QByteArrayList{"X" + echo + "ID\r\n"} << QByteArray();
+    QTest::newRow("echo of another command") << QByteArrayList{"*IDN!\r\nID\r\n"} << QByteArray();
+}
+
+void TestSerialPort::wholeLineEcho()
+{
+    QFETCH(QByteArrayList, chunks);
+    QFETCH(QByteArray, answer);
+
+    PtyPair pty;
+    QVERIFY(pty.isOpen());
+    OvraSerialPort port(false, true, false);
+    QSignalSpy ready(&port, &OvraBasePort::readyRead);
+    QVERIFY(port.connectToPort(pty.path));
+    port.write(" *IDN?\n");
+    QByteArray sent;
+    QTRY_COMPARE_WITH_TIMEOUT(sent += pty.take(), QByteArray("*IDN?\r\n"), 3000);
+
+    for (const QByteArray &chunk : chunks) {
+        pty.put(chunk);
+        QTest::qWait(50);
+    }
+    if (answer.isEmpty()) {
+        QTest::qWait(200);
+        QCOMPARE(ready.count(), 0);
+        QCOMPARE(port.result(), communicationError);
+    } else {
+        QTRY_COMPARE_WITH_TIMEOUT(ready.count(), 1, 3000);
+        QCOMPARE(port.read(), answer);
+        QCOMPARE(port.result(), QString());
+    }
+}
+
+void TestSerialPort::answersFromOwnPty_data()
+{
+    QTest::addColumn<bool>("withoutEcho");
+    QTest::addColumn<QByteArray>("answer");
+
+    QTest::newRow("zero byte inside the answer") << false << QByteArray("A\0B\r\n", 5);
+    QTest::newRow("only a zero byte") << false << QByteArray("\0\r\n", 3);
+    QTest::newRow("without echo, zero byte") << true << QByteArray("\0\r\n", 3);
+    QTest::newRow("without echo, answer looks like an echo") << true << QByteArray("*IDN?\r\n");
+}
+
+// The same exchange signal-driven and synchronous against a threaded far end.
+void TestSerialPort::answersFromOwnPty()
+{
+    QFETCH(bool, withoutEcho);
+    QFETCH(QByteArray, answer);
+
+    PtyPair pty;
+    QVERIFY(pty.isOpen());
+    pty.serve(!withoutEcho, answer);
+
+    OvraSerialPort signalDriven(false, false, withoutEcho);
+    QSignalSpy ready(&signalDriven, &OvraBasePort::readyRead);
+    QSignalSpy trace(&signalDriven, &OvraBasePort::debug);
+    QVERIFY(signalDriven.connectToPort(pty.path));
+    signalDriven.write("*IDN?");
+    QVERIFY(ready.wait(3000));
+    QCOMPARE(signalDriven.read(), answer);
+    QVERIFY(tracesStartingWith(trace, QStringLiteral("Received chars: "))
+                .contains(QStringLiteral("Received chars: %1.").arg(hexEncoded(answer))));
+    signalDriven.close();
+
+    OvraSerialPort synchronous(true, false, withoutEcho);
+    QVERIFY(synchronous.connectToPort(pty.path));
+    synchronous.write("*IDN?");
+    synchronous.waitForReadyRead(3000);
+    QCOMPARE(synchronous.read(), answer);
+    QCOMPARE(synchronous.result(), QString());
+}
+
+void TestSerialPort::resultRightAfterWrite_data()
+{
+    QTest::addColumn<bool>("wholeLineEcho");
+    QTest::addColumn<bool>("withoutEcho");
+    QTest::addColumn<QString>("result");
+
+    QTest::newRow("per character") << false << false << communicationError;
+    QTest::newRow("whole line") << true << false << communicationError;
+    QTest::newRow("without echo") << false << true << QString();
+}
+
+void TestSerialPort::resultRightAfterWrite()
+{
+    QFETCH(bool, wholeLineEcho);
+    QFETCH(bool, withoutEcho);
+    QFETCH(QString, result);
+
+    PtyPair pty;
+    QVERIFY(pty.isOpen());
+    OvraSerialPort port(false, wholeLineEcho, withoutEcho);
+    QVERIFY(port.connectToPort(pty.path));
+    port.write("*IDN?");
+    QCOMPARE(port.result(), result);
+    // Still the verdict once the line has gone out and nothing came back.
+    QTest::qWait(100);
+    QCOMPARE(port.result(), result);
+    QCOMPARE(port.read(), QByteArray());
+}
+
+void TestSerialPort::synchronousPartialAnswerEndsOnBudget()
+{
+    PtyPair pty;
+    QVERIFY(pty.isOpen());
+    OvraSerialPort port(true, false, true);
+    QVERIFY(port.connectToPort(pty.path));
+    port.write("*IDN?");
+    pty.put("PART");
+    port.waitForReadyRead(300);
+    QCOMPARE(port.read(), QByteArray("PART"));
+    QCOMPARE(pty.take(), QByteArray("*IDN?\r\n"));
+}
+
+void TestSerialPort::secondWriteStartsAfresh()
+{
+    SimProcess sim;
+    QVERIFY(sim.start({QStringLiteral("--pty"), QStringLiteral("--wrong-echo")}));
+    OvraSerialPort port(true, false, false);
+    QVERIFY(port.connectToPort(sim.pty()));
+    port.write("*IDN?");
+    port.waitForReadyRead(3000);
+    QCOMPARE(port.read(), identification);
+    QCOMPARE(port.result(), communicationError);
+
+    // Only digits and signs: the swapped case cannot show, so the new exchange is clean.
+    port.write("123");
+    QCOMPARE(port.read(), QByteArray());
+    port.waitForReadyRead(300);
+    QCOMPARE(port.read(), QByteArray());
+    QCOMPARE(port.result(), QString());
+}
+
+void TestSerialPort::closeIsHarmlessWhenNotOpen()
+{
+    OvraSerialPort never(false, false, false);
+    never.close();
+    QCOMPARE(never.errorString(), QString());
+
+    OvraSerialPort missing(true, false, false);
+    QVERIFY(!missing.connectToPort(QStringLiteral("/nonexistent/ttyOVRA0")));
+    missing.close();
+    missing.close();
+}
+
+void TestSerialPort::simulatorKilledMidExchange()
+{
+    SimProcess sim;
+    QVERIFY(sim.start({QStringLiteral("--pty"), QStringLiteral("--echo-stop-after"), QStringLiteral("3")}));
+    OvraSerialPort port(false, false, false);
+    QSignalSpy ready(&port, &OvraBasePort::readyRead);
+    QSignalSpy trace(&port, &OvraBasePort::debug);
+    QVERIFY(port.connectToPort(sim.pty()));
+    port.write("*IDN?");
+    QTRY_COMPARE_WITH_TIMEOUT(tracesStartingWith(trace, QStringLiteral("Received echo: ")).size(), 3, 3000);
+
+    sim.kill();
+    QTest::qWait(300);
+    QCOMPARE(ready.count(), 0);
+    QCOMPARE(port.read(), QByteArray());
+    QCOMPARE(port.result(), QString());
+    // The port stays usable as an object: a further exchange on the dead line ends in a verdict.
+    port.write("*IDN?");
+    QTest::qWait(100);
+    QCOMPARE(port.result(), communicationError);
+    port.close();
+    port.close();
+}
+
+void TestSerialPort::ptyClosedBeforeSynchronousExchange()
+{
+    PtyPair pty;
+    QVERIFY(pty.isOpen());
+    OvraSerialPort port(true, false, false);
+    QVERIFY(port.connectToPort(pty.path));
+    pty.closeMaster();
+
+    QElapsedTimer clock;
+    clock.start();
+    port.write(":CONF:ARC:CONT?;NUM?;TIME?;WAIT?;RAMP?");
+    port.waitForReadyRead(500);
+    QCOMPARE(port.read(), QByteArray());
+    QCOMPARE(port.result(), communicationError);
+    port.close();
+}
+
+QTEST_GUILESS_MAIN(TestSerialPort)
+#include "tst_serialport.moc"
