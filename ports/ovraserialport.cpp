@@ -1,0 +1,160 @@
+#include "ovraserialport.h"
+
+#include <QElapsedTimer>
+
+QString hexEncoded(const QByteArray &bytes)
+{
+    const int textEnd = bytes.indexOf('\0');
+    QString text = QString::fromLatin1(textEnd < 0 ? bytes : bytes.left(textEnd));
+    for (QChar &c : text) {
+        if (!c.isPrint())
+            c = QChar(0x2026);
+    }
+    return QLatin1Char('"') + text + QLatin1String("\" (")
+           + QString::fromLatin1(bytes.toHex().toUpper()) + QLatin1Char(')');
+}
+
+OvraSerialPort::OvraSerialPort(bool synchronous, bool wholeLineEcho, bool withoutEcho)
+    : echoState(0)
+    , wholeLineEcho(wholeLineEcho)
+    , synchronous(synchronous)
+    , withoutEcho(withoutEcho)
+    , nextIndex(0)
+    , wrongEcho(false)
+{
+    if (!synchronous)
+        connect(&device, &QSerialPort::readyRead, this, &OvraSerialPort::serialReadyRead);
+}
+
+bool OvraSerialPort::connectToPort(const QString &address)
+{
+    device.setBaudRate(QSerialPort::Baud9600, QSerialPort::AllDirections);
+    device.setDataBits(QSerialPort::Data8);
+    device.setParity(QSerialPort::NoParity);
+    device.setStopBits(QSerialPort::OneStop);
+    device.setPortName(address);
+    if (device.isOpen())
+        return true;
+    return device.open(QIODevice::ReadWrite);
+}
+
+void OvraSerialPort::waitForConnected(int msecs)
+{
+    Q_UNUSED(msecs)
+}
+
+void OvraSerialPort::write(const QByteArray &bytes)
+{
+    wrongEcho = false;
+    echoState = 0;
+    received.clear();
+    command = bytes.trimmed() + EndOfLine;
+    nextIndex = 0;
+    if (wholeLineEcho || withoutEcho)
+        device.write(command);
+    else
+        writeNextChar();
+}
+
+void OvraSerialPort::writeNextChar()
+{
+    const QByteArray next = command.mid(nextIndex, 1);
+    emit debug(tr("Writing next char: %1.").arg(hexEncoded(next)));
+    device.write(next);
+}
+
+bool OvraSerialPort::readWriteWithEcho()
+{
+    if (echoState == 1)
+        return true;
+    if (withoutEcho) {
+        echoState = 1;
+        return true;
+    }
+    if (wholeLineEcho) {
+        const QByteArray bytes = device.readAll();
+        emit debug(tr("Received chars: %1.").arg(hexEncoded(bytes)));
+        received += bytes;
+        if (received.startsWith(command)) {
+            received.remove(0, command.size());
+            echoState = 1;
+        }
+        return echoState == 1;
+    }
+
+    const QByteArray echo = device.read(1);
+    const QByteArray expected = command.mid(nextIndex, 1);
+    if (echo != expected) {
+        wrongEcho = true;
+        emit debug(tr("Received wrong echo: Expected %1, was %2.").arg(hexEncoded(expected), hexEncoded(echo)));
+    } else {
+        emit debug(tr("Received echo: %1.").arg(hexEncoded(echo)));
+    }
+    ++nextIndex;
+    if (nextIndex < command.size())
+        writeNextChar();
+    else
+        echoState = 1;
+    return echoState == 1;
+}
+
+void OvraSerialPort::serialReadyRead()
+{
+    if (!readWriteWithEcho())
+        return;
+    const QByteArray bytes = device.readAll();
+    emit debug(tr("Received chars: %1.").arg(hexEncoded(bytes)));
+    received += bytes;
+    if (received.endsWith(EndOfLine))
+        emit readyRead();
+}
+
+void OvraSerialPort::waitForReadyRead(int msecs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        // A device that went away (a pty whose other side closed, an unplugged adapter) brings
+        // nothing more; waiting on it would only spin until the budget is spent.
+        if (!device.isOpen() || device.error() == QSerialPort::ResourceError)
+            return;
+        device.waitForReadyRead(msecs);
+        if (!readWriteWithEcho()) {
+            if (wholeLineEcho && clock.elapsed() >= msecs)
+                return;
+            continue;
+        }
+        received += device.readAll();
+        if (received.endsWith(EndOfLine))
+            return;
+        if (clock.elapsed() >= msecs)
+            return;
+    }
+}
+
+QByteArray OvraSerialPort::read()
+{
+    return received;
+}
+
+void OvraSerialPort::close()
+{
+    if (device.isOpen())
+        device.close();
+}
+
+QString OvraSerialPort::result()
+{
+    return isCommunicationError() ? tr("Communication error.") : QString();
+}
+
+bool OvraSerialPort::isCommunicationError()
+{
+    if (withoutEcho)
+        return false;
+    if (wrongEcho)
+        return true;
+    if (echoState == 1)
+        return false;
+    return nextIndex == 0;
+}

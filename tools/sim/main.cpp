@@ -1,0 +1,141 @@
+// ovra-sim: a stand-in for the high-voltage supply, on a pseudo-terminal and/or on TCP.
+
+#include "siminstrument.h"
+#include "simserver.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <cstdio>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+int signalPipe[2] = {-1, -1};
+
+void onSignal(int)
+{
+    const char byte = 1;
+    // Nothing more can be done in a signal handler if the pipe is full; one byte is enough.
+    [[maybe_unused]] const ssize_t written = ::write(signalPipe[0], &byte, 1);
+}
+
+int fail(const QString &message)
+{
+    std::fprintf(stderr, "ovra-sim: %s\n", qPrintable(message));
+    return 1;
+}
+
+bool readNumber(const QString &text, int low, int high, int *number)
+{
+    bool ok = false;
+    *number = text.toInt(&ok);
+    return ok && *number >= low && *number <= high;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("ovra-sim"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Simulated ovra high-voltage supply. Serves the command language on a pseudo-terminal\n"
+        "(with per-character echo) and/or on TCP 127.0.0.1 (no echo). Without --tcp and --pty it\n"
+        "listens on TCP port 10001. Prints \"tcp 127.0.0.1:<port>\" and \"pty <device>\" when ready."));
+    parser.addHelpOption();
+    const QCommandLineOption tcpOption(QStringLiteral("tcp"), QStringLiteral("Listen on 127.0.0.1:<port> (0: any free port)."), QStringLiteral("port"));
+    const QCommandLineOption ptyOption(QStringLiteral("pty"), QStringLiteral("Serve on a new pseudo-terminal."));
+    const QCommandLineOption linkOption(QStringLiteral("link"), QStringLiteral("Make <path> a symbolic link to the pseudo-terminal."), QStringLiteral("path"));
+    const QCommandLineOption noEchoOption(QStringLiteral("no-echo"), QStringLiteral("Do not echo on the serial side."));
+    const QCommandLineOption wrongEchoOption(QStringLiteral("wrong-echo"), QStringLiteral("Echo letters with their case swapped."));
+    const QCommandLineOption errorOption(QStringLiteral("error"), QStringLiteral("Queue an error code for :SYS:ERR? (repeatable)."), QStringLiteral("code"));
+    const QCommandLineOption logOption(QStringLiteral("log"), QStringLiteral("Trace the traffic on stderr."));
+    const QCommandLineOption echoStopOption(QStringLiteral("echo-stop-after"), QStringLiteral("Echo only the first <n> bytes of each command, then nothing and no answer."), QStringLiteral("n"));
+    const QCommandLineOption splitOption(QStringLiteral("split"), QStringLiteral("Write each answer in several pieces with short pauses."));
+    const QCommandLineOption answerOption(QStringLiteral("answer"), QStringLiteral("Answer every unknown query with <text>."), QStringLiteral("text"));
+    const QCommandLineOption silentOption(QStringLiteral("silent"), QStringLiteral("Never answer (the serial side still echoes)."));
+    parser.addOptions({tcpOption, ptyOption, linkOption, noEchoOption, wrongEchoOption, errorOption,
+                       logOption, echoStopOption, splitOption, answerOption, silentOption});
+    parser.process(app);
+
+    SimOptions options;
+    options.noEcho = parser.isSet(noEchoOption);
+    options.wrongEcho = parser.isSet(wrongEchoOption);
+    options.silent = parser.isSet(silentOption);
+    options.split = parser.isSet(splitOption);
+    options.log = parser.isSet(logOption);
+    if (parser.isSet(echoStopOption)
+        && !readNumber(parser.value(echoStopOption), 0, 1 << 30, &options.echoStopAfter))
+        return fail(QStringLiteral("--echo-stop-after needs a number of bytes, not '%1'").arg(parser.value(echoStopOption)));
+
+    SimInstrument instrument;
+    for (const QString &text : parser.values(errorOption)) {
+        int code = 0;
+        if (!readNumber(text, 0, 65535, &code))
+            return fail(QStringLiteral("--error needs a code from 0 to 65535, not '%1'").arg(text));
+        instrument.queueError(code);
+    }
+    if (parser.isSet(answerOption))
+        instrument.setFallbackAnswer(parser.value(answerOption).toLatin1());
+
+    const bool usePty = parser.isSet(ptyOption);
+    const bool useTcp = parser.isSet(tcpOption) || !usePty;
+    int tcpPort = 10001;
+    if (parser.isSet(tcpOption) && !readNumber(parser.value(tcpOption), 0, 65535, &tcpPort))
+        return fail(QStringLiteral("--tcp needs a port from 0 to 65535, not '%1'").arg(parser.value(tcpOption)));
+    if (parser.isSet(linkOption) && !usePty)
+        return fail(QStringLiteral("--link needs --pty"));
+
+    // SIGTERM and SIGINT end the event loop, so the link is removed and the descriptors closed.
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0)
+        return fail(QStringLiteral("cannot create the signal pipe"));
+    QSocketNotifier signalNotifier(signalPipe[1], QSocketNotifier::Read);
+    QObject::connect(&signalNotifier, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
+    struct sigaction action = {};
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGTERM, &action, nullptr);
+    ::sigaction(SIGINT, &action, nullptr);
+    // A client that vanishes must not kill the simulator.
+    std::signal(SIGPIPE, SIG_IGN);
+
+    QString error;
+    SimTcpServer tcp(&instrument, options);
+    if (useTcp) {
+        if (!tcp.listen(quint16(tcpPort), &error))
+            return fail(error);
+        std::printf("tcp 127.0.0.1:%u\n", unsigned(tcp.port()));
+        std::fflush(stdout);
+    }
+
+    SimPtyLink pty(&instrument, options);
+    QString linkPath;
+    if (usePty) {
+        if (!pty.open(&error))
+            return fail(error);
+        if (parser.isSet(linkOption)) {
+            linkPath = parser.value(linkOption);
+            const QFileInfo existing(linkPath);
+            // Only an old link is replaced, never a file that is something else.
+            if (existing.isSymLink())
+                ::unlink(QFile::encodeName(linkPath).constData());
+            if (::symlink(QFile::encodeName(pty.devicePath()).constData(), QFile::encodeName(linkPath).constData()) != 0)
+                return fail(QStringLiteral("cannot create the link %1").arg(linkPath));
+        }
+        std::printf("pty %s\n", qPrintable(pty.devicePath()));
+        std::fflush(stdout);
+    }
+
+    const int status = app.exec();
+    if (!linkPath.isEmpty())
+        ::unlink(QFile::encodeName(linkPath).constData());
+    return status;
+}
