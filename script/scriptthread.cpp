@@ -2,8 +2,8 @@
 
 #include "ports/ovraserialport.h"
 #include "ports/ovratcpport.h"
-// The GPIB link joins the script runner once its implementation is part of the build; until then
-// a script on a GPIB address runs without a link (every answer is empty).
+// OVRA_GPIB_LINK is set by script/CMakeLists.txt once ports/ovragpibport.cpp is in the build;
+// until then a script on a GPIB address runs without a link (every answer is empty).
 #ifdef OVRA_GPIB_LINK
 #include "ports/ovragpibport.h"
 #endif
