@@ -82,6 +82,7 @@ private slots:
     void stopDuringPause_data();
     void stopDuringPause();
     void quitRightAfterStart();
+    void destroyingRunningThread();
     void lastSetterDecidesLink_data();
     void lastSetterDecidesLink();
 
@@ -287,6 +288,22 @@ void TestScriptThread::quitRightAfterStart()
     QVERIFY(runScript(&thread, &log));
     QCOMPARE(log.lines, QStringList({"= Script started.", "> *IDN?", "< " + identification + " [black]",
                                      "= Script finished. [dark green]"}));
+}
+
+void TestScriptThread::destroyingRunningThread()
+{
+    auto thread = new ScriptThread;
+    LogRecorder log(thread);
+    thread->setPeerName(simulator.tcpAddress());
+    thread->setCommands({"LOOP:", "SLEEP 60000", "EXIT:", "ECHO bye"});
+    thread->start();
+    QTRY_COMPARE_WITH_TIMEOUT(log.lines.size(), 2, 10000);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    delete thread;
+    QVERIFY(elapsed.elapsed() < 5000);
+    QCoreApplication::processEvents();
+    QCOMPARE(log.lines.mid(2), QStringList({"< bye [dark magenta]", "= Script finished. [dark green]"}));
 }
 
 void TestScriptThread::lastSetterDecidesLink_data()
