@@ -2,9 +2,11 @@
 #define SCRIPTTHREAD_H
 
 #include <QColor>
+#include <QMutex>
 #include <QString>
 #include <QStringList>
 #include <QThread>
+#include <QWaitCondition>
 
 #include <atomic>
 
@@ -12,25 +14,46 @@ class OvraBasePort;
 
 // Runs a script (initial, loop and exit lists) against the instrument in a worker thread, on a
 // link of its own, and reports through four signals. The settings and lists may be changed only
-// while no run is in progress; isRunning() and stop() may be called at any time.
+// while no run is in progress; isRunning(), stop() and stopAndCutPause() may be called at any
+// time.
+//
+// Script lines: fields are separated by TABs (empty fields dropped). The first field, upper-cased,
+// is the command, the second an optional pattern (QRegExp) that must match the whole answer. A
+// command beginning with "//" is a comment, "ECHO" shows the rest of the line, "SLEEP" pauses for
+// the rest of the line in milliseconds, "STOP" ends the run (not in the exit list) and "RELAXED"
+// keeps failed checks from stopping the run; anything else goes to the instrument.
 class ScriptThread : public QThread
 {
     Q_OBJECT
 
 public:
     explicit ScriptThread(QObject *parent = nullptr);
+    // A run still in progress is stopped as by stopAndCutPause() and waited for.
     ~ScriptThread() override;
 
-    // The setter called last before start() decides the link.
+    // The setter called last before start() decides the link: a TCP peer ("host" or
+    // "host:port"), a GPIB primary address, or else the serial port (default, also when empty).
     void setSerialPort(const QString &port);
     void setGpibAddress(const QString &address);
     void setPeerName(const QString &peerName);
 
-    // Sorts the lines into the initial, loop and exit lists.
+    // Sorts the lines into the initial, loop and exit lists. A script with at least one line that
+    // is exactly "INIT:", "LOOP:" or "EXIT:" is sectioned: its lines are trimmed, empty ones
+    // dropped, lines before the first marker go to the loop list. Any other script is the loop
+    // list as it is.
     void setCommands(const QStringList &lines);
 
-    // Asks the run to stop after the current line; the exit list still runs. Returns at once.
+    // Asks the run to stop after the current line (a pause in progress runs to its end); the rest
+    // of the initial and loop lists is skipped, the exit list still runs. Returns at once.
     void stop();
+
+    // For quitting: stops like stop(), and also ends a pause in progress at once, and every
+    // pause still to come in this run (the exit list runs without pauses). Unlike stop(), it
+    // holds even when it comes while the link is still connecting. Returns at once.
+    void stopAndCutPause();
+
+    // The failed checks of the last run; valid once the run has ended.
+    int lastErrorCount() const { return errorCount; }
 
     QStringList initCommandList() const { return initCommands; }
     QStringList loopCommandList() const { return loopCommands; }
@@ -46,8 +69,10 @@ protected:
     void run() override;
 
 private:
+    OvraBasePort *createPort() const;
     void handleCommands(OvraBasePort *port, const QStringList &commands, bool force);
     void handleSingleCommand(OvraBasePort *port, const QString &line, bool force);
+    void pause(quint64 msecs);
 
     int errorCount;
     std::atomic<bool> stopRequested;
@@ -58,6 +83,14 @@ private:
     QStringList initCommands;
     QStringList loopCommands;
     QStringList exitCommands;
+
+    // Quit handling: pauses wait on pauseEnded, so a quit can wake them; a plain stop() cannot.
+    std::atomic<bool> quitRequested;
+    QMutex pauseMutex;
+    QWaitCondition pauseEnded;
+    // Whether the current loop pass wrote to the instrument or paused; a pass that did neither
+    // yields the processor before the next one.
+    bool passDidWork;
 };
 
 #endif // SCRIPTTHREAD_H

@@ -1,0 +1,89 @@
+#include "ovratcpport.h"
+
+#include <QStringList>
+
+namespace {
+const quint16 defaultTcpPort = 10001;
+}
+
+OvraTcpPort::OvraTcpPort(bool synchronous)
+    : synchronous(synchronous)
+    , commandSent(false)
+{
+    if (!synchronous) {
+        connect(&socket, &QTcpSocket::connected, this, &OvraTcpPort::connected);
+        connect(&socket, &QTcpSocket::readyRead, this, &OvraTcpPort::socketReadyRead);
+    }
+}
+
+bool OvraTcpPort::connectToPort(const QString &address)
+{
+    const QStringList parts = address.split(QLatin1Char(':'));
+    const QString host = parts.at(0);
+    quint16 port = defaultTcpPort;
+    if (parts.size() > 1)
+        port = parts.at(1).toUShort(); // 0 when it is no number in range
+    commandSent = false;
+    socket.connectToHost(host, port, QIODevice::ReadWrite, QAbstractSocket::AnyIPProtocol);
+    return true;
+}
+
+void OvraTcpPort::waitForConnected(int msecs)
+{
+    socket.waitForConnected(msecs);
+}
+
+void OvraTcpPort::write(const QByteArray &bytes)
+{
+    received.clear();
+    command = bytes.trimmed() + EndOfLine;
+    commandSent = false;
+    if (synchronous && socket.state() == QAbstractSocket::ConnectedState) {
+        // Without an event loop, the late rest of an earlier answer still waits in the socket;
+        // it must not pass for the answer to this command.
+        while (socket.waitForReadyRead(0))
+            ;
+        socket.readAll();
+    }
+    if (socket.state() == QAbstractSocket::ConnectedState) {
+        commandSent = true;
+        socket.write(command);
+        socket.flush();
+    }
+}
+
+void OvraTcpPort::waitForReadyRead(int msecs)
+{
+    if (socket.bytesAvailable() == 0)
+        socket.waitForReadyRead(msecs);
+    received = socket.readAll();
+}
+
+QByteArray OvraTcpPort::read()
+{
+    return received;
+}
+
+void OvraTcpPort::close()
+{
+    if (socket.state() != QAbstractSocket::UnconnectedState)
+        socket.close();
+}
+
+QString OvraTcpPort::result()
+{
+    return commandSent ? QString() : tr("Communication error.");
+}
+
+void OvraTcpPort::connected()
+{
+    commandSent = true;
+    socket.write(command);
+}
+
+void OvraTcpPort::socketReadyRead()
+{
+    received = socket.readAll();
+    emit readyRead();
+    close();
+}

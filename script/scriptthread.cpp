@@ -1,0 +1,252 @@
+#include "scriptthread.h"
+
+#include "ports/ovraserialport.h"
+#include "ports/ovratcpport.h"
+// OVRA_GPIB_LINK is set by script/CMakeLists.txt once ports/ovragpibport.cpp is in the build;
+// until then a script on a GPIB address runs without a link (every answer is empty).
+#ifdef OVRA_GPIB_LINK
+#include "ports/ovragpibport.h"
+#endif
+
+#include <QDeadlineTimer>
+#include <QMutexLocker>
+#include <QRegExp>
+
+#include <limits>
+
+namespace {
+const QString commandEcho = QStringLiteral("ECHO");
+const QString commandSleep = QStringLiteral("SLEEP");
+const QString commandStop = QStringLiteral("STOP");
+const QString commandRelaxed = QStringLiteral("RELAXED");
+const QString commandComment = QStringLiteral("//");
+
+const int connectWaitMsecs = 30000;
+const int answerWaitMsecs = 1000;
+}
+
+ScriptThread::ScriptThread(QObject *parent)
+    : QThread(parent)
+    , errorCount(0)
+    , stopRequested(false)
+    , strictMode(true)
+    , quitRequested(false)
+    , passDidWork(false)
+{
+}
+
+ScriptThread::~ScriptThread()
+{
+    if (isRunning()) {
+        stopAndCutPause();
+        wait();
+    }
+}
+
+void ScriptThread::setSerialPort(const QString &port)
+{
+    serialPort = port;
+    gpibAddress.clear();
+    peerName.clear();
+}
+
+void ScriptThread::setGpibAddress(const QString &address)
+{
+    gpibAddress = address;
+    serialPort.clear();
+    peerName.clear();
+}
+
+void ScriptThread::setPeerName(const QString &name)
+{
+    peerName = name;
+    serialPort.clear();
+    gpibAddress.clear();
+}
+
+void ScriptThread::setCommands(const QStringList &lines)
+{
+    initCommands.clear();
+    loopCommands.clear();
+    exitCommands.clear();
+
+    const QRegExp marker(QStringLiteral("(INIT|LOOP|EXIT):"));
+    bool sectioned = false;
+    for (const QString &line : lines) {
+        if (marker.exactMatch(line)) {
+            sectioned = true;
+            break;
+        }
+    }
+    if (!sectioned) {
+        loopCommands = lines;
+        return;
+    }
+
+    QStringList *current = &loopCommands;
+    for (const QString &line : lines) {
+        const QString trimmed = line.trimmed();
+        if (trimmed == QLatin1String("INIT:"))
+            current = &initCommands;
+        else if (trimmed == QLatin1String("LOOP:"))
+            current = &loopCommands;
+        else if (trimmed == QLatin1String("EXIT:"))
+            current = &exitCommands;
+        else if (!trimmed.isEmpty())
+            current->append(trimmed);
+    }
+}
+
+void ScriptThread::stop()
+{
+    stopRequested = true;
+}
+
+void ScriptThread::stopAndCutPause()
+{
+    QMutexLocker locker(&pauseMutex);
+    quitRequested = true;
+    stopRequested = true;
+    pauseEnded.wakeAll();
+}
+
+OvraBasePort *ScriptThread::createPort() const
+{
+    if (!peerName.isEmpty()) {
+        OvraBasePort *port = new OvraTcpPort(true);
+        port->connectToPort(peerName);
+        return port;
+    }
+    if (!gpibAddress.isEmpty()) {
+#ifdef OVRA_GPIB_LINK
+        OvraBasePort *port = new OvraGpibPort(false);
+        port->connectToPort(gpibAddress);
+        return port;
+#else
+        return nullptr;
+#endif
+    }
+    OvraBasePort *port = new OvraSerialPort(true, false, false);
+    port->connectToPort(serialPort);
+    return port;
+}
+
+void ScriptThread::run()
+{
+    emit started(tr("Script started."));
+    errorCount = 0;
+    strictMode = true;
+
+    OvraBasePort *port = createPort();
+    if (port)
+        port->waitForConnected(connectWaitMsecs);
+
+    // Stop requests from before the link stood are dropped; a quit is not.
+    stopRequested = quitRequested.load();
+
+    handleCommands(port, initCommands, false);
+    while (!stopRequested) {
+        passDidWork = false;
+        handleCommands(port, loopCommands, false);
+        if (!passDidWork)
+            msleep(1);
+    }
+    handleCommands(port, exitCommands, true);
+
+    if (port) {
+        port->close();
+        delete port;
+    }
+
+    if (errorCount > 0)
+        emit finished(tr("Script finished with %1 errors.").arg(errorCount), QColor(Qt::red));
+    else
+        emit finished(tr("Script finished."), QColor(Qt::darkGreen));
+    quitRequested = false;
+}
+
+void ScriptThread::handleCommands(OvraBasePort *port, const QStringList &commands, bool force)
+{
+    const QStringList lines = commands;
+    for (const QString &line : lines) {
+        if (!force && stopRequested)
+            return;
+        handleSingleCommand(port, line, force);
+    }
+}
+
+void ScriptThread::handleSingleCommand(OvraBasePort *port, const QString &line, bool force)
+{
+    const QStringList fields = line.split(QLatin1Char('\t'), Qt::SkipEmptyParts);
+    if (fields.isEmpty())
+        return;
+    const QString command = fields.at(0).toUpper();
+    const QString pattern = fields.size() > 1 ? fields.at(1) : QString();
+
+    if (!command.startsWith(commandEcho) && !command.startsWith(commandSleep)
+        && !command.startsWith(commandStop) && !command.startsWith(commandRelaxed)
+        && !command.startsWith(commandComment))
+        emit commandSent(command);
+
+    if (!force && (stopRequested || command.startsWith(commandStop))) {
+        stopRequested = true;
+        return;
+    }
+    if (command.startsWith(commandComment))
+        return;
+    if (command.startsWith(commandEcho)) {
+        emit dataReceived(line.mid(commandEcho.size()).trimmed(), QColor(Qt::darkMagenta));
+        return;
+    }
+    if (command.startsWith(commandSleep)) {
+        const quint64 msecs = line.mid(commandSleep.size()).trimmed().toULongLong();
+        emit commandSent(tr("Sleeping for %1 ms...").arg(msecs));
+        pause(msecs);
+        return;
+    }
+    if (command.startsWith(commandRelaxed)) {
+        strictMode = false;
+        emit commandSent(tr("Enabling relaxed mode"));
+        return;
+    }
+
+    QByteArray bytes;
+    if (port) {
+        port->write(command.toLatin1());
+        port->waitForReadyRead(answerWaitMsecs);
+        bytes = port->read().trimmed();
+    }
+    passDidWork = true;
+    const QString answer = QString::fromLatin1(bytes.constData());
+
+    if (pattern.isEmpty()) {
+        emit dataReceived(answer, QColor(Qt::black));
+        return;
+    }
+    const QRegExp expected(pattern, Qt::CaseSensitive, QRegExp::RegExp);
+    if (!expected.isValid()) {
+        ++errorCount;
+        emit dataReceived(tr("Error in pattern '%1': %2").arg(pattern, expected.errorString()),
+                          QColor(Qt::red));
+    } else if (expected.exactMatch(answer)) {
+        emit dataReceived(answer, QColor(Qt::black));
+    } else {
+        ++errorCount;
+        emit dataReceived(tr("'%1' does not match pattern '%2'.").arg(answer, pattern),
+                          QColor(Qt::red));
+        if (strictMode)
+            stopRequested = true;
+    }
+}
+
+void ScriptThread::pause(quint64 msecs)
+{
+    if (msecs > 0)
+        passDidWork = true;
+    // Beyond this the pause lasts as long as the program could run anyway.
+    const quint64 longest = quint64(std::numeric_limits<qint64>::max() / 2);
+    QDeadlineTimer deadline(qint64(qMin(msecs, longest)));
+    QMutexLocker locker(&pauseMutex);
+    while (!quitRequested && !deadline.hasExpired())
+        pauseEnded.wait(&pauseMutex, deadline);
+}

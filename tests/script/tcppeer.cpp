@@ -1,0 +1,94 @@
+#include "tcppeer.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+
+TcpPeer::TcpPeer(const QList<QList<QByteArray>> &replies, int gapMsecs, quint16 port)
+    : replies(replies)
+    , gapMsecs(gapMsecs)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int yes = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(port);
+    socklen_t length = sizeof address;
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0
+        || ::listen(fd, 1) != 0
+        || ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) != 0) {
+        if (fd >= 0)
+            ::close(fd);
+        return;
+    }
+    listener = fd;
+    boundPort = ntohs(address.sin_port);
+    worker = std::thread(&TcpPeer::serve, this);
+}
+
+TcpPeer::~TcpPeer()
+{
+    quit = true;
+    if (worker.joinable())
+        worker.join();
+    if (listener >= 0)
+        ::close(listener);
+}
+
+QByteArray TcpPeer::received() const
+{
+    QMutexLocker locker(&mutex);
+    return bytes;
+}
+
+void TcpPeer::serve()
+{
+    pollfd waiting = {listener, POLLIN, 0};
+    while (!quit && ::poll(&waiting, 1, 50) == 0)
+        ;
+    if (quit)
+        return;
+    const int connection = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    if (connection < 0)
+        return;
+
+    int answered = 0;
+    QByteArray line;
+    pollfd reading = {connection, POLLIN, 0};
+    while (!quit) {
+        if (::poll(&reading, 1, 50) <= 0)
+            continue;
+        char buffer[4096];
+        const ssize_t count = ::read(connection, buffer, sizeof buffer);
+        if (count <= 0) {
+            closed = true;
+            break;
+        }
+        {
+            QMutexLocker locker(&mutex);
+            bytes.append(buffer, int(count));
+        }
+        line.append(buffer, int(count));
+        int end;
+        while ((end = line.indexOf('\n')) >= 0) {
+            line.remove(0, end + 1);
+            if (answered < replies.size()) {
+                const QList<QByteArray> chunks = replies.at(answered);
+                for (int i = 0; i < chunks.size(); ++i) {
+                    if (i > 0)
+                        std::this_thread::sleep_for(std::chrono::milliseconds(gapMsecs));
+                    ::send(connection, chunks.at(i).constData(), size_t(chunks.at(i).size()),
+                           MSG_NOSIGNAL);
+                }
+            }
+            ++answered;
+        }
+    }
+    ::close(connection);
+}

@@ -1,0 +1,93 @@
+// ovra-script: runs a script file against an instrument without the window, for automation and
+// test rigs. Prints the log lines to standard output; the exit code tells whether checks failed.
+
+#include "script/scriptfile.h"
+#include "scriptrunner.h"
+
+#include <QCoreApplication>
+#include <QTextStream>
+
+namespace {
+const int exitUsage = 2;
+
+QString usage()
+{
+    return QCoreApplication::translate(
+        "ovra-script",
+        "Usage: ovra-script [--serial DEVICE | --tcp HOST[:PORT] | --gpib ADDRESS] FILE\n"
+        "Runs the script FILE against the instrument on the given link and prints every log\n"
+        "line to standard output. Without a link option the commands reach no instrument.\n"
+        "  --serial DEVICE    serial port, e.g. /dev/ttyUSB0 (9600 baud, echo)\n"
+        "  --tcp HOST[:PORT]  TCP host, port 10001 unless given\n"
+        "  --gpib ADDRESS     GPIB primary address\n"
+        "  --help             show this text\n"
+        "The first Ctrl+C or SIGTERM stops the script (its exit section still runs);\n"
+        "a second one ends the program at once.\n"
+        "Exit code: 0 no check failed, 1 checks failed, 2 usage error or unreadable or empty "
+        "file.\n");
+}
+
+int usageError(const QString &message)
+{
+    QTextStream err(stderr);
+    err << "ovra-script: " << message << '\n' << usage();
+    return exitUsage;
+}
+}
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    const QStringList arguments = QCoreApplication::arguments().mid(1);
+
+    ScriptRunner::Link link = ScriptRunner::Link::None;
+    QString address;
+    QString file;
+    bool fileGiven = false;
+    for (int i = 0; i < arguments.size(); ++i) {
+        const QString &argument = arguments.at(i);
+        ScriptRunner::Link optionLink = ScriptRunner::Link::None;
+        if (argument == QLatin1String("--help") || argument == QLatin1String("-h")) {
+            QTextStream(stdout) << usage();
+            return 0;
+        } else if (argument == QLatin1String("--serial")) {
+            optionLink = ScriptRunner::Link::Serial;
+        } else if (argument == QLatin1String("--tcp")) {
+            optionLink = ScriptRunner::Link::Tcp;
+        } else if (argument == QLatin1String("--gpib")) {
+            optionLink = ScriptRunner::Link::Gpib;
+        } else if (argument.startsWith(QLatin1Char('-')) && argument != QLatin1String("-")) {
+            return usageError(QCoreApplication::translate("ovra-script", "unknown option '%1'.")
+                                  .arg(argument));
+        } else if (fileGiven) {
+            return usageError(QCoreApplication::translate("ovra-script", "give only one FILE."));
+        } else {
+            file = argument;
+            fileGiven = true;
+            continue;
+        }
+        if (link != ScriptRunner::Link::None)
+            return usageError(QCoreApplication::translate(
+                "ovra-script", "give only one of --serial, --tcp and --gpib."));
+        if (i + 1 >= arguments.size() || arguments.at(i + 1).isEmpty())
+            return usageError(QCoreApplication::translate("ovra-script", "%1 needs a value.")
+                                  .arg(argument));
+        link = optionLink;
+        address = arguments.at(++i);
+    }
+    if (!fileGiven)
+        return usageError(QCoreApplication::translate("ovra-script", "no script FILE given."));
+
+    QStringList lines;
+    QString errorText;
+    if (!readScriptFile(file, &lines, &errorText)) {
+        QTextStream(stderr) << "ovra-script: " << errorText << '\n';
+        return exitUsage;
+    }
+
+    ScriptRunner runner;
+    if (!runner.watchStopSignals())
+        return exitUsage;
+    runner.start(link, address, lines);
+    return app.exec();
+}

@@ -1,0 +1,40 @@
+#ifndef SCRIPTRUNNER_H
+#define SCRIPTRUNNER_H
+
+#include "script/scriptthread.h"
+
+#include <QObject>
+#include <QStringList>
+#include <QTextStream>
+
+class QSocketNotifier;
+
+// Runs one script headless: prints each log line the window would show to standard output and
+// quits the event loop with 0 (no failed check) or 1 (failed checks) when the run has ended.
+// SIGINT and SIGTERM stop the script once (the exit list runs); a second one ends the process.
+class ScriptRunner : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum class Link { None, Serial, Tcp, Gpib };
+
+    explicit ScriptRunner(QObject *parent = nullptr);
+
+    // Installs the signal handlers; returns false (with a message on standard error) if that fails.
+    bool watchStopSignals();
+    void start(Link link, const QString &address, const QStringList &lines);
+
+private slots:
+    void printLine(const QString &text);
+    void printAnswer(const QString &text, QColor color);
+    void stopSignalled();
+    void runEnded();
+
+private:
+    ScriptThread thread;
+    QTextStream out;
+    QSocketNotifier *signalNotifier;
+};
+
+#endif // SCRIPTRUNNER_H
