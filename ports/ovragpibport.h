@@ -32,6 +32,9 @@ private:
     int descriptor;
     bool synchronous;
     QString libraryError;
+    // True from a successful connectToPort() until close(): only then does the port hold a
+    // device of its own on the bus.
+    bool online;
 };
 
 #endif // OVRAGPIBPORT_H

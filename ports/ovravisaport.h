@@ -7,7 +7,9 @@
 #include <QByteArray>
 #include <QString>
 
-// The one place where a VISA library is bound.
+// The one place where a VISA library is bound. The library is loaded at run time, once per
+// process; without one every operation fails quietly: open() yields 0, send() false, read() and
+// description() nothing, scan() an empty list. A read waits at most 500 ms for a silent instrument.
 class VisaCommunicator
 {
 public:
@@ -25,7 +27,17 @@ public:
     QByteArray description(unsigned long handle);
     // The instruments reachable through VISA.
     ListenerList scan();
+    // The resources that match the expression, found through the resource manager session, each
+    // with its identification.
     ListenerList findInstrument(const char *expression, unsigned long session);
+
+private:
+    Q_DISABLE_COPY(VisaCommunicator)
+
+    // Opens the default resource manager on first use; false without a library.
+    bool openResourceManager();
+
+    unsigned long resourceManager;
 };
 
 // The link for instruments addressed by a VISA resource name, such as USB instruments.
@@ -45,7 +57,12 @@ public:
     void close() override;
     QString result() override;
 
+    // The USB instruments reachable through VISA, each with its identification.
     static ListenerList findListener();
+
+    // True when the address is a VISA resource name that this link serves (it begins with "USB",
+    // letter case as written); other addresses from the GPIB picker belong to the GPIB link.
+    static bool isVisaAddress(const QString &address);
 
 private:
     bool synchronous;
