@@ -84,11 +84,11 @@ Function resolve(QLibrary &library, const char *name, QStringList *problems)
 {
     const QFunctionPointer function = library.resolve(name);
     if (function) {
-        qDebug() << "Successfully resolved" << name << "to" << true;
+        qDebug().noquote() << "Successfully resolved" << name << "to" << true;
     } else {
         problems->append(OvraGpibPort::tr("Cannot resolve: %1 in %2")
                              .arg(QLatin1String(name), library.fileName()));
-        qCritical() << "Cannot resolve:" << name << "in" << library.fileName();
+        qCritical().noquote() << "Cannot resolve:" << name << "in" << library.fileName();
     }
     return reinterpret_cast<Function>(function);
 }
@@ -121,7 +121,7 @@ bool resolveAll(QString *error)
         if (!loaded || loadedFiles.contains(library.fileName()))
             continue;
         loadedFiles << library.fileName();
-        qDebug() << "Library loaded succesfully:" << library.fileName()
+        qDebug().noquote() << "Library loaded succesfully:" << library.fileName()
                  << loadedFilePath(library.resolve("ibdev"), library.fileName());
 
         EntryPoints found;

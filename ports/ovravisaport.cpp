@@ -111,7 +111,7 @@ bool loadVisa()
         found.viFindRsrc = resolve<FindRsrcFunction>(library, "viFindRsrc", &missing);
         found.viFindNext = resolve<FindNextFunction>(library, "viFindNext", &missing);
         if (missing.isEmpty()) {
-            qDebug() << "VISA library loaded:" << library.fileName();
+            qDebug().noquote() << "VISA library loaded:" << library.fileName();
             entry = found;
             libraryUsable.store(true, std::memory_order_release);
             return true;
