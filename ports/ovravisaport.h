@@ -7,7 +7,12 @@
 #include <QByteArray>
 #include <QString>
 
-// The one place where a VISA library is bound.
+// The one place where a VISA library is bound. The library (libvisa.so, librsvisa.so or
+// libiovisa.so, plain or with version 0) is loaded at run time, once per process and safely from
+// two threads; a failed attempt is repeated at the next use and noted only in the debug output.
+// Without a library every operation fails quietly: open() yields 0, send() false, read() and
+// description() nothing, scan() an empty list. A read waits at most 500 ms for a silent
+// instrument.
 class VisaCommunicator
 {
 public:
@@ -16,19 +21,32 @@ public:
 
     // Opens a connection to the resource; 0 on failure.
     unsigned long open(const QString &resource);
+    // Closes the connection; does nothing for 0.
     void close(unsigned long handle);
     // Writes the bytes; true on success.
     bool send(unsigned long handle, const QByteArray &bytes);
-    // Reads one answer.
+    // Reads one answer of at most 2048 bytes, up to its first zero byte; empty on time-out.
     QByteArray read(unsigned long handle);
     // Sends "*IDN?" and reads the answer; empty when sending failed.
     QByteArray description(unsigned long handle);
-    // The instruments reachable through VISA.
+    // The USB instruments reachable through VISA, each with its identification trimmed of white
+    // space (empty when it gave none).
     ListenerList scan();
+    // The resources that match the expression, found through the resource manager session, each
+    // with its identification.
     ListenerList findInstrument(const char *expression, unsigned long session);
+
+private:
+    Q_DISABLE_COPY(VisaCommunicator)
+
+    // Opens the default resource manager on first use; false without a library.
+    bool openResourceManager();
+
+    unsigned long resourceManager;
 };
 
-// The link for instruments addressed by a VISA resource name, such as USB instruments.
+// The link for instruments addressed by a VISA resource name, such as USB instruments. An answer
+// is read 100 ms after its command.
 class OvraVisaPort : public OvraBasePort
 {
     Q_OBJECT
@@ -37,15 +55,28 @@ public:
     explicit OvraVisaPort(bool synchronous);
     ~OvraVisaPort() override;
 
+    // Opens the resource; false when it cannot be opened or no VISA library is present.
     bool connectToPort(const QString &address) override;
+    // Does nothing.
     void waitForConnected(int msecs) override;
+    // Sends the bytes unchanged. In signal-driven use readyRead() follows 100 ms later, whether
+    // or not the port is open or anything can be read.
     void write(const QByteArray &command) override;
+    // Sleeps 100 ms, whatever msecs says.
     void waitForReadyRead(int msecs) override;
+    // Reads the answer now; empty when the port is closed or the instrument stayed silent.
     QByteArray read() override;
+    // Closes the connection. Harmless when it is not open.
     void close() override;
+    // Always empty.
     QString result() override;
 
+    // The USB instruments reachable through VISA, each with its identification.
     static ListenerList findListener();
+
+    // True when the address is a VISA resource name that this link serves (it begins with "USB",
+    // letter case as written); other addresses from the GPIB picker belong to the GPIB link.
+    static bool isVisaAddress(const QString &address);
 
 private:
     bool synchronous;
