@@ -40,7 +40,9 @@ void Xport::udpDatagramReceived()
     udpSocket->readDatagram(reply.data(), reply.size(), &sender);
     qDebug() << "udpDatagramReceived from" << sender;
 
-    auto *probe = new QTcpSocket;
+    // The Xport is the parent only so that probes still under way go with it; a finished probe
+    // deletes itself.
+    auto *probe = new QTcpSocket(this);
     probe->connectToHost(sender, probePort, QIODevice::ReadWrite);
     // Connected only now, so the first state change that arrives is the outcome of the attempt.
     connect(probe, &QTcpSocket::stateChanged, this, &Xport::socketStateChanged);

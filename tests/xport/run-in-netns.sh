@@ -2,11 +2,10 @@
 # Runs one discovery test program inside network namespaces of its own, so that the discovery
 # broadcast never reaches a real network:
 #
-#   program namespace            module namespace
-#   xp0 10.77.0.1/24      <-->   xm0 10.77.0.2/24 (hardware address 02:4f:56:77:00:02)
-#   routes: 255.255.255.255 and 10.77.1.0/24 via the module
-#                                lo  10.77.1.2/32  a module behind a router (no ARP entry)
-#                                lo  10.77.5.5/32  a sender the program has no route back to
+#   program namespace               module namespace
+#   xp0  10.77.0.1/24        <--->   xm0  10.77.0.2/24, hardware address 02:4f:56:77:00:02
+#   route 255.255.255.255 dev xp0    lo   10.77.1.2/32, a module behind a router (no ARP entry)
+#   route 10.77.1.0/24 via 10.77.0.2 lo   10.77.5.5/32, a sender without a route back to it
 #
 # The 10.77.x.x addresses exist only inside these two namespaces; neither has a link or a route
 # to anything else. The test program runs in the program namespace and starts its fake modules
@@ -18,9 +17,10 @@ set -u
 
 program=$1
 shift
+arguments=("$@")
 
 skip() {
-    OVRA_XPORT_NETNS_MISSING="$1" exec "$program" "$@"
+    OVRA_XPORT_NETNS_MISSING="$1" exec "$program" "${arguments[@]}"
 }
 
 command -v ip >/dev/null 2>&1 || skip "the \"ip\" tool is missing"
@@ -30,14 +30,23 @@ pns=ovra-xport-p$$
 mns=ovra-xport-m$$
 module_mac=02:4f:56:77:00:02
 
-teardown() {
-    # Fake modules a failed test left behind live only in the module namespace.
+remove_namespace() {
+    # Fake modules a failed test left behind live only in that namespace.
     local pids
-    pids=$(ip netns pids "$mns" 2>/dev/null)
+    pids=$(ip netns pids "$1" 2>/dev/null)
     [ -n "$pids" ] && kill $pids 2>/dev/null
-    ip netns del "$pns" 2>/dev/null
-    ip netns del "$mns" 2>/dev/null
+    ip netns del "$1" 2>/dev/null
 }
+
+teardown() {
+    remove_namespace "$mns"
+    remove_namespace "$pns"
+}
+
+# A run that was killed (a CTest time-out) could not tear down its namespaces.
+for ns in $(ip netns list 2>/dev/null | grep -o '^ovra-xport-[pm][0-9]*'); do
+    kill -0 "${ns#ovra-xport-?}" 2>/dev/null || remove_namespace "$ns"
+done
 
 if ! ip netns add "$pns" 2>/dev/null; then
     skip "cannot create a network namespace (root is needed)"
@@ -87,4 +96,4 @@ if ! setup || ! wait_for_link; then
 fi
 
 OVRA_XPORT_NETNS="$pns" OVRA_XPORT_MODULE_NETNS="$mns" OVRA_XPORT_MODULE_MAC="$module_mac" \
-    ip netns exec "$pns" "$program" "$@"
+    ip netns exec "$pns" "$program" "${arguments[@]}"
