@@ -37,7 +37,9 @@ void Xport::udpDatagramReceived()
     // Only the sender matters; the contents are not examined.
     QByteArray reply(replyBufferSize, '\0');
     QHostAddress sender;
-    udpSocket->readDatagram(reply.data(), reply.size(), &sender);
+    // A notification without a datagram (a socket error) has no sender to probe.
+    if (udpSocket->readDatagram(reply.data(), reply.size(), &sender) < 0)
+        return;
     qDebug() << "udpDatagramReceived from" << sender;
 
     // The Xport is the parent only so that probes still under way go with it; a finished probe
