@@ -2,15 +2,32 @@
 #include "ui_mainwindow.h"
 
 #include "app/commandline.h"
-#include "ports/ovrabaseport.h"
+#include "app/utils.h"
+#include "dialogs/dialogfactory.h"
+#include "dialogs/factorysettings.h"
+#include "dialogs/dialogfirmwareupdate.h"
+#include "dialogs/flashercommand.h"
+#include "dialogs/flasherprocess.h"
+#include "errors/describeerrorcode.h"
+#include "ports/ovragpibport.h"
+#include "ports/ovraserialport.h"
+#include "ports/ovratcpport.h"
+#include "ports/ovravisaport.h"
+#include "script/scriptfile.h"
+#include "xport/dialogxport.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QCursor>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QTextCharFormat>
 #include <QTime>
+#include <QUrl>
 
 namespace {
 
@@ -22,6 +39,17 @@ const QString webAddress = QStringLiteral("https://www.ovra-quellmark.example");
 const QString supportAddress = QStringLiteral("support@ovra-quellmark.example");
 
 const int answerTimeoutMs = 2000;
+const int fastAnswerTimeoutMs = 500;
+
+// The error query; its answers are logged with the decoded error code.
+const QString systemErrorC = QStringLiteral(":SYS:ERR?");
+
+// Bytes become text as Latin-1, up to the first zero byte.
+QString textFromBytes(const QByteArray &bytes)
+{
+    const int zero = bytes.indexOf('\0');
+    return QString::fromLatin1(zero < 0 ? bytes : bytes.left(zero));
+}
 // Beyond this many entries the oldest leave the log, so a long script cannot exhaust memory.
 const int maximumLogEntries = 100000;
 
@@ -34,6 +62,11 @@ MainWindow::MainWindow(QWidget *parent)
     , ui(new Ui_MainWindow)
     , factoryQueryPending(false)
     , activePort(nullptr)
+    , xportDialog(nullptr)
+    , factoryDialog(nullptr)
+    , firmwareDialog(nullptr)
+    , flasher(nullptr)
+    , quitRequested(false)
 {
     ui->setupUi(this);
     setWindowTitle(tr("ovra Terminal %2").arg(programVersion));
@@ -41,7 +74,15 @@ MainWindow::MainWindow(QWidget *parent)
     ui->log->setContextMenuPolicy(Qt::CustomContextMenu);
     ui->log->setMaximumBlockCount(maximumLogEntries);
 
+    connect(&scriptThread, &ScriptThread::commandSent, this, &MainWindow::appendCommand);
+    connect(&scriptThread, &ScriptThread::dataReceived, this, &MainWindow::appendAnswer);
+    connect(&scriptThread, QOverload<const QString &>::of(&ScriptThread::started),
+            this, &MainWindow::scriptStarted);
+    connect(&scriptThread, QOverload<const QString &, QColor>::of(&ScriptThread::finished),
+            this, &MainWindow::scriptStopped);
+
     ui->command->setCompleter(nullptr);
+    connect(ui->command->lineEdit(), &QLineEdit::returnPressed, this, &MainWindow::on_query_clicked);
 
     connect(ui->serialPort, QOverload<int>::of(&QComboBox::currentIndexChanged),
             this, &MainWindow::on_interfaceTabs_currentChanged);
@@ -51,18 +92,51 @@ MainWindow::MainWindow(QWidget *parent)
 
     timeoutTimer.setSingleShot(true);
     timeoutTimer.setInterval(answerTimeoutMs);
+    connect(&timeoutTimer, &QTimer::timeout, this, &MainWindow::timeout);
 
     setFocusToCommand();
     showMessage(tr("Ready"));
     on_interfaceTabs_currentChanged();
 
     applyCommandLine(QCoreApplication::arguments().mid(1));
+
+    xportDialog = new DialogXport(this);
+    connect(xportDialog, QOverload<QString>::of(&DialogXport::accepted), this, &MainWindow::xportSelected);
+    factoryDialog = new DialogFactory(this);
+    connect(factoryDialog, &DialogFactory::sendSetCommands, this, &MainWindow::startScript);
+    firmwareDialog = new DialogFirmwareUpdate(this);
+
+    flasher = new FlasherProcess(this);
+    connect(flasher, &FlasherProcess::outputLine, this, [this](const QString &line) { appendToLog(line); });
+    connect(flasher, &FlasherProcess::finished, this, &MainWindow::appendToLog);
+    connect(flasher, &FlasherProcess::runningChanged, this, [this] { on_interfaceTabs_currentChanged(); });
 }
 
 MainWindow::~MainWindow()
 {
+    // Last resort when the event loop ended without a close (closeEvent normally waits for the
+    // run): a running thread must never be destroyed.
+    if (scriptThread.isRunning()) {
+        scriptThread.stopAndCutPause();
+        scriptThread.wait();
+    }
     delete activePort;
     delete ui;
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    if (!scriptThread.isRunning()) {
+        event->accept();
+        return;
+    }
+    event->ignore();
+    if (!quitRequested) {
+        quitRequested = true;
+        ui->runScript->setText(tr("Run"));
+        scriptThread.stopAndCutPause();
+    }
+    showMessage(tr("Stopping script before quitting..."));
 }
 
 void MainWindow::applyCommandLine(const QStringList &arguments)
@@ -81,6 +155,121 @@ void MainWindow::applyCommandLine(const QStringList &arguments)
 }
 
 // --- Interactive commands --------------------------------------------------------------------
+
+void MainWindow::on_query_clicked()
+{
+    ui->query->setEnabled(false);
+    sendCommand(getCommand());
+}
+
+QString MainWindow::getCommand()
+{
+    const QString text = ui->command->currentText();
+    Utils::addToEndOfComboBox(ui->command, text);
+    return text;
+}
+
+void MainWindow::sendCommand(const QString &command)
+{
+    // A command still pending on the previous link is abandoned.
+    delete activePort;
+    activePort = nullptr;
+
+    bool opened = true;
+    QString address;
+    switch (ui->interfaceTabs->currentIndex()) {
+    case SerialTab:
+        address = ui->serialPort->currentAddress();
+        activePort = new OvraSerialPort(false, factoryQueryPending,
+                                        ui->actionSerialCommunicationWithoutEcho->isChecked());
+        opened = activePort->connectToPort(address);
+        break;
+    case GpibTab:
+        address = ui->gpibAddress->currentAddress();
+        if (OvraVisaPort::isVisaAddress(address))
+            activePort = new OvraVisaPort(false);
+        else
+            activePort = new OvraGpibPort(false);
+        activePort->connectToPort(address);
+        break;
+    default:
+        activePort = new OvraTcpPort(false);
+        activePort->connectToPort(ui->host->text() + QLatin1Char(':') + ui->port->text());
+        showMessage(tr("Connecting to host..."));
+        break;
+    }
+
+    // A link that cannot work at all (the GPIB library is missing) says why, instead of letting
+    // the command look as if it had been sent.
+    const QString setUpError = activePort->errorString();
+    if (!setUpError.isEmpty())
+        printError(setUpError);
+
+    if (!opened) {
+        queryFinished(tr("Can not open port '%1'.").arg(address) + QLatin1Char('\n')
+                          + tr("Maybe the port is already opened by another program?") + QLatin1Char('\n')
+                          + tr("Also check the serial ports access permissions."),
+                      Qt::red, NoAnswer);
+        return;
+    }
+
+    lastCommand = command;
+    if (ui->actionDebugMode->isChecked())
+        connect(activePort, &OvraBasePort::debug, this, &MainWindow::debug);
+    connect(activePort, &OvraBasePort::readyRead, this, &MainWindow::readyRead);
+    activePort->write(command.toLatin1());
+    appendCommand(command);
+    showMessage(tr("Sending command..."));
+    timeoutTimer.start();
+}
+
+void MainWindow::readyRead()
+{
+    if (sender() != activePort)
+        return;
+    queryFinished(textFromBytes(activePort->read()), Qt::black, AnswerReceived);
+}
+
+void MainWindow::timeout()
+{
+    if (!activePort)
+        return;
+    const QString verdict = activePort->result();
+    if (verdict.isEmpty())
+        queryFinished(tr("Command '%1' sent.").arg(lastCommand), Qt::black, NoAnswer);
+    else
+        queryFinished(verdict, Qt::red, NoAnswer);
+}
+
+void MainWindow::queryFinished(const QString &text, const QColor &color, MainWindow::Answer answer)
+{
+    timeoutTimer.stop();
+    QString textToLog = text;
+    if (answer == AnswerReceived && lastCommand.toUpper() == systemErrorC)
+        textToLog = describeErrorCode(text.trimmed());
+    appendAnswer(textToLog, color);
+    if (activePort)
+        activePort->close();
+    setFocusToCommand();
+    showMessage(tr("%1 Bytes received").arg(answer == AnswerReceived ? text.size() : 0));
+    if (factoryQueryPending) {
+        factoryQueryPending = false;
+        if (answer == AnswerReceived)
+            fillDialogFactorySettings(text.trimmed());
+    }
+}
+
+void MainWindow::on_actionFastSerialCommunication_triggered()
+{
+    const bool fast = ui->interfaceTabs->currentIndex() != SerialTab
+        || ui->actionFastSerialCommunication->isChecked();
+    timeoutTimer.setInterval(fast ? fastAnswerTimeoutMs : answerTimeoutMs);
+}
+
+void MainWindow::on_actionQueryErrorCode_triggered()
+{
+    sendCommand(systemErrorC);
+}
 
 void MainWindow::setFocusToCommand()
 {
@@ -104,7 +293,8 @@ void MainWindow::on_interfaceTabs_currentChanged()
     }
     // The two service entries talk to the instrument over a serial port only.
     const bool serviceEnabled = ui->interfaceTabs->currentIndex() == SerialTab && hasAddress;
-    ui->actionFirmwareUpdate->setEnabled(serviceEnabled);
+    // The flasher holds the serial port while it runs.
+    ui->actionFirmwareUpdate->setEnabled(serviceEnabled && !(flasher && flasher->isRunning()));
     ui->actionFactorySettings->setEnabled(serviceEnabled);
     ui->actionFirmwareUpdate->setStatusTip(
         serviceEnabled ? QString() : tr("Select a serial port to enable firmware update."));
@@ -113,6 +303,132 @@ void MainWindow::on_interfaceTabs_currentChanged()
 
     ui->query->setEnabled(hasAddress);
     ui->runScript->setEnabled(hasAddress);
+}
+
+// --- Script panel ----------------------------------------------------------------------------
+
+void MainWindow::on_selectScript_clicked()
+{
+    const QString path = QFileDialog::getOpenFileName(this, tr("Open Script File"),
+                                                      ui->scriptFile->text(),
+                                                      tr("Script files (*.txt);;All files (*.*)"));
+    ui->scriptFile->setText(QDir::toNativeSeparators(path));
+}
+
+void MainWindow::on_editScript_clicked()
+{
+    QDesktopServices::openUrl(QUrl::fromLocalFile(ui->scriptFile->text()));
+}
+
+void MainWindow::on_runScript_clicked()
+{
+    if (scriptThread.isRunning()) {
+        ui->runScript->setText(tr("Run"));
+        scriptThread.stop();
+        showMessage(tr("Stopping script..."));
+        return;
+    }
+    QStringList lines;
+    QString error;
+    if (!readScriptFile(ui->scriptFile->text(), &lines, &error)) {
+        appendAnswer(error, Qt::red);
+        return;
+    }
+    ui->runScript->setText(tr("Stop"));
+    startScript(lines);
+}
+
+void MainWindow::startScript(QStringList commands)
+{
+    if (commands.isEmpty())
+        return;
+    if (scriptThread.isRunning()) {
+        // The running script's lists must not change under it.
+        appendAnswer(tr("A script is already running; stop it before starting another."), Qt::red);
+        return;
+    }
+    switch (ui->interfaceTabs->currentIndex()) {
+    case SerialTab:
+        scriptThread.setSerialPort(ui->serialPort->currentAddress());
+        break;
+    case GpibTab:
+        scriptThread.setGpibAddress(ui->gpibAddress->currentAddress());
+        break;
+    default:
+        scriptThread.setPeerName(ui->host->text());
+        break;
+    }
+    scriptThread.setCommands(commands);
+    scriptThread.start();
+}
+
+void MainWindow::scriptStarted(QString message)
+{
+    appendToLog(message, Qt::darkGreen);
+}
+
+void MainWindow::scriptStopped(QString message, QColor color)
+{
+    appendToLog(message, color);
+    showMessage(tr("Script finished."));
+    ui->runScript->setText(tr("Run"));
+    if (quitRequested) {
+        // The run has ended (its finished signal is the last thing it emits): close for real.
+        scriptThread.wait();
+        QTimer::singleShot(0, this, &QWidget::close);
+    }
+}
+
+// --- Service dialogs and discovery -----------------------------------------------------------
+
+void MainWindow::on_scan_clicked()
+{
+    xportDialog->show();
+    xportDialog->raise();
+    xportDialog->activateWindow();
+}
+
+void MainWindow::on_actionScanForXports_triggered()
+{
+    on_scan_clicked();
+}
+
+void MainWindow::xportSelected(QString hostAddress)
+{
+    ui->host->setText(hostAddress);
+    ui->interfaceTabs->setCurrentIndex(EthernetTab);
+}
+
+void MainWindow::on_actionFactorySettings_triggered()
+{
+    // Set before sending: the serial link of this query takes the echo as one block.
+    factoryQueryPending = true;
+    sendCommand(QString::fromLatin1(factoryQueryC));
+    factoryDialog->show();
+    factoryDialog->raise();
+    factoryDialog->activateWindow();
+}
+
+void MainWindow::fillDialogFactorySettings(QString answer)
+{
+    fillFactorySettings(factoryDialog, answer);
+}
+
+int MainWindow::serialPortNumber()
+{
+    if (ui->interfaceTabs->currentIndex() != SerialTab)
+        return -1;
+    return serialPortNumberFromAddress(ui->serialPort->currentAddress());
+}
+
+void MainWindow::on_actionFirmwareUpdate_triggered()
+{
+    const int portNumber = serialPortNumber();
+    if (firmwareDialog->exec() != QDialog::Accepted)
+        return;
+    const FlasherCommand command = firmwareDialog->flasherCommand(portNumber);
+    appendToLog(command.commandLine);
+    flasher->start(command);
 }
 
 // --- Log and status line ---------------------------------------------------------------------
@@ -209,5 +525,9 @@ void MainWindow::on_actionAboutQt_triggered()
 
 void MainWindow::on_actionQuit_triggered()
 {
-    QCoreApplication::quit();
+    // Through close(), so that a running script is stopped first.
+    if (scriptThread.isRunning())
+        close();
+    else
+        QCoreApplication::quit();
 }

@@ -1,12 +1,18 @@
 #ifndef MAINWINDOW_H
 #define MAINWINDOW_H
 
+#include "script/scriptthread.h"
+
 #include <QColor>
 #include <QMainWindow>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
 
+class DialogFactory;
+class DialogFirmwareUpdate;
+class DialogXport;
+class FlasherProcess;
 class OvraBasePort;
 class Ui_MainWindow;
 
@@ -31,12 +37,26 @@ public:
     // process arguments.
     void applyCommandLine(const QStringList &arguments);
 
+protected:
+    // Closing while a script runs first stops the script, so that its exit list still brings the
+    // instrument to a safe state; the window closes when the run has ended.
+    void closeEvent(QCloseEvent *event) override;
+
 private slots:
+    void readyRead();
+    void timeout();
+
     void debug(QString message);
     void showMessage(QString message);
     void printError(QString error);
 
+    void on_query_clicked();
     void on_interfaceTabs_currentChanged();
+    void on_actionFastSerialCommunication_triggered();
+
+    void on_runScript_clicked();
+    void on_editScript_clicked();
+    void on_selectScript_clicked();
 
     void on_log_customContextMenuRequested();
     void on_actionClearLog_triggered();
@@ -45,20 +65,46 @@ private slots:
     void on_actionAboutQt_triggered();
     void on_actionQuit_triggered();
 
+    void on_actionFirmwareUpdate_triggered();
+
+    void on_scan_clicked();
+    void on_actionScanForXports_triggered();
+    void xportSelected(QString hostAddress);
+
+    void on_actionFactorySettings_triggered();
+    void fillDialogFactorySettings(QString answer);
+
+    void on_actionQueryErrorCode_triggered();
+
     void appendCommand(QString command);
     void appendAnswer(QString answer, QColor color = Qt::black);
     void appendToLog(QString text, QColor color = Qt::black);
 
+    void scriptStarted(QString message);
+    void scriptStopped(QString message, QColor color);
+    void startScript(QStringList commands);
+
 private:
+    void sendCommand(const QString &command);
+    void queryFinished(const QString &text, const QColor &color, MainWindow::Answer answer);
+    QString getCommand();
     void setFocusToCommand();
+    int serialPortNumber();
+
     // Appends one paragraph in the colour, as plain text.
     void appendLogEntry(const QString &text, const QColor &color);
 
     Ui_MainWindow *ui;
     bool factoryQueryPending;
     OvraBasePort *activePort;
+    ScriptThread scriptThread;
     QTimer timeoutTimer;
     QString lastCommand;
+    DialogXport *xportDialog;
+    DialogFactory *factoryDialog;
+    DialogFirmwareUpdate *firmwareDialog;
+    FlasherProcess *flasher;
+    bool quitRequested;
 };
 
 #endif // MAINWINDOW_H

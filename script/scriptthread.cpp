@@ -2,11 +2,7 @@
 
 #include "ports/ovraserialport.h"
 #include "ports/ovratcpport.h"
-// OVRA_GPIB_LINK is set by script/CMakeLists.txt once ports/ovragpibport.cpp is in the build;
-// until then a script on a GPIB address runs without a link (every answer is empty).
-#ifdef OVRA_GPIB_LINK
 #include "ports/ovragpibport.h"
-#endif
 
 #include <QDeadlineTimer>
 #include <QMutexLocker>
@@ -118,13 +114,10 @@ OvraBasePort *ScriptThread::createPort() const
         return port;
     }
     if (!gpibAddress.isEmpty()) {
-#ifdef OVRA_GPIB_LINK
+        // Signal-driven: its delayed readyRead() is never delivered here, and nothing needs it.
         OvraBasePort *port = new OvraGpibPort(false);
         port->connectToPort(gpibAddress);
         return port;
-#else
-        return nullptr;
-#endif
     }
     OvraBasePort *port = new OvraSerialPort(true, false, false);
     port->connectToPort(serialPort);

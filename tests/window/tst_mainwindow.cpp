@@ -11,6 +11,8 @@
 #include <QTabWidget>
 #include <QTextBlock>
 
+#include "logreader.h"
+
 namespace {
 
 QStringList connectWarnings;
@@ -19,29 +21,6 @@ void recordWarnings(QtMsgType type, const QMessageLogContext &, const QString &m
 {
     if (message.contains(QLatin1String("connectSlotsByName")) || type == QtFatalMsg)
         connectWarnings << message;
-}
-
-struct LogEntry
-{
-    QString text;
-    QColor color;
-};
-
-QList<LogEntry> logEntries(QPlainTextEdit *log)
-{
-    QList<LogEntry> entries;
-    if (log->document()->isEmpty())
-        return entries;
-    for (QTextBlock block = log->document()->begin(); block.isValid(); block = block.next()) {
-        QColor color;
-        const auto formats = block.textFormats();
-        if (!formats.isEmpty())
-            color = formats.first().format.foreground().color();
-        else
-            color = block.charFormat().foreground().color();
-        entries << LogEntry{block.text(), color};
-    }
-    return entries;
 }
 
 } // namespace
