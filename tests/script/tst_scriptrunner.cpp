@@ -107,7 +107,7 @@ void TestScriptRunner::exitCodes()
         argument.replace(QLatin1String("$FILE"), file);
         argument.replace(QLatin1String("$MISSING"), missing);
         argument.replace(QLatin1String("$TCP"), simulator.tcpAddress());
-        argument.replace(QLatin1String("$PTY"), simulator.ptyDevice());
+        argument.replace(QLatin1String("$PTY"), simulator.pty());
     }
     error.replace(QLatin1String("$FILE"), file).replace(QLatin1String("$MISSING"), missing);
 

@@ -105,7 +105,7 @@ void TestScriptThread::useLink(ScriptThread *thread, const QString &link)
     if (link == QLatin1String("tcp"))
         thread->setPeerName(simulator.tcpAddress());
     else
-        thread->setSerialPort(simulator.ptyDevice());
+        thread->setSerialPort(simulator.pty());
 }
 
 bool TestScriptThread::runScript(ScriptThread *thread, LogRecorder *log, int timeoutMsecs)
@@ -325,13 +325,13 @@ void TestScriptThread::lastSetterDecidesLink()
     LogRecorder log(&thread);
     thread.setCommands({":MEAS:VOLT?", "STOP"});
     if (tcpLast) {
-        thread.setSerialPort(serialInstrument.ptyDevice());
+        thread.setSerialPort(serialInstrument.pty());
         thread.setGpibAddress(QStringLiteral("5"));
         thread.setPeerName(tcpInstrument.tcpAddress());
     } else {
         thread.setPeerName(tcpInstrument.tcpAddress());
         thread.setGpibAddress(QStringLiteral("5"));
-        thread.setSerialPort(serialInstrument.ptyDevice());
+        thread.setSerialPort(serialInstrument.pty());
     }
     QVERIFY(runScript(&thread, &log));
     QCOMPARE(log.lines.value(2),

@@ -1,5 +1,5 @@
 #include "ports/ovraserialport.h"
-#include "simprocess.h"
+#include "simulator.h"
 
 #include <QSignalSpy>
 #include <QThread>
@@ -203,7 +203,7 @@ void TestSerialPort::exchangeWithSimulator()
     QFETCH(QByteArray, command);
     QFETCH(QByteArray, answer);
 
-    SimProcess sim;
+    Simulator sim;
     QVERIFY(sim.start(simArguments + QStringList{QStringLiteral("--pty")}));
 
     {
@@ -300,7 +300,7 @@ void TestSerialPort::echoFaults()
     QFETCH(bool, answered);
     QFETCH(QString, result);
 
-    SimProcess sim;
+    Simulator sim;
     QVERIFY(sim.start(simArguments + QStringList{QStringLiteral("--pty")}));
     OvraSerialPort port(false, false, false);
     QSignalSpy ready(&port, &OvraBasePort::readyRead);
@@ -448,7 +448,7 @@ void TestSerialPort::synchronousPartialAnswerEndsOnBudget()
 
 void TestSerialPort::secondWriteStartsAfresh()
 {
-    SimProcess sim;
+    Simulator sim;
     QVERIFY(sim.start({QStringLiteral("--pty"), QStringLiteral("--wrong-echo")}));
     OvraSerialPort port(true, false, false);
     QVERIFY(port.connectToPort(sim.pty()));
@@ -479,7 +479,7 @@ void TestSerialPort::closeIsHarmlessWhenNotOpen()
 
 void TestSerialPort::simulatorKilledMidExchange()
 {
-    SimProcess sim;
+    Simulator sim;
     QVERIFY(sim.start({QStringLiteral("--pty"), QStringLiteral("--echo-stop-after"), QStringLiteral("3")}));
     OvraSerialPort port(false, false, false);
     QSignalSpy ready(&port, &OvraBasePort::readyRead);

@@ -1,5 +1,5 @@
 #include "siminstrument.h"
-#include "simprocess.h"
+#include "simulator.h"
 
 #include <QFileInfo>
 #include <QTcpSocket>
@@ -108,7 +108,7 @@ void TestSimulator::fallbackAnswer()
 
 void TestSimulator::tcpAnswerInOneChunk()
 {
-    SimProcess sim;
+    Simulator sim;
     QVERIFY(sim.start({QStringLiteral("--tcp"), QStringLiteral("0"), QStringLiteral("--error"), QStringLiteral("42")}));
     QVERIFY(sim.tcpPort() != 0);
 
@@ -123,7 +123,7 @@ void TestSimulator::tcpAnswerInOneChunk()
 
 void TestSimulator::hugeBinaryLineIsDropped()
 {
-    SimProcess sim;
+    Simulator sim;
     QVERIFY(sim.start({QStringLiteral("--tcp"), QStringLiteral("0")}));
     QTcpSocket socket;
     socket.connectToHost(QHostAddress::LocalHost, sim.tcpPort());
@@ -139,7 +139,7 @@ void TestSimulator::hugeBinaryLineIsDropped()
     QTRY_VERIFY_WITH_TIMEOUT((answer += socket.readAll()).size() >= identification.size(), 5000);
     // The oversized line got no answer; the one after it did.
     QCOMPARE(answer, identification);
-    QCOMPARE(sim.process.state(), QProcess::Running);
+    QVERIFY(sim.isRunning());
 }
 
 void TestSimulator::ptyLinkLastsAsLongAsTheSimulator()
@@ -147,7 +147,7 @@ void TestSimulator::ptyLinkLastsAsLongAsTheSimulator()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString link = dir.filePath(QStringLiteral("ttyOVRA"));
-    SimProcess sim;
+    Simulator sim;
     QVERIFY(sim.start({QStringLiteral("--pty"), QStringLiteral("--link"), link}));
     QVERIFY(sim.pty().startsWith(QLatin1String("/dev/pts/")));
     QCOMPARE(QFileInfo(link).symLinkTarget(), sim.pty());

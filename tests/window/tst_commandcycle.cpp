@@ -12,7 +12,7 @@
 #include <QTcpServer>
 
 #include "logreader.h"
-#include "simprocess.h"
+#include "simulator.h"
 
 class TestCommandCycle : public QObject
 {
@@ -56,7 +56,7 @@ private:
     bool waitForEnd(int timeoutMs = 5000);
 
     MainWindow *window = nullptr;
-    SimProcess *simulator = nullptr;
+    Simulator *simulator = nullptr;
 };
 
 void TestCommandCycle::init()
@@ -64,7 +64,7 @@ void TestCommandCycle::init()
     window = new MainWindow;
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window));
-    simulator = new SimProcess;
+    simulator = new Simulator;
 }
 
 void TestCommandCycle::cleanup()

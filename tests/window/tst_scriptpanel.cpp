@@ -11,7 +11,7 @@
 #include <QToolButton>
 
 #include "logreader.h"
-#include "simprocess.h"
+#include "simulator.h"
 
 class TestScriptPanel : public QObject
 {
@@ -47,7 +47,7 @@ private:
     QTemporaryDir folder;
     int scriptNumber = 0;
     MainWindow *window = nullptr;
-    SimProcess simulator;
+    Simulator simulator;
 };
 
 void TestScriptPanel::initTestCase()

@@ -1,0 +1,97 @@
+#ifndef TESTS_SIMULATOR_H
+#define TESTS_SIMULATOR_H
+
+#include <QDeadlineTimer>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+// The project's instrument simulator (build/ovra-sim) as a child process for one test. It is
+// ended (SIGTERM, then SIGKILL) when the object goes.
+class Simulator
+{
+public:
+    Simulator() = default;
+    Simulator(const Simulator &) = delete;
+    Simulator &operator=(const Simulator &) = delete;
+
+    ~Simulator()
+    {
+        if (process.state() != QProcess::NotRunning) {
+            process.terminate();
+            if (!process.waitForFinished(5000))
+                kill();
+        }
+    }
+
+    // Starts ovra-sim with the arguments ("--tcp 0", "--pty" or both, and fault options) and
+    // waits until it has told where it serves. Returns false when it did not come up. With
+    // "--log" among the arguments its standard error is kept for trace(); otherwise it goes to
+    // the test's own standard error.
+    bool start(const QStringList &arguments)
+    {
+        const bool wantPty = arguments.contains(QStringLiteral("--pty"));
+        const bool wantTcp = arguments.contains(QStringLiteral("--tcp")) || !wantPty;
+        process.setProcessChannelMode(arguments.contains(QStringLiteral("--log"))
+                                          ? QProcess::SeparateChannels
+                                          : QProcess::ForwardedErrorChannel);
+        process.start(QStringLiteral(OVRA_BINARY_DIR "/ovra-sim"), arguments);
+        if (!process.waitForStarted(5000))
+            return false;
+        QDeadlineTimer deadline(10000);
+        while ((wantTcp && port == 0) || (wantPty && ptyPath.isEmpty())) {
+            if (!process.canReadLine()
+                && !process.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime()))))
+                return false;
+            while (process.canReadLine()) {
+                const QString line = QString::fromLocal8Bit(process.readLine()).trimmed();
+                if (line.startsWith(QLatin1String("tcp 127.0.0.1:")))
+                    port = line.mid(14).toUShort();
+                else if (line.startsWith(QLatin1String("pty ")))
+                    ptyPath = line.mid(4);
+            }
+            if (deadline.hasExpired())
+                return false;
+        }
+        return true;
+    }
+
+    // The pseudo-terminal's device ("/dev/pts/<n>"), the TCP port and "127.0.0.1:<port>".
+    QString pty() const { return ptyPath; }
+    quint16 tcpPort() const { return port; }
+    QString tcpAddress() const { return QStringLiteral("127.0.0.1:%1").arg(port); }
+
+    // The traffic trace so far (start the simulator with "--log").
+    QString trace()
+    {
+        traced += QString::fromLocal8Bit(process.readAllStandardError());
+        return traced;
+    }
+
+    bool isRunning() const { return process.state() == QProcess::Running; }
+    qint64 processId() const { return process.processId(); }
+
+    // Ends the simulator at once, as a pulled cable would.
+    void kill()
+    {
+        process.kill();
+        process.waitForFinished(5000);
+    }
+
+    // Asks the simulator to end and returns its exit code (-1 when it did not end cleanly).
+    int terminate()
+    {
+        process.terminate();
+        if (!process.waitForFinished(5000) || process.exitStatus() != QProcess::NormalExit)
+            return -1;
+        return process.exitCode();
+    }
+
+private:
+    QProcess process;
+    QString ptyPath;
+    quint16 port = 0;
+    QString traced;
+};
+
+#endif // TESTS_SIMULATOR_H
