@@ -61,8 +61,13 @@ int main(int argc, char *argv[])
     const QCommandLineOption splitOption(QStringLiteral("split"), QStringLiteral("Write each answer in several pieces with short pauses."));
     const QCommandLineOption answerOption(QStringLiteral("answer"), QStringLiteral("Answer every unknown query with <text>."), QStringLiteral("text"));
     const QCommandLineOption silentOption(QStringLiteral("silent"), QStringLiteral("Never answer (the serial side still echoes)."));
+    const QCommandLineOption answerHexOption(QStringLiteral("answer-hex"), QStringLiteral("Answer every unknown query with the bytes given in hexadecimal (zero bytes and bytes above 0x7F included)."), QStringLiteral("hex"));
+    const QCommandLineOption hugeOption(QStringLiteral("huge"), QStringLiteral("Answer every unknown query with <bytes> digits before the line end."), QStringLiteral("bytes"));
+    const QCommandLineOption endlessOption(QStringLiteral("endless"), QStringLiteral("After the first command line, send digits without a line end for as long as the client stays."));
+    const QCommandLineOption resetOption(QStringLiteral("reset-after"), QStringLiteral("TCP: handle <n> lines per connection, then reset the connection when the next one arrives."), QStringLiteral("n"));
     parser.addOptions({tcpOption, ptyOption, linkOption, noEchoOption, wrongEchoOption, errorOption,
-                       logOption, echoStopOption, splitOption, answerOption, silentOption});
+                       logOption, echoStopOption, splitOption, answerOption, silentOption,
+                       answerHexOption, hugeOption, endlessOption, resetOption});
     parser.process(app);
 
     SimOptions options;
@@ -71,6 +76,10 @@ int main(int argc, char *argv[])
     options.silent = parser.isSet(silentOption);
     options.split = parser.isSet(splitOption);
     options.log = parser.isSet(logOption);
+    options.endless = parser.isSet(endlessOption);
+    if (parser.isSet(resetOption)
+        && !readNumber(parser.value(resetOption), 0, 1 << 30, &options.resetAfter))
+        return fail(QStringLiteral("--reset-after needs a number of lines, not '%1'").arg(parser.value(resetOption)));
     if (parser.isSet(echoStopOption)
         && !readNumber(parser.value(echoStopOption), 0, 1 << 30, &options.echoStopAfter))
         return fail(QStringLiteral("--echo-stop-after needs a number of bytes, not '%1'").arg(parser.value(echoStopOption)));
@@ -82,8 +91,26 @@ int main(int argc, char *argv[])
             return fail(QStringLiteral("--error needs a code from 0 to 65535, not '%1'").arg(text));
         instrument.queueError(code);
     }
+    if (int(parser.isSet(answerOption)) + int(parser.isSet(answerHexOption)) + int(parser.isSet(hugeOption)) > 1)
+        return fail(QStringLiteral("give only one of --answer, --answer-hex and --huge"));
     if (parser.isSet(answerOption))
         instrument.setFallbackAnswer(parser.value(answerOption).toLatin1());
+    if (parser.isSet(answerHexOption)) {
+        const QByteArray hex = parser.value(answerHexOption).toLatin1();
+        const QByteArray bytes = QByteArray::fromHex(hex);
+        if (bytes.toHex() != hex.toLower())
+            return fail(QStringLiteral("--answer-hex needs pairs of hexadecimal digits, not '%1'").arg(parser.value(answerHexOption)));
+        instrument.setFallbackAnswer(bytes);
+    }
+    if (parser.isSet(hugeOption)) {
+        int size = 0;
+        if (!readNumber(parser.value(hugeOption), 0, 256 << 20, &size))
+            return fail(QStringLiteral("--huge needs a number of bytes up to 268435456, not '%1'").arg(parser.value(hugeOption)));
+        QByteArray digits(size, '0');
+        for (int i = 0; i < size; ++i)
+            digits[i] = char('0' + i % 10);
+        instrument.setFallbackAnswer(digits);
+    }
 
     const bool usePty = parser.isSet(ptyOption);
     const bool useTcp = parser.isSet(tcpOption) || !usePty;

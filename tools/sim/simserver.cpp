@@ -13,6 +13,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <pty.h>
+#include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -22,6 +23,8 @@ namespace {
 const int piecePauseMs = 50;
 // Output the client does not take is dropped beyond this size rather than held without end.
 const int maxPendingOutput = 16 * 1024 * 1024;
+// The endless answer goes out in pieces of this size while the client keeps up.
+const int endlessPiece = 16 * 1024;
 
 QString rendered(const QByteArray &bytes)
 {
@@ -93,7 +96,21 @@ void SimLink::received(const QByteArray &bytes)
             }
         }
         if (c == '\n') {
-            const bool answered = !dropping && !echoCut && !options.silent;
+            if (options.resetAfter >= 0 && linesHandled >= options.resetAfter) {
+                log(QStringLiteral("connection reset after %1 lines").arg(linesHandled));
+                queue(reply);
+                resetConnection();
+                return;
+            }
+            ++linesHandled;
+            if (options.endless && !flooder) {
+                log(QStringLiteral("endless answer begins"));
+                flooder = new QTimer(this);
+                flooder->setInterval(1);
+                connect(flooder, &QTimer::timeout, this, &SimLink::sendEndless);
+                flooder->start();
+            }
+            const bool answered = !dropping && !echoCut && !options.silent && !options.endless;
             const QByteArray answer = answered ? instrument->handle(line) : QByteArray();
             line.clear();
             dropping = false;
@@ -149,6 +166,16 @@ void SimLink::sendNextPiece()
     send(bytes);
     if (!pieces.isEmpty())
         pacer->start();
+}
+
+void SimLink::sendEndless()
+{
+    if (pendingOutput() >= endlessPiece)
+        return;
+    QByteArray digits(endlessPiece, '0');
+    for (int i = 0; i < digits.size(); ++i)
+        digits[i] = char('0' + i % 10);
+    send(digits);
 }
 
 SimPtyLink::SimPtyLink(SimInstrument *instrument, const SimOptions &options, QObject *parent)
@@ -261,6 +288,20 @@ SimTcpLink::SimTcpLink(QTcpSocket *socket, SimInstrument *instrument, const SimO
 void SimTcpLink::send(const QByteArray &bytes)
 {
     socket->write(bytes);
+}
+
+qint64 SimTcpLink::pendingOutput() const
+{
+    return socket->bytesToWrite();
+}
+
+void SimTcpLink::resetConnection()
+{
+    // A zero linger time makes the close send a reset instead of the orderly end.
+    const linger immediately = {1, 0};
+    ::setsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &immediately,
+                 sizeof immediately);
+    socket->abort();
 }
 
 SimTcpServer::SimTcpServer(SimInstrument *instrument, const SimOptions &options, QObject *parent)

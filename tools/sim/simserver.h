@@ -21,6 +21,9 @@ struct SimOptions
     bool silent = false;        // never answer
     bool split = false;         // write each answer in several pieces with short pauses
     bool log = false;           // trace the traffic on stderr
+    bool endless = false;       // after the first command line, send digits without a line end
+                                // for as long as the client stays
+    int resetAfter = -1;        // TCP: handle so many lines, reset the connection on the next one
 };
 
 // One connection to the instrument: cuts the incoming bytes into command lines, echoes (serial
@@ -40,11 +43,16 @@ protected:
     void received(const QByteArray &bytes);
     void log(const QString &text) const;
     virtual void send(const QByteArray &bytes) = 0;
+    // Bytes written but not yet taken by the client.
+    virtual qint64 pendingOutput() const = 0;
+    // Drops the connection with a reset; only the TCP side can.
+    virtual void resetConnection() {}
 
 private:
     void queue(const QByteArray &bytes);
     void answerLine();
     void sendNextPiece();
+    void sendEndless();
 
     QString name;
     bool serial;
@@ -56,6 +64,8 @@ private:
     bool echoCut = false;        // the echo of the current line stopped; it gets no answer
     QList<QByteArray> pieces;    // output held back while a split answer is paced
     QTimer *pacer;
+    QTimer *flooder = nullptr;   // drives the endless answer
+    int linesHandled = 0;
 };
 
 // The serial side: the master of a pseudo-terminal whose slave the link under test opens.
@@ -73,6 +83,7 @@ public:
 
 protected:
     void send(const QByteArray &bytes) override;
+    qint64 pendingOutput() const override { return output.size(); }
 
 private:
     void readMaster();
@@ -97,6 +108,8 @@ public:
 
 protected:
     void send(const QByteArray &bytes) override;
+    qint64 pendingOutput() const override;
+    void resetConnection() override;
 
 private:
     QTcpSocket *socket;
