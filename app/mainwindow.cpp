@@ -52,6 +52,9 @@ QString textFromBytes(const QByteArray &bytes)
 }
 // Beyond this many entries the oldest leave the log, so a long script cannot exhaust memory.
 const int maximumLogEntries = 100000;
+// Laying out one paragraph costs time that grows with the square of its length (a megabyte takes
+// half a minute): the rest of a longer entry is counted, not shown.
+const int maximumEntryLength = 16384;
 
 enum TabIndex { SerialTab = 0, GpibTab = 1, EthernetTab = 2 };
 
@@ -472,8 +475,13 @@ void MainWindow::printError(QString error)
                    Qt::red);
 }
 
-void MainWindow::appendLogEntry(const QString &text, const QColor &color)
+void MainWindow::appendLogEntry(const QString &entry, const QColor &color)
 {
+    QString text = entry;
+    if (text.size() > maximumEntryLength) {
+        text = text.left(maximumEntryLength)
+               + tr("... (%1 more characters not shown)").arg(entry.size() - maximumEntryLength);
+    }
     // Always plain text: an answer that looks like markup is shown as written, never rendered.
     QTextCharFormat format;
     format.setForeground(color);

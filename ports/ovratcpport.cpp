@@ -1,6 +1,8 @@
 #include "ovratcpport.h"
 
+#include <QElapsedTimer>
 #include <QStringList>
+#include <QThread>
 
 namespace {
 const quint16 defaultTcpPort = 10001;
@@ -54,9 +56,17 @@ void OvraTcpPort::write(const QByteArray &bytes)
 
 void OvraTcpPort::waitForReadyRead(int msecs)
 {
+    QElapsedTimer clock;
+    clock.start();
     if (socket.bytesAvailable() == 0)
         socket.waitForReadyRead(msecs);
     received = socket.readAll();
+    // A connection that is gone (refused, reset, closed) ends the wait at once, yet the exchange
+    // must still take its time: a script looping on a dead link would otherwise report empty
+    // answers as fast as the processor allows.
+    if (received.isEmpty() && socket.state() != QAbstractSocket::ConnectedState
+        && clock.elapsed() < msecs)
+        QThread::msleep(ulong(msecs - clock.elapsed()));
 }
 
 QByteArray OvraTcpPort::read()

@@ -244,7 +244,7 @@ void SimPtyLink::readMaster()
 
 void SimPtyLink::send(const QByteArray &bytes)
 {
-    if (output.size() + bytes.size() > maxPendingOutput) {
+    if (pendingOutput() + bytes.size() > maxPendingOutput) {
         log(QStringLiteral("client does not read; %1 bytes dropped").arg(bytes.size()));
         return;
     }
@@ -254,20 +254,28 @@ void SimPtyLink::send(const QByteArray &bytes)
 
 void SimPtyLink::writeMaster()
 {
-    while (!output.isEmpty()) {
-        const ssize_t count = ::write(master, output.constData(), size_t(output.size()));
+    // The written part is cut off only now and then, not after every write: a big answer goes
+    // out in many small writes.
+    while (written < output.size()) {
+        const ssize_t count = ::write(master, output.constData() + written, size_t(output.size() - written));
         if (count > 0) {
-            output.remove(0, int(count));
+            written += int(count);
         } else if (count < 0 && errno == EINTR) {
             continue;
         } else if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
             writeNotifier->setEnabled(true);
+            if (written > output.size() / 2) {
+                output.remove(0, written);
+                written = 0;
+            }
             return;
         } else {
             log(QStringLiteral("write failed: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
-            output.clear();
+            break;
         }
     }
+    output.clear();
+    written = 0;
     writeNotifier->setEnabled(false);
 }
 

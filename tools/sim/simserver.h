@@ -83,7 +83,7 @@ public:
 
 protected:
     void send(const QByteArray &bytes) override;
-    qint64 pendingOutput() const override { return output.size(); }
+    qint64 pendingOutput() const override { return output.size() - written; }
 
 private:
     void readMaster();
@@ -95,6 +95,7 @@ private:
     QSocketNotifier *readNotifier = nullptr;
     QSocketNotifier *writeNotifier = nullptr;
     QByteArray output;
+    int written = 0;   // bytes of output already written
 };
 
 // The TCP side: one link per accepted connection, no echo.

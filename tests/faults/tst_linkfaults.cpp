@@ -1,0 +1,247 @@
+// Instrument and line faults seen through the real window: odd and oversized answers, endless
+// answers, reset and refused connections, an instrument that goes away in the middle of a script.
+// The window must end every command and every script with a clear report and stay responsive.
+
+#include "simulator.h"
+#include "windowfixture.h"
+
+#include <QTcpServer>
+
+namespace {
+
+// The window may be busy for a moment with a big log entry, never for this long.
+const qint64 responsiveMs = 5000;
+
+const QString identification = QStringLiteral("ovra Quellmark GmbH,HV-SIM,0,2.2.0");
+
+// A port on 127.0.0.1 where nobody listens.
+quint16 refusingPort()
+{
+    QTcpServer unused;
+    if (!unused.listen(QHostAddress::LocalHost, 0))
+        return 0;
+    return unused.serverPort();
+}
+
+} // namespace
+
+class TestLinkFaults : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void interactiveAnswers_data();
+    void interactiveAnswers();
+    void interactiveReset();
+    void scriptFaults_data();
+    void scriptFaults();
+    void deadLinkLoopCanBeStopped_data();
+    void deadLinkLoopCanBeStopped();
+
+private:
+    QTemporaryDir folder;
+};
+
+void TestLinkFaults::initTestCase()
+{
+    QVERIFY(folder.isValid());
+}
+
+void TestLinkFaults::interactiveAnswers_data()
+{
+    QTest::addColumn<bool>("serial");
+    QTest::addColumn<QStringList>("simArguments");
+    QTest::addColumn<QString>("answer");   // the answer entry as logged; "DIGITS" for a run of digits
+    QTest::addColumn<QColor>("color");
+
+    const QString latin1 = QStringLiteral("A\u00e4\u00ff");
+    const QString digits = QStringLiteral("DIGITS");
+    for (const bool serial : {false, true}) {
+        const char *link = serial ? "pty" : "tcp";
+        QTest::addRow("zero byte and bytes above 0x7F, %s", link)
+            << serial << QStringList{"--answer-hex", "41e4ff0042"} << latin1 << QColor(Qt::black);
+        QTest::addRow("zero byte first, %s", link)
+            << serial << QStringList{"--answer-hex", "0041"} << QString() << QColor(Qt::black);
+        QTest::addRow("10 MB answer, %s", link)
+            << serial << QStringList{"--huge", "10485760"} << digits << QColor(Qt::black);
+    }
+    // Over TCP the first chunk is the answer and the link closes; on the serial line an answer
+    // without a line end is no answer, so the time-out reports the command as sent.
+    QTest::newRow("endless answer, tcp") << false << QStringList{"--endless"} << digits << QColor(Qt::black);
+    QTest::newRow("endless answer, pty")
+        << true << QStringList{"--endless"} << "Command ':MEAS:VOLT?' sent." << QColor(Qt::black);
+}
+
+void TestLinkFaults::interactiveAnswers()
+{
+    QFETCH(bool, serial);
+    QFETCH(QStringList, simArguments);
+    QFETCH(QString, answer);
+    QFETCH(QColor, color);
+
+    Simulator simulator;
+    QVERIFY(simulator.start(simArguments << (serial ? QStringList{"--pty"} : QStringList{"--tcp", "0"})));
+    WindowFixture window;
+    if (serial)
+        window.useSerial(simulator.pty());
+    else
+        window.useTcp(simulator.tcpPort(), false);
+    window.query(QStringLiteral(":MEAS:VOLT?"));
+    QVERIFY(window.waitForCommandEnd(30000));
+
+    const QList<LogEntry> entries = logEntries(window.log());
+    QCOMPARE(entries.size(), 2);
+    QCOMPARE(entries[1].color, color);
+    if (answer == QLatin1String("DIGITS")) {
+        QVERIFY2(QRegularExpression(QStringLiteral("^(0123456789)+\\d*(\\.\\.\\. \\(\\d+ more characters not shown\\))?$")).match(entries[1].text).hasMatch(),
+                 qPrintable(entries[1].text.left(80)));
+    } else {
+        QCOMPARE(entries[1].text, answer);
+    }
+    QVERIFY(window.child<QPushButton>("query")->isEnabled());
+    // The link is usable again at once: the next command gets its own answer or time-out.
+    window.query(QStringLiteral("*IDN?"));
+    QVERIFY(window.waitFor([&] { return logEntries(window.log()).size() == 4; }, 30000));
+    QVERIFY2(window.longestGap < responsiveMs, qPrintable(QString::number(window.longestGap)));
+}
+
+// A peer that resets the connection instead of answering: the command went out, no answer came.
+void TestLinkFaults::interactiveReset()
+{
+    Simulator simulator;
+    QVERIFY(simulator.start({"--tcp", "0", "--reset-after", "0"}));
+    WindowFixture window;
+    window.useTcp(simulator.tcpPort(), false);
+    window.query(QStringLiteral("*IDN?"));
+    QVERIFY(window.waitForCommandEnd());
+    const QList<LogEntry> entries = logEntries(window.log());
+    QCOMPARE(entries.size(), 2);
+    QCOMPARE(entries[1].text, QStringLiteral("Command '*IDN?' sent."));
+    QVERIFY(window.status().endsWith(QLatin1String("] 0 Bytes received")));
+}
+
+void TestLinkFaults::scriptFaults_data()
+{
+    QTest::addColumn<bool>("serial");
+    QTest::addColumn<QStringList>("simArguments"); // "REFUSED": no instrument listens
+    QTest::addColumn<QByteArray>("script");
+    QTest::addColumn<bool>("killAfterFirstAnswer");
+    QTest::addColumn<QStringList>("expected");     // entries that must be in the log, in order
+    QTest::addColumn<QString>("end");              // the last entry
+    QTest::addColumn<QColor>("endColor");
+
+    const QString good = QStringLiteral("Script finished.");
+    const QString oneError = QStringLiteral("Script finished with 1 errors.");
+    const QString noIdentification = QStringLiteral("'' does not match pattern 'ovra.*'.");
+    const QByteArray checkTwice = "*IDN?\tovra.*\n*IDN?\tovra.*\nSTOP\nEXIT:\nECHO safe state\n";
+
+    for (const bool serial : {false, true}) {
+        const char *link = serial ? "pty" : "tcp";
+        QTest::addRow("zero byte and bytes above 0x7F, %s", link)
+            << serial << QStringList{"--answer-hex", "41e4ff0042"}
+            << QByteArray(":MEAS:VOLT?\tA..\nSTOP\n") << false
+            << QStringList{":MEAS:VOLT?", QStringLiteral("A\u00e4\u00ff")} << good << QColor(Qt::darkGreen);
+        QTest::addRow("10 MB answer, then a normal one, %s", link)
+            << serial << QStringList{"--huge", "10485760"}
+            << QByteArray(":MEAS:VOLT?\n*IDN?\n*IDN?\tovra.*\nSTOP\n") << false
+            << QStringList{":MEAS:VOLT?", "*IDN?", "*IDN?", identification} << good << QColor(Qt::darkGreen);
+        QTest::addRow("endless answer, %s", link)
+            << serial << QStringList{"--endless"}
+            << QByteArray(":MEAS:VOLT?\n:MEAS:VOLT?\nSTOP\nEXIT:\nECHO safe state\n") << false
+            << QStringList{":MEAS:VOLT?", ":MEAS:VOLT?", "safe state"} << good << QColor(Qt::darkGreen);
+        QTest::addRow("instrument killed in the middle, %s", link)
+            << serial << QStringList{} << QByteArray("LOOP:\n*IDN?\tovra.*\nSLEEP 200\nEXIT:\nECHO safe state\n")
+            << true << QStringList{identification, noIdentification, "safe state"} << oneError
+            << QColor(Qt::red);
+    }
+    QTest::newRow("connection reset, tcp")
+        << false << QStringList{"--reset-after", "1"} << checkTwice << false
+        << QStringList{identification, noIdentification, "safe state"} << oneError << QColor(Qt::red);
+    QTest::newRow("connection refused, tcp")
+        << false << QStringList{"REFUSED"} << checkTwice << false
+        << QStringList{noIdentification, "safe state"} << oneError << QColor(Qt::red);
+}
+
+void TestLinkFaults::scriptFaults()
+{
+    QFETCH(bool, serial);
+    QFETCH(QStringList, simArguments);
+    QFETCH(QByteArray, script);
+    QFETCH(bool, killAfterFirstAnswer);
+    QFETCH(QStringList, expected);
+    QFETCH(QString, end);
+    QFETCH(QColor, endColor);
+
+    Simulator simulator;
+    quint16 port = 0;
+    if (simArguments == QStringList{"REFUSED"}) {
+        port = refusingPort();
+    } else {
+        QVERIFY(simulator.start(simArguments << (serial ? QStringList{"--pty"} : QStringList{"--tcp", "0"})));
+        port = simulator.tcpPort();
+    }
+    WindowFixture window;
+    if (serial)
+        window.useSerial(simulator.pty());
+    else
+        window.useTcp(port, true);
+    window.runScriptFile(writeFile(folder.filePath(QStringLiteral("%1.txt").arg(QTest::currentDataTag())), script));
+    if (killAfterFirstAnswer) {
+        QVERIFY(window.waitFor([&] { return logTexts(window.log()).contains(identification); }, 10000));
+        simulator.kill();
+    }
+    QVERIFY2(window.waitForScriptEnd(60000), qPrintable(logTexts(window.log()).join('\n').left(2000)));
+
+    const QList<LogEntry> entries = logEntries(window.log());
+    QCOMPARE(entries.last().text, end);
+    QCOMPARE(entries.last().color, endColor);
+    int at = 0;
+    for (const QString &text : expected) {
+        while (at < entries.size() && entries.at(at).text != text)
+            ++at;
+        QVERIFY2(at < entries.size(), qPrintable(QStringLiteral("missing in the log: ") + text));
+    }
+    for (const LogEntry &entry : entries) {
+        if (entry.text.startsWith(QLatin1Char('\'')))
+            QCOMPARE(entry.color, QColor(Qt::red));
+    }
+    QCOMPARE(window.child<QPushButton>("runScript")->text(), QStringLiteral("Run"));
+    QVERIFY2(window.longestGap < responsiveMs, qPrintable(QString::number(window.longestGap)));
+}
+
+void TestLinkFaults::deadLinkLoopCanBeStopped_data()
+{
+    QTest::addColumn<bool>("serial");
+    QTest::newRow("tcp") << false;
+    QTest::newRow("pty") << true;
+}
+
+// A loop without checks goes on when the instrument is gone; the operator stops it as usual.
+void TestLinkFaults::deadLinkLoopCanBeStopped()
+{
+    QFETCH(bool, serial);
+    Simulator simulator;
+    QVERIFY(simulator.start(serial ? QStringList{"--pty"} : QStringList{"--tcp", "0"}));
+    WindowFixture window;
+    if (serial)
+        window.useSerial(simulator.pty());
+    else
+        window.useTcp(simulator.tcpPort(), true);
+    window.runScriptFile(writeFile(folder.filePath(QStringLiteral("deadlink.txt")),
+                                   "LOOP:\n*IDN?\nEXIT:\nECHO safe state\n"));
+    QVERIFY(window.waitFor([&] { return logTexts(window.log()).contains(identification); }, 10000));
+    simulator.kill();
+    const int before = logEntries(window.log()).size();
+    QTest::qWait(2000);
+    // Each command still takes its answer wait: the log does not flood.
+    QVERIFY2(logEntries(window.log()).size() - before < 20, qPrintable(QString::number(logEntries(window.log()).size() - before)));
+    QTest::mouseClick(window.child<QPushButton>("runScript"), Qt::LeftButton);
+    QVERIFY(window.waitForScriptEnd(30000));
+    QVERIFY(window.logContains(QStringLiteral("safe state"), Qt::darkMagenta));
+    QCOMPARE(window.scriptEnd().text, QStringLiteral("Script finished."));
+    QVERIFY2(window.longestGap < responsiveMs, qPrintable(QString::number(window.longestGap)));
+}
+
+QTEST_MAIN(TestLinkFaults)
+#include "tst_linkfaults.moc"

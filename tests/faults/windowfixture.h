@@ -1,0 +1,141 @@
+#ifndef TESTS_FAULTS_WINDOWFIXTURE_H
+#define TESTS_FAULTS_WINDOWFIXTURE_H
+
+#include "app/mainwindow.h"
+#include "logreader.h"
+#include "ports/serialportcombobox.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QtTest>
+
+#include <functional>
+
+// The real window as the operator drives it: links chosen on the tabs, widgets found by their
+// object names, the log read back with its colours.
+class WindowFixture
+{
+public:
+    WindowFixture()
+    {
+        window = new MainWindow;
+        window->show();
+        // Event-loop latency: the longest gap between ticks is what the operator would feel.
+        ticker.setInterval(50);
+        QObject::connect(&ticker, &QTimer::timeout, [this] {
+            if (sinceTick.isValid())
+                longestGap = qMax(longestGap, sinceTick.elapsed());
+            sinceTick.start();
+        });
+        ticker.start();
+    }
+
+    ~WindowFixture() { delete window; }
+
+    template<typename T> T *child(const char *name) const
+    {
+        T *object = window->findChild<T *>(QLatin1String(name));
+        if (!object)
+            qFatal("no child %s", name);
+        return object;
+    }
+
+    QPlainTextEdit *log() const { return child<QPlainTextEdit>("log"); }
+    QString status() const { return child<QStatusBar>("status")->currentMessage(); }
+
+    void useSerial(const QString &device)
+    {
+        auto *ports = child<SerialPortComboBox>("serialPort");
+        ports->addExtraPort(device);
+        ports->setCurrentIndex(ports->findText(device));
+        child<QTabWidget>("interfaceTabs")->setCurrentIndex(0);
+    }
+
+    // Interactive commands take host and port; a script takes the host field alone, so it may
+    // carry "host:port".
+    void useTcp(quint16 port, bool forScript)
+    {
+        child<QLineEdit>("host")->setText(forScript ? QStringLiteral("127.0.0.1:%1").arg(port)
+                                                    : QStringLiteral("127.0.0.1"));
+        child<QLineEdit>("port")->setText(QString::number(port));
+        child<QTabWidget>("interfaceTabs")->setCurrentIndex(2);
+    }
+
+    void query(const QString &command)
+    {
+        child<QComboBox>("command")->setEditText(command);
+        QTest::mouseClick(child<QPushButton>("query"), Qt::LeftButton);
+    }
+
+    void runScriptFile(const QString &path)
+    {
+        child<QLineEdit>("scriptFile")->setText(path);
+        QTest::mouseClick(child<QPushButton>("runScript"), Qt::LeftButton);
+    }
+
+    // Runs the event loop until the condition holds or the time is up.
+    static bool waitFor(const std::function<bool()> &condition, int timeoutMs)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (!condition()) {
+            if (clock.elapsed() > timeoutMs)
+                return false;
+            QTest::qWait(20);
+        }
+        return true;
+    }
+
+    bool waitForCommandEnd(int timeoutMs = 10000)
+    {
+        return waitFor([this] { return status().contains(QLatin1String("Bytes received")); },
+                       timeoutMs);
+    }
+
+    // Waits for the last entry of a script run, "Script finished." or its red form.
+    bool waitForScriptEnd(int timeoutMs)
+    {
+        return waitFor([this] { return scriptEnd().color.isValid(); }, timeoutMs);
+    }
+
+    LogEntry scriptEnd() const
+    {
+        const QList<LogEntry> entries = logEntries(log());
+        for (int i = entries.size() - 1; i >= 0; --i) {
+            if (entries.at(i).text.startsWith(QLatin1String("Script finished")))
+                return entries.at(i);
+        }
+        return LogEntry{QString(), QColor()};
+    }
+
+    bool logContains(const QString &text, const QColor &color) const
+    {
+        for (const LogEntry &entry : logEntries(log())) {
+            if (entry.text == text && entry.color == color)
+                return true;
+        }
+        return false;
+    }
+
+    MainWindow *window = nullptr;
+    QTimer ticker;
+    QElapsedTimer sinceTick;
+    qint64 longestGap = 0;
+};
+
+inline QString writeFile(const QString &path, const QByteArray &content)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
+        qFatal("cannot write %s", qPrintable(path));
+    return path;
+}
+
+#endif // TESTS_FAULTS_WINDOWFIXTURE_H
