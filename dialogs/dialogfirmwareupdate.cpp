@@ -29,6 +29,7 @@ DialogFirmwareUpdate::DialogFirmwareUpdate(QWidget *parent)
     : QDialog(parent)
     , ui(new Ui_DialogFirmwareUpdate)
     , chooseFile(&openFileWithDialog)
+    , historyRead(false)
 {
     ui->setupUi(this);
     on_updateFile_editTextChanged();
@@ -128,12 +129,27 @@ void DialogFirmwareUpdate::readHistory()
                        applicationName);
     settings.beginGroup(historyGroup);
     QList<QPair<int, QString>> entries;
+    bool everyEntryRead = true;
     const QStringList keys = settings.childKeys();
     for (const QString &key : keys) {
         bool ok = false;
         const int index = key.toInt(&ok, 10);
-        if (ok && index >= 0)
-            entries.append(qMakePair(index, settings.value(key).toString()));
+        if (!ok || index < 0)
+            continue;
+        const QVariant value = settings.value(key);
+        if (!value.canConvert<QString>() || value.toString().isEmpty())
+            everyEntryRead = false;
+        entries.append(qMakePair(index, value.toString()));
+    }
+    settings.endGroup();
+    // A file with content in which nothing could be read is not a settings file we understand.
+    const bool nothingUnderstood = settings.allKeys().isEmpty() && QFileInfo(settings.fileName()).size() > 0;
+    // An unreadable or damaged file must not be replaced by an empty or partial history at the end.
+    historyRead = everyEntryRead && !nothingUnderstood && settings.status() == QSettings::NoError;
+    if (!historyRead) {
+        qWarning("%s", qPrintable(tr("The firmware file history in '%1' could not be read; it is "
+                                     "left as it is and this session's files are not kept.")
+                                      .arg(settings.fileName())));
     }
     std::sort(entries.begin(), entries.end(),
               [](const QPair<int, QString> &a, const QPair<int, QString> &b) {
@@ -145,7 +161,7 @@ void DialogFirmwareUpdate::readHistory()
 
 void DialogFirmwareUpdate::writeHistory()
 {
-    if (ui->updateFile->count() == 0)
+    if (ui->updateFile->count() == 0 || !historyRead)
         return;
     QSettings settings(QSettings::IniFormat, QSettings::UserScope, organisationName,
                        applicationName);

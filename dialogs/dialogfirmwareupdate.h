@@ -13,7 +13,8 @@ class Ui_DialogFirmwareUpdate;
 // Lets the operator pick a firmware (HEX) file and the flashing options. The files used before are
 // kept as the items of the file field, oldest first; they are read from the user's settings
 // (group "HexFiles", keys "0".."N-1") at construction and written back at destruction, unless the
-// list is empty. OK is enabled only while the field names an existing regular file.
+// list is empty or the stored history could not be read whole (an unreadable or damaged settings
+// file is left as it is, with a warning on standard error). OK is enabled only while the field names an existing regular file.
 class DialogFirmwareUpdate : public QDialog
 {
     Q_OBJECT
@@ -61,6 +62,8 @@ private:
 
     Ui_DialogFirmwareUpdate *ui;
     FileChooser chooseFile;
+    // False when the stored history could not be read whole; it is then left on disk as it is.
+    bool historyRead;
 };
 
 #endif // DIALOGFIRMWAREUPDATE_H

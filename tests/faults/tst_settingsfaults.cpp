@@ -1,0 +1,166 @@
+// A damaged or unreadable settings file: the window starts with the history it could read, and a
+// history it could not read is left on disk as it was, never replaced by an empty or partial one.
+
+#include "dialogs/dialogfirmwareupdate.h"
+#include "windowfixture.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QToolButton>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const uid_t nobody = 65534;
+
+// Runs the window's whole life (start, show, end) as an unprivileged user when the test runs as
+// root, so that file permissions apply.
+class Unprivileged
+{
+public:
+    Unprivileged() : active(::geteuid() == 0 && ::seteuid(nobody) == 0) {}
+    ~Unprivileged()
+    {
+        if (active && ::seteuid(0) != 0)
+            qFatal("cannot return to root");
+    }
+
+private:
+    bool active;
+};
+
+} // namespace
+
+class TestSettingsFaults : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TestSettingsFaults(const QString &configHome) : configHome(configHome) {}
+
+private slots:
+    void damagedSettings_data();
+    void damagedSettings();
+
+private:
+    QStringList historyShown(MainWindow *window) const;
+
+    const QString configHome;
+};
+
+QStringList TestSettingsFaults::historyShown(MainWindow *window) const
+{
+    auto *files = window->findChild<QComboBox *>(QStringLiteral("updateFile"));
+    if (!files)
+        qFatal("no updateFile");
+    QStringList items;
+    for (int i = 0; i < files->count(); ++i)
+        items << files->itemText(i);
+    return items;
+}
+
+void TestSettingsFaults::damagedSettings_data()
+{
+    QTest::addColumn<QByteArray>("content");     // "DIRECTORY": the settings path is a folder
+    QTest::addColumn<int>("permissions");
+    QTest::addColumn<QStringList>("history");    // what the firmware dialog offers
+    QTest::addColumn<bool>("keptAsItWas");       // the file's bytes are unchanged at the end
+
+    const QByteArray good("[HexFiles]\n0=/fw/a.hex\n1=/fw/b.hex\n");
+    const QStringList both{"/fw/a.hex", "/fw/b.hex"};
+    QTest::newRow("readable history") << good << 0644 << both << false;
+    QTest::newRow("settings path is a folder") << QByteArray("DIRECTORY") << 0755 << QStringList() << true;
+    QTest::newRow("no permission at all") << good << 0 << QStringList() << true;
+    QTest::newRow("write permission only") << good << 0222 << QStringList() << true;
+
+    QByteArray binary;
+    for (int i = 0; i < 2048; ++i)
+        binary += char(i * 37 + 11);
+    QTest::newRow("binary garbage") << binary << 0644 << QStringList() << true;
+    QTest::newRow("a stray line before the history") << "not a setting\n" + good << 0644 << both << true;
+    QTest::newRow("unclosed group") << QByteArray("[HexFiles\n0=/fw/a.hex\n") << 0644 << QStringList{"/fw/a.hex"} << true;
+    QTest::newRow("broken stored value")
+        << QByteArray("[HexFiles]\n0=@Variant(\\0\\0\\0\\x7f\\0\\0\\0\\x1garbage)\n1=/fw/b.hex\n") << 0644
+        << QStringList{"/fw/b.hex"} << true;
+}
+
+void TestSettingsFaults::damagedSettings()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(int, permissions);
+    QFETCH(QStringList, history);
+    QFETCH(bool, keptAsItWas);
+
+    // A settings folder per row: the settings keep every file they have read in a cache.
+    const QString home = configHome + QLatin1Char('/') + QLatin1String(QTest::currentDataTag());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, home);
+    const QString folder = home + QStringLiteral("/ovra Quellmark GmbH");
+    const QString settingsPath = folder + QStringLiteral("/ovra Terminal.ini");
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(::chmod(QFile::encodeName(home).constData(), 0777) == 0);
+    QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0777) == 0);
+    if (content == "DIRECTORY") {
+        QVERIFY(QDir().mkpath(settingsPath));
+    } else {
+        writeFile(settingsPath, content);
+        // The file belongs to the user who runs the window, so only its permission bits count.
+        if (::geteuid() == 0)
+            QVERIFY(::chown(QFile::encodeName(settingsPath).constData(), nobody, nobody) == 0);
+        QVERIFY(::chmod(QFile::encodeName(settingsPath).constData(), mode_t(permissions)) == 0);
+    }
+
+    QStringList shown;
+    {
+        Unprivileged user;
+        auto *window = new MainWindow;
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        shown = historyShown(window);
+        // The operator picks one more firmware file in this session.
+        auto *dialog = window->findChild<DialogFirmwareUpdate *>();
+        QVERIFY(dialog);
+        dialog->setFileChooser([](QWidget *, const QString &, const QString &, const QString &) {
+            return QStringLiteral("/fw/new.hex");
+        });
+        QTest::mouseClick(dialog->findChild<QToolButton *>(QStringLiteral("selectUpdateFile")), Qt::LeftButton);
+        QCOMPARE(historyShown(window).last(), QStringLiteral("/fw/new.hex"));
+        delete window; // the firmware dialog saves its history here
+    }
+
+    QCOMPARE(shown, history);
+    QVERIFY(::chmod(QFile::encodeName(settingsPath).constData(), 0644) == 0);
+    if (content == "DIRECTORY") {
+        QVERIFY(QFileInfo(settingsPath).isDir());
+        return;
+    }
+    QFile file(settingsPath);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray after = file.readAll();
+    if (keptAsItWas) {
+        QCOMPARE(after, content);
+    } else {
+        QSettings settings(settingsPath, QSettings::IniFormat);
+        settings.beginGroup(QStringLiteral("HexFiles"));
+        QStringList stored;
+        for (const QString &key : settings.childKeys())
+            stored << settings.value(key).toString();
+        QCOMPARE(stored, history + QStringList{"/fw/new.hex"});
+    }
+}
+
+int main(int argc, char *argv[])
+{
+    // Nothing may touch the user's own settings.
+    QTemporaryDir configHome;
+    if (!configHome.isValid())
+        return 1;
+    ::chmod(QFile::encodeName(configHome.path()).constData(), 0777);
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(configHome.path()));
+    QApplication app(argc, argv);
+    TestSettingsFaults test(configHome.path());
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_settingsfaults.moc"
