@@ -28,6 +28,7 @@ void TestScriptFileFaults::oddFiles_data()
 {
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<QStringList>("expected"); // entries that must be in the log, in order
+    QTest::addColumn<bool>("clean");           // no failed checks
 
     QByteArray million;
     million.reserve(16 * 1000000);
@@ -35,34 +36,44 @@ void TestScriptFileFaults::oddFiles_data()
         million += i % 100000 == 0 ? QByteArray("ECHO line ") + QByteArray::number(i) + '\n'
                                    : QByteArray("// ") + QByteArray::number(i) + '\n';
     million += "STOP\n";
-    QTest::newRow("a million lines") << million << QStringList{"line 100000", "line 900000"};
+    QTest::newRow("a million lines") << million << QStringList{"line 100000", "line 900000"} << true;
 
     const QByteArray megabyte(1024 * 1024, 'A');
     QTest::newRow("a line of a megabyte")
         << QByteArray("ECHO before\n") + megabyte + "\n*IDN?\tovra.*\nSTOP\n"
-        << QStringList{"before", QString(16384, QLatin1Char('A')) + "... (1032192 more characters not shown)", "*IDN?"};
+        << QStringList{"before", QString(16384, QLatin1Char('A')) + "... (1032192 more characters not shown)", "*IDN?"}
+        << true;
 
-    // Every byte value except the line feed, in three long lines.
+    // Every byte value except the line feed, in three long lines; their TABs make patterns that
+    // fail or do not compile, each counted as an error.
     QByteArray binary;
     for (int line = 0; line < 3; ++line) {
-        for (int i = 0; i < 4096; ++i)
-            binary += char(i % 256 == '\n' ? 0 : i * 7 + line);
+        for (int i = 0; i < 4096; ++i) {
+            const char c = char(i * 7 + line);
+            binary += c == '\n' ? '\0' : c;
+        }
         binary += '\n';
     }
     QTest::newRow("binary file")
-        << QByteArray("ECHO before\n") + binary + "ECHO after\nSTOP\n" << QStringList{"before", "after"};
+        << QByteArray("RELAXED\nECHO before\n") + binary + "ECHO after\nSTOP\n" << QStringList{"before", "after"} << false;
 }
 
 void TestScriptFileFaults::oddFiles()
 {
     QFETCH(QByteArray, content);
     QFETCH(QStringList, expected);
+    QFETCH(bool, clean);
 
     WindowFixture window;
     window.useTcp(simulator.tcpPort(), true);
     window.runScriptFile(writeFile(folder.filePath(QStringLiteral("script.txt")), content));
     QVERIFY(window.waitForScriptEnd(120000));
-    QCOMPARE(window.scriptEnd().text, QStringLiteral("Script finished."));
+    if (clean) {
+        QCOMPARE(window.scriptEnd().text, QStringLiteral("Script finished."));
+    } else {
+        QVERIFY(window.scriptEnd().text.startsWith(QLatin1String("Script finished with ")));
+        QCOMPARE(window.scriptEnd().color, QColor(Qt::red));
+    }
 
     const QStringList texts = logTexts(window.log());
     int at = 0;
