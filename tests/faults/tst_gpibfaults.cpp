@@ -1,0 +1,51 @@
+// The GPIB tab without a usable GPIB library (none at all, or one that lacks a function): the
+// window reports the problem in red at every scan and offers nothing to send to.
+
+#include "ports/gpibportcombobox.h"
+#include "windowfixture.h"
+
+#include <QLibrary>
+#include <QRegularExpression>
+
+class TestGpibFaults : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void scanReportsLibraryProblem();
+};
+
+void TestGpibFaults::scanReportsLibraryProblem()
+{
+    // Set per registration of this test: the library double that lacks a function, or none.
+    const QString problem = qEnvironmentVariable("OVRA_EXPECTED_GPIB_PROBLEM");
+    QVERIFY(!problem.isEmpty());
+    if (problem.startsWith(QLatin1String("Error: Cannot load"))) {
+        QLibrary library{QStringLiteral("ni4882")};
+        if (library.load())
+            QSKIP("a GPIB library is installed on this machine");
+    }
+    QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral(".*")));
+
+    WindowFixture window;
+    QVERIFY(QTest::qWaitForWindowExposed(window.window));
+    window.child<QTabWidget>("interfaceTabs")->setCurrentIndex(1);
+    const QString entry = QStringLiteral("^\\d\\d:\\d\\d:\\d\\d ERROR: %1$").arg(QRegularExpression::escape(problem));
+    const auto reported = [&] {
+        int count = 0;
+        for (const LogEntry &logged : logEntries(window.log()))
+            count += QRegularExpression(entry).match(logged.text).hasMatch() && logged.color == QColor(Qt::red);
+        return count;
+    };
+    QVERIFY2(window.waitFor([&] { return reported() == 1; }, 5000), qPrintable(logTexts(window.log()).join('\n')));
+    QVERIFY(!window.child<QPushButton>("query")->isEnabled());
+    QVERIFY(!window.child<QPushButton>("runScript")->isEnabled());
+
+    // Opening the list scans again, and reports again.
+    window.child<GpibPortComboBox>("gpibAddress")->updatePortList();
+    QCOMPARE(reported(), 2);
+    QCOMPARE(window.child<GpibPortComboBox>("gpibAddress")->count(), 0);
+}
+
+QTEST_MAIN(TestGpibFaults)
+#include "tst_gpibfaults.moc"
