@@ -213,12 +213,6 @@ void MainWindow::sendCommand(const QString &command)
         break;
     }
 
-    // A link that cannot work at all (the GPIB library is missing) says why, instead of letting
-    // the command look as if it had been sent.
-    const QString setUpError = activePort->errorString();
-    if (!setUpError.isEmpty())
-        printError(setUpError);
-
     if (!opened) {
         queryFinished(tr("Can not open port '%1'.").arg(address) + QLatin1Char('\n')
                           + tr("Maybe the port is already opened by another program?") + QLatin1Char('\n')
