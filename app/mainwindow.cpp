@@ -21,11 +21,15 @@
 #include <QCursor>
 #include <QDesktopServices>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QScrollBar>
 #include <QTextCharFormat>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTime>
 #include <QUrl>
 
@@ -52,6 +56,10 @@ QString textFromBytes(const QByteArray &bytes)
 }
 // Beyond this many entries the oldest leave the log, so a long script cannot exhaust memory.
 const int maximumLogEntries = 100000;
+// How far the script thread may run ahead of the log, and how long one batch may take, so that
+// the window keeps answering however fast the link is.
+const int maximumEntriesInFlight = 500;
+const int logFlushBudgetMs = 4;
 // Laying out one paragraph costs time that grows with the square of its length (a megabyte takes
 // half a minute): the rest of a longer entry is counted, not shown.
 const int maximumEntryLength = 16384;
@@ -76,9 +84,14 @@ MainWindow::MainWindow(QWidget *parent)
 
     ui->log->setContextMenuPolicy(Qt::CustomContextMenu);
     ui->log->setMaximumBlockCount(maximumLogEntries);
+    ui->log->setUndoRedoEnabled(false); // an undo history would keep every entry ever shown
 
-    connect(&scriptThread, &ScriptThread::commandSent, this, &MainWindow::appendCommand);
-    connect(&scriptThread, &ScriptThread::dataReceived, this, &MainWindow::appendAnswer);
+    connect(&scriptThread, &ScriptThread::commandSent, this, &MainWindow::queueScriptCommand);
+    connect(&scriptThread, &ScriptThread::dataReceived, this, &MainWindow::queueScriptAnswer);
+    scriptThread.setEntryLimit(maximumEntriesInFlight);
+    logFlushTimer.setSingleShot(true);
+    logFlushTimer.setInterval(0); // the next pass of the event loop
+    connect(&logFlushTimer, &QTimer::timeout, this, &MainWindow::flushQueuedEntries);
     connect(&scriptThread, QOverload<const QString &>::of(&ScriptThread::started),
             this, &MainWindow::scriptStarted);
     connect(&scriptThread, QOverload<const QString &, QColor>::of(&ScriptThread::finished),
@@ -121,6 +134,7 @@ MainWindow::~MainWindow()
     // run): a running thread must never be destroyed.
     if (scriptThread.isRunning()) {
         scriptThread.stopAndCutPause();
+        scriptThread.setEntryLimit(0); // nobody shows entries any more
         scriptThread.wait();
     }
     delete activePort;
@@ -201,12 +215,6 @@ void MainWindow::sendCommand(const QString &command)
         showMessage(tr("Connecting to host..."));
         break;
     }
-
-    // A link that cannot work at all (the GPIB library is missing) says why, instead of letting
-    // the command look as if it had been sent.
-    const QString setUpError = activePort->errorString();
-    if (!setUpError.isEmpty())
-        printError(setUpError);
 
     if (!opened) {
         queryFinished(tr("Can not open port '%1'.").arg(address) + QLatin1Char('\n')
@@ -436,7 +444,7 @@ void MainWindow::on_actionFirmwareUpdate_triggered()
 
 // --- Log and status line ---------------------------------------------------------------------
 
-void MainWindow::appendToLog(QString text, QColor color)
+QString MainWindow::formatLogEntry(QString text) const
 {
     const QString time = QTime::currentTime().toString(QStringLiteral("hh:mm:ss.zzz"));
     if (ui->actionShowLineEndings->isChecked()) {
@@ -446,7 +454,12 @@ void MainWindow::appendToLog(QString text, QColor color)
     text = text.trimmed();
     if (ui->actionAddTimeToLog->isChecked())
         text = time + QLatin1String(": ") + text;
-    appendLogEntry(text, color);
+    return text;
+}
+
+void MainWindow::appendToLog(QString text, QColor color)
+{
+    appendLogEntry(formatLogEntry(text), color);
 }
 
 void MainWindow::appendCommand(QString command)
@@ -475,18 +488,87 @@ void MainWindow::printError(QString error)
                    Qt::red);
 }
 
-void MainWindow::appendLogEntry(const QString &entry, const QColor &color)
+void MainWindow::queueScriptCommand(QString command)
 {
-    QString text = entry;
-    if (text.size() > maximumEntryLength) {
-        text = text.left(maximumEntryLength)
-               + tr("... (%1 more characters not shown)").arg(entry.size() - maximumEntryLength);
+    // Formatted on arrival, so the time stamp and the settings are those of the moment it came.
+    if (ui->actionAddCommandToLog->isChecked())
+        queuedEntries.push_back({formatLogEntry(command), QColor(Qt::blue), true, false});
+    else
+        queuedEntries.push_back({QString(), QColor(), true, false}); // acknowledged, not shown
+    if (!logFlushTimer.isActive())
+        logFlushTimer.start();
+}
+
+void MainWindow::queueScriptAnswer(QString answer, QColor color)
+{
+    queuedEntries.push_back({formatLogEntry(answer), color, true, true});
+    if (!logFlushTimer.isActive())
+        logFlushTimer.start();
+}
+
+void MainWindow::flushQueuedEntries()
+{
+    showLogEntries(logFlushBudgetMs);
+}
+
+void MainWindow::appendLogEntry(const QString &text, const QColor &color)
+{
+    // Whatever the script has queued came first.
+    showLogEntries(-1);
+    queuedEntries.push_back({text, color, false, false});
+    showLogEntries(-1);
+}
+
+void MainWindow::showLogEntries(int budgetMs)
+{
+    if (queuedEntries.empty())
+        return;
+    QScrollBar *scrollBar = ui->log->verticalScrollBar();
+    const bool atBottom = scrollBar->value() == scrollBar->maximum();
+    QElapsedTimer clock;
+    clock.start();
+    QTextDocument *document = ui->log->document();
+    QTextCursor cursor(document);
+    cursor.beginEditBlock();
+    cursor.movePosition(QTextCursor::End);
+    int shown = 0;
+    int scriptEntries = 0;
+    bool answerShown = false;
+    while (!queuedEntries.empty()) {
+        if (budgetMs >= 0 && shown > 0 && clock.elapsed() >= budgetMs)
+            break;
+        const QueuedEntry entry = std::move(queuedEntries.front());
+        queuedEntries.pop_front();
+        ++shown;
+        if (entry.fromScript)
+            ++scriptEntries;
+        answerShown = answerShown || entry.isAnswer;
+        if (!entry.color.isValid())
+            continue;
+        // Always plain text: an answer that looks like markup is shown as written, never
+        // rendered. One paragraph per entry, as the text edit's own append makes them.
+        QTextCharFormat format;
+        format.setForeground(entry.color);
+        if (document->isEmpty())
+            cursor.setBlockCharFormat(format);
+        else
+            cursor.insertBlock(QTextBlockFormat(), format);
+        QString text = entry.text;
+        if (text.size() > maximumEntryLength) {
+            text.truncate(maximumEntryLength);
+            text += tr("... (%1 more characters not shown)").arg(entry.text.size() - maximumEntryLength);
+        }
+        cursor.insertText(text, format);
     }
-    // Always plain text: an answer that looks like markup is shown as written, never rendered.
-    QTextCharFormat format;
-    format.setForeground(color);
-    ui->log->setCurrentCharFormat(format);
-    ui->log->appendPlainText(text);
+    cursor.endEditBlock();
+    if (atBottom)
+        scrollBar->setValue(scrollBar->maximum());
+    if (answerShown)
+        ui->query->setEnabled(true); // as appendAnswer does for each script answer
+    if (scriptEntries > 0)
+        scriptThread.entriesShown(scriptEntries);
+    if (!queuedEntries.empty() && !logFlushTimer.isActive())
+        logFlushTimer.start();
 }
 
 void MainWindow::showMessage(QString message)
@@ -496,6 +578,13 @@ void MainWindow::showMessage(QString message)
 
 void MainWindow::on_actionClearLog_triggered()
 {
+    // Entries that arrived before the clear go with it.
+    int scriptEntries = 0;
+    for (const QueuedEntry &entry : queuedEntries)
+        scriptEntries += entry.fromScript ? 1 : 0;
+    queuedEntries.clear();
+    if (scriptEntries > 0)
+        scriptThread.entriesShown(scriptEntries);
     ui->log->clear();
     ui->status->clearMessage();
 }

@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <deque>
+
 class DialogFactory;
 class DialogFirmwareUpdate;
 class DialogXport;
@@ -80,6 +82,12 @@ private slots:
     void appendAnswer(QString answer, QColor color = Qt::black);
     void appendToLog(QString text, QColor color = Qt::black);
 
+    // The script's entries are queued as they arrive and shown in batches, so that a fast
+    // script cannot flood the window; each batch is acknowledged to the script thread.
+    void queueScriptCommand(QString command);
+    void queueScriptAnswer(QString answer, QColor color);
+    void flushQueuedEntries();
+
     void scriptStarted(QString message);
     void scriptStopped(QString message, QColor color);
     void startScript(QStringList commands);
@@ -91,8 +99,20 @@ private:
     void setFocusToCommand();
     int serialPortNumber();
 
-    // Appends one paragraph in the colour, as plain text.
+    // Applies the log settings (line endings, trimming, time stamp) to an ordinary entry.
+    QString formatLogEntry(QString text) const;
+    // Appends one paragraph in the colour, as plain text, after the queued script entries.
     void appendLogEntry(const QString &text, const QColor &color);
+    // Shows queued entries in order, for at most budgetMs (all of them when negative).
+    void showLogEntries(int budgetMs);
+
+    struct QueuedEntry
+    {
+        QString text;
+        QColor color;       // invalid: acknowledged but not shown (command logging is off)
+        bool fromScript;
+        bool isAnswer;      // shown through appendAnswer, which enables Query
+    };
 
     Ui_MainWindow *ui;
     bool factoryQueryPending;
@@ -105,6 +125,8 @@ private:
     DialogFirmwareUpdate *firmwareDialog;
     FlasherProcess *flasher;
     bool quitRequested;
+    std::deque<QueuedEntry> queuedEntries;
+    QTimer logFlushTimer;
 };
 
 #endif // MAINWINDOW_H

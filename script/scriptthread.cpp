@@ -28,6 +28,8 @@ ScriptThread::ScriptThread(QObject *parent)
     , strictMode(true)
     , quitRequested(false)
     , passDidWork(false)
+    , entriesInFlight(0)
+    , entryLimit(0)
 {
 }
 
@@ -35,8 +37,43 @@ ScriptThread::~ScriptThread()
 {
     if (isRunning()) {
         stopAndCutPause();
+        setEntryLimit(0); // nobody will acknowledge entries any more
         wait();
     }
+}
+
+void ScriptThread::setEntryLimit(int limit)
+{
+    QMutexLocker locker(&entryMutex);
+    entryLimit = qMax(0, limit);
+    entryRoom.wakeAll();
+}
+
+void ScriptThread::entriesShown(int count)
+{
+    QMutexLocker locker(&entryMutex);
+    entriesInFlight = qMax(0, entriesInFlight - count);
+    entryRoom.wakeAll();
+}
+
+void ScriptThread::waitForRoomForEntry()
+{
+    QMutexLocker locker(&entryMutex);
+    while (entryLimit > 0 && entriesInFlight >= entryLimit)
+        entryRoom.wait(&entryMutex);
+    ++entriesInFlight;
+}
+
+void ScriptThread::reportCommand(const QString &command)
+{
+    waitForRoomForEntry();
+    emit commandSent(command);
+}
+
+void ScriptThread::reportData(const QString &answer, const QColor &color)
+{
+    waitForRoomForEntry();
+    emit dataReceived(answer, color);
 }
 
 void ScriptThread::setSerialPort(const QString &port)
@@ -179,7 +216,7 @@ void ScriptThread::handleSingleCommand(OvraBasePort *port, const QString &line, 
     if (!command.startsWith(commandEcho) && !command.startsWith(commandSleep)
         && !command.startsWith(commandStop) && !command.startsWith(commandRelaxed)
         && !command.startsWith(commandComment))
-        emit commandSent(command);
+        reportCommand(command);
 
     if (!force && (stopRequested || command.startsWith(commandStop))) {
         stopRequested = true;
@@ -188,18 +225,18 @@ void ScriptThread::handleSingleCommand(OvraBasePort *port, const QString &line, 
     if (command.startsWith(commandComment))
         return;
     if (command.startsWith(commandEcho)) {
-        emit dataReceived(line.mid(commandEcho.size()).trimmed(), QColor(Qt::darkMagenta));
+        reportData(line.mid(commandEcho.size()).trimmed(), QColor(Qt::darkMagenta));
         return;
     }
     if (command.startsWith(commandSleep)) {
         const quint64 msecs = line.mid(commandSleep.size()).trimmed().toULongLong();
-        emit commandSent(tr("Sleeping for %1 ms...").arg(msecs));
+        reportCommand(tr("Sleeping for %1 ms...").arg(msecs));
         pause(msecs);
         return;
     }
     if (command.startsWith(commandRelaxed)) {
         strictMode = false;
-        emit commandSent(tr("Enabling relaxed mode"));
+        reportCommand(tr("Enabling relaxed mode"));
         return;
     }
 
@@ -213,19 +250,19 @@ void ScriptThread::handleSingleCommand(OvraBasePort *port, const QString &line, 
     const QString answer = QString::fromLatin1(bytes.constData());
 
     if (pattern.isEmpty()) {
-        emit dataReceived(answer, QColor(Qt::black));
+        reportData(answer, QColor(Qt::black));
         return;
     }
     const QRegExp expected(pattern, Qt::CaseSensitive, QRegExp::RegExp);
     if (!expected.isValid()) {
         ++errorCount;
-        emit dataReceived(tr("Error in pattern '%1': %2").arg(pattern, expected.errorString()),
+        reportData(tr("Error in pattern '%1': %2").arg(pattern, expected.errorString()),
                           QColor(Qt::red));
     } else if (expected.exactMatch(answer)) {
-        emit dataReceived(answer, QColor(Qt::black));
+        reportData(answer, QColor(Qt::black));
     } else {
         ++errorCount;
-        emit dataReceived(tr("'%1' does not match pattern '%2'.").arg(answer, pattern),
+        reportData(tr("'%1' does not match pattern '%2'.").arg(answer, pattern),
                           QColor(Qt::red));
         if (strictMode)
             stopRequested = true;

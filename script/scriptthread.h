@@ -52,6 +52,13 @@ public:
     // holds even when it comes while the link is still connecting. Returns at once.
     void stopAndCutPause();
 
+    // Backpressure for a receiver that shows entries more slowly than a fast link produces them:
+    // with a limit above 0 the worker waits while that many commandSent() and dataReceived()
+    // entries have not yet been acknowledged with entriesShown(). 0, the default, means no limit.
+    // Lifting the limit wakes a waiting worker. Both may be called at any time.
+    void setEntryLimit(int limit);
+    void entriesShown(int count);
+
     // The failed checks of the last run; valid once the run has ended.
     int lastErrorCount() const { return errorCount; }
 
@@ -73,6 +80,10 @@ private:
     void handleCommands(OvraBasePort *port, const QStringList &commands, bool force);
     void handleSingleCommand(OvraBasePort *port, const QString &line, bool force);
     void pause(quint64 msecs);
+    // Emit commandSent() / dataReceived() once the receiver has room for another entry.
+    void reportCommand(const QString &command);
+    void reportData(const QString &answer, const QColor &color);
+    void waitForRoomForEntry();
 
     int errorCount;
     std::atomic<bool> stopRequested;
@@ -91,6 +102,11 @@ private:
     // Whether the current loop pass wrote to the instrument or paused; a pass that did neither
     // yields the processor before the next one.
     bool passDidWork;
+
+    QMutex entryMutex;
+    QWaitCondition entryRoom;
+    int entriesInFlight;
+    int entryLimit;
 };
 
 #endif // SCRIPTTHREAD_H

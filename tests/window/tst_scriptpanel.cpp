@@ -29,6 +29,7 @@ private slots:
     void startScriptRefusedWhileRunning();
     void closingStopsScriptAndCutsPauseShort();
     void cancellingFileDialogEmptiesField();
+    void fastScriptLosesNoEntry();
 
 private:
     template<typename T> T *child(const char *name)
@@ -205,6 +206,28 @@ void TestScriptPanel::cancellingFileDialogEmptiesField()
     QCOMPARE(child<QLineEdit>("scriptFile")->text(), QString());
     QTest::mouseClick(runButton(), Qt::LeftButton);
     QVERIFY(logTexts(log()).value(0).startsWith(QLatin1String("Error opening file '':")));
+}
+
+void TestScriptPanel::fastScriptLosesNoEntry()
+{
+    // Echo lines need no link round trip, so the worker produces entries far faster than the
+    // window can show them; the window must show every one, in order.
+    const int count = 20000;
+    QByteArray script;
+    for (int i = 0; i < count; ++i)
+        script += "ECHO " + QByteArray::number(i) + '\n';
+    script += "STOP\n";
+    child<QLineEdit>("scriptFile")->setText(writeScript(script));
+    QTest::mouseClick(runButton(), Qt::LeftButton);
+    QVERIFY(waitForLog(QStringLiteral("Script finished."), 60000));
+    const QList<LogEntry> entries = logEntries(log());
+    QCOMPARE(entries.size(), count + 2);
+    QCOMPARE(entries.first().text, QStringLiteral("Script started."));
+    for (int i = 0; i < count; ++i) {
+        if (entries[i + 1].text != QString::number(i) || entries[i + 1].color != QColor(Qt::darkMagenta))
+            QFAIL(qPrintable(QStringLiteral("entry %1 is '%2'").arg(i).arg(entries[i + 1].text)));
+    }
+    QCOMPARE(entries.last().text, QStringLiteral("Script finished."));
 }
 
 QTEST_MAIN(TestScriptPanel)

@@ -1,0 +1,140 @@
+// The window on the GPIB / VISA tab, through the test doubles of the two libraries loaded by the
+// real run-time path; and the window's use of the XPORT dialog's choice.
+#include "app/mainwindow.h"
+#include "ports/gpibportcombobox.h"
+#include "xport/dialogxport.h"
+
+#include <QtTest>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTabWidget>
+
+#include "logreader.h"
+
+class TestWindowLinks : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void pickerListsGpibThenUsb();
+    void interactiveQuery_data();
+    void interactiveQuery();
+    void scriptOverGpib();
+    void xportChoiceFillsHostField();
+
+private:
+    template<typename T> T *child(const char *name)
+    {
+        T *object = window->findChild<T *>(QLatin1String(name));
+        if (!object)
+            qFatal("no child %s", name);
+        return object;
+    }
+    QPlainTextEdit *log() { return child<QPlainTextEdit>("log"); }
+    QString status() { return child<QStatusBar>("status")->currentMessage(); }
+    bool waitForStatus(const QString &ending, int timeoutMs = 5000)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (!status().endsWith(ending)) {
+            if (clock.elapsed() > timeoutMs)
+                return false;
+            QTest::qWait(10);
+        }
+        return true;
+    }
+
+    MainWindow *window = nullptr;
+};
+
+void TestWindowLinks::init()
+{
+    window = new MainWindow;
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+}
+
+void TestWindowLinks::cleanup()
+{
+    delete window;
+    window = nullptr;
+}
+
+void TestWindowLinks::pickerListsGpibThenUsb()
+{
+    child<QTabWidget>("interfaceTabs")->setCurrentIndex(1); // showing the picker scans
+    auto *picker = child<GpibPortComboBox>("gpibAddress");
+    QTRY_VERIFY(picker->count() > 0);
+    QStringList items;
+    for (int i = 0; i < picker->count(); ++i)
+        items << picker->itemText(i) + QLatin1String(" -> ") + picker->itemData(i).toString();
+    QCOMPARE(items, (QStringList{"5\tovra,GPIB double,0,1.0 -> 5",
+                                 "USB0\tovra,HV USB,HV0001,2.2 -> USB0::0x1AB1::0x0E11::HV0001::INSTR",
+                                 "USB0\tovra,HV USB,HV0002,2.2 -> USB0::0x1AB1::0x0E11::HV0002::INSTR",
+                                 "USB1\t -> USB1::0x0957::0x1755::QUIET::INSTR"}));
+    QVERIFY(child<QPushButton>("query")->isEnabled());
+    QVERIFY(child<QPushButton>("runScript")->isEnabled());
+}
+
+void TestWindowLinks::interactiveQuery_data()
+{
+    QTest::addColumn<int>("item");
+    QTest::addColumn<QString>("answer");
+    QTest::newRow("GPIB listener") << 0 << "ovra,GPIB double,0,1.0";
+    QTest::newRow("USB instrument through VISA") << 2 << "ovra,HV USB,HV0002,2.2";
+    QTest::newRow("silent USB instrument") << 3 << "";
+}
+
+void TestWindowLinks::interactiveQuery()
+{
+    QFETCH(int, item);
+    QFETCH(QString, answer);
+    child<QTabWidget>("interfaceTabs")->setCurrentIndex(1);
+    auto *picker = child<GpibPortComboBox>("gpibAddress");
+    QTRY_VERIFY(picker->count() > item);
+    picker->setCurrentIndex(item);
+    child<QComboBox>("command")->setEditText(QStringLiteral("*IDN?"));
+    QTest::mouseClick(child<QPushButton>("query"), Qt::LeftButton);
+    QVERIFY(waitForStatus(QStringLiteral(" Bytes received")));
+    const QList<LogEntry> entries = logEntries(log());
+    QCOMPARE(entries.size(), 2);
+    QCOMPARE(entries[0].text, QStringLiteral("*IDN?"));
+    QCOMPARE(entries[1].text, answer);
+    QCOMPARE(entries[1].color, QColor(Qt::black));
+}
+
+void TestWindowLinks::scriptOverGpib()
+{
+    child<QTabWidget>("interfaceTabs")->setCurrentIndex(1);
+    auto *picker = child<GpibPortComboBox>("gpibAddress");
+    QTRY_VERIFY(picker->count() > 0);
+    picker->setCurrentIndex(0);
+    const QStringList script{QStringLiteral("*idn?\tovra,GPIB.*"), QStringLiteral(":VOLT 100"),
+                             QStringLiteral(":VOLT?\t100"), QStringLiteral("STOP")};
+    QVERIFY(QMetaObject::invokeMethod(window, "startScript", Qt::DirectConnection,
+                                      Q_ARG(QStringList, script)));
+    QVERIFY(waitForStatus(QStringLiteral("Script finished."), 10000));
+    QCOMPARE(logTexts(log()),
+             (QStringList{"Script started.", "*IDN?", "ovra,GPIB double,0,1.0", ":VOLT 100", "",
+                          ":VOLT?", "100", "Script finished."}));
+}
+
+void TestWindowLinks::xportChoiceFillsHostField()
+{
+    // The dialog stays hidden: showing it would start a broadcast search.
+    auto *dialog = window->findChild<DialogXport *>();
+    QVERIFY(dialog);
+    QVERIFY(!dialog->isVisible());
+    const QString before = child<QLineEdit>("host")->text();
+    emit dialog->accepted(QStringLiteral("127.0.0.42"));
+    QCOMPARE(child<QLineEdit>("host")->text(), QStringLiteral("127.0.0.42"));
+    QCOMPARE(child<QTabWidget>("interfaceTabs")->currentIndex(), 2);
+    QVERIFY(before != QLatin1String("127.0.0.42"));
+}
+
+QTEST_MAIN(TestWindowLinks)
+#include "tst_windowlinks.moc"
