@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QThread>
 #include <QTimer>
 
 #include <cstdio>
@@ -149,7 +150,12 @@ int main(int argc, char *argv[])
     script.wait();
     QCoreApplication::processEvents();
 
-    const Figures ended = figuresOf(pid);
+    // The worker's kernel thread may outlive wait() by a moment.
+    Figures ended = figuresOf(pid);
+    for (int i = 0; i < 20 && ended.threads > initial.threads; ++i) {
+        QThread::msleep(50);
+        ended = figuresOf(pid);
+    }
     print("end", clock.elapsed() / 1000, commands, ended, figuresOf(simPid));
     std::printf("%lld commands in %.0f s (%.0f per second), %lld failed checks\n", commands,
                 clock.elapsed() / 1000.0, commands * 1000.0 / qMax<qint64>(1, clock.elapsed()), failures);
