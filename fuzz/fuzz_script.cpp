@@ -1,6 +1,6 @@
 // A script file as the script panel reads it, sorted into its lists and run line by line in the
 // calling thread against a link that answers at once. Pauses are cut short as a quit would cut
-// them, and a loop is stopped soon, as the operator's stop would end it.
+// them, and a loop is stopped after its first pass, as the operator's stop would end it.
 #include "fuzzcheck.h"
 #include "ports/ovrabaseport.h"
 #include "script/scriptfile.h"
@@ -53,44 +53,37 @@ protected:
     OvraBasePort *createPort() const override { return new FakePort; }
 };
 
-QStringList firstFields(const QStringList &lines)
+// What one pass over the lines reports: a line for the instrument reports the command and the
+// answer, ECHO, SLEEP and RELAXED report once, STOP, comments and empty lines not at all.
+struct Pass
 {
-    QStringList fields;
+    int reports = 0;
+    bool reachesInstrument = false;
+    bool canEnd = false; // reports or stops
+};
+
+Pass pass(const QStringList &lines)
+{
+    static const QStringList once = {QStringLiteral("ECHO"), QStringLiteral("SLEEP"),
+                                     QStringLiteral("RELAXED")};
+    Pass result;
     for (const QString &line : lines) {
-        const QStringList parts = line.split(QLatin1Char('\t'), Qt::SkipEmptyParts);
-        fields.append(parts.isEmpty() ? QString() : parts.first().toUpper());
-    }
-    return fields;
-}
-
-// Whether some line can end an endless loop: it either reaches the log or is STOP. Empty lines
-// and comments do neither.
-bool someCanEndLoop(const QStringList &lines)
-{
-    for (const QString &field : firstFields(lines)) {
-        if (!field.isEmpty() && !field.startsWith(QLatin1String("//")))
-            return true;
-    }
-    return false;
-}
-
-// Whether some line goes to the instrument. A loop in which none does waits a moment after each
-// pass, which would slow the fuzzer down a hundredfold.
-bool someGoesToInstrument(const QStringList &lines)
-{
-    static const QStringList keywords = {QStringLiteral("ECHO"), QStringLiteral("SLEEP"),
-                                         QStringLiteral("STOP"), QStringLiteral("RELAXED"),
-                                         QStringLiteral("//")};
-    for (const QString &field : firstFields(lines)) {
-        if (field.isEmpty())
+        const QStringList fields = line.split(QLatin1Char('\t'), Qt::SkipEmptyParts);
+        if (fields.isEmpty())
+            continue;
+        const QString command = fields.first().toUpper();
+        if (command.startsWith(QLatin1String("//")))
+            continue;
+        result.canEnd = true;
+        if (command.startsWith(QLatin1String("STOP")))
             continue;
         bool keyword = false;
-        for (const QString &word : keywords)
-            keyword = keyword || field.startsWith(word);
-        if (!keyword)
-            return true;
+        for (const QString &word : once)
+            keyword = keyword || command.startsWith(word);
+        result.reports += keyword ? 1 : 2;
+        result.reachesInstrument = result.reachesInstrument || !keyword;
     }
-    return false;
+    return result;
 }
 
 QTemporaryDir *workDir = nullptr;
@@ -133,18 +126,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     // A loop that can never end, and nothing before it that could stop it, is an endless script
     // by the operator's wish; only its lists are checked.
-    const bool loopEnds = someCanEndLoop(loop);
-    if (!loopEnds && !someCanEndLoop(init))
+    const Pass initPass = pass(init);
+    const Pass loopPass = pass(loop);
+    if (!initPass.canEnd && !loopPass.canEnd)
         return 0;
 
-    // Each line reports at most twice: the run stops after about two passes of a loop that
-    // works, and at the first report when the loop would only wait.
-    const bool stopAtOnce = !loopEnds || !someGoesToInstrument(loop);
-    const int budget = 2 * (init.size() + loop.size()) + 2;
+    // The run stops with the last report of the first loop pass, or at the first report when the
+    // loop never reaches the instrument and so would wait after every pass.
+    const bool stopAtOnce = !loopPass.reachesInstrument;
+    const int budget = initPass.reports + loopPass.reports;
     int events = 0;
     int finishedCount = 0;
     auto note = [&] {
-        if (++events > budget || stopAtOnce)
+        if (++events >= budget || stopAtOnce)
             thread.stop();
     };
     QObject::connect(&thread, &ScriptThread::commandSent, [&](const QString &text) {
