@@ -8,6 +8,17 @@ namespace {
 const quint16 defaultTcpPort = 10001;
 }
 
+TcpAddress splitTcpAddress(const QString &address)
+{
+    const QStringList parts = address.split(QLatin1Char(':'));
+    TcpAddress split;
+    split.host = parts.at(0);
+    split.port = defaultTcpPort;
+    if (parts.size() > 1)
+        split.port = parts.at(1).toUShort(); // 0 when it is no number in range
+    return split;
+}
+
 OvraTcpPort::OvraTcpPort(bool synchronous)
     : synchronous(synchronous)
     , commandSent(false)
@@ -20,13 +31,10 @@ OvraTcpPort::OvraTcpPort(bool synchronous)
 
 bool OvraTcpPort::connectToPort(const QString &address)
 {
-    const QStringList parts = address.split(QLatin1Char(':'));
-    const QString host = parts.at(0);
-    quint16 port = defaultTcpPort;
-    if (parts.size() > 1)
-        port = parts.at(1).toUShort(); // 0 when it is no number in range
+    const TcpAddress split = splitTcpAddress(address);
     commandSent = false;
-    socket.connectToHost(host, port, QIODevice::ReadWrite, QAbstractSocket::AnyIPProtocol);
+    socket.connectToHost(split.host, split.port, QIODevice::ReadWrite,
+                         QAbstractSocket::AnyIPProtocol);
     return true;
 }
 

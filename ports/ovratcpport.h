@@ -5,6 +5,16 @@
 
 #include <QTcpSocket>
 
+// A TCP link address taken apart: "host:port" split at every ":", the host is the first part,
+// the port the second read as a decimal number from 0 to 65535 (0 when it is none), 10001 when
+// there is no second part; further parts are ignored.
+struct TcpAddress
+{
+    QString host;
+    quint16 port = 0;
+};
+TcpAddress splitTcpAddress(const QString &address);
+
 // The link for instruments reached over TCP, usually through a serial-to-Ethernet module. The
 // command goes out in one piece; the first chunk of data that comes back is the answer. The
 // address is "host:port"; without a port part the port is 10001, a port part that is not a

@@ -178,7 +178,7 @@ void ScriptThread::run()
     while (!stopRequested) {
         passDidWork = false;
         handleCommands(port, loopCommands, false);
-        if (!passDidWork)
+        if (!passDidWork && !stopRequested)
             msleep(1);
     }
     handleCommands(port, exitCommands, true);

@@ -74,9 +74,11 @@ signals:
 
 protected:
     void run() override;
+    // The link of one run, connecting or connected; run() owns and deletes it. A test may supply
+    // a link of its own.
+    virtual OvraBasePort *createPort() const;
 
 private:
-    OvraBasePort *createPort() const;
     void handleCommands(OvraBasePort *port, const QStringList &commands, bool force);
     void handleSingleCommand(OvraBasePort *port, const QString &line, bool force);
     void pause(quint64 msecs);

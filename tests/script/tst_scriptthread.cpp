@@ -224,7 +224,7 @@ void TestScriptThread::emptyLoopRepeatsUntilStopped()
     QVERIFY2(processCpuMsecs() - cpuBefore < 250, "the empty loop keeps a core busy");
 
     thread.stop();
-    QVERIFY(ended.wait(10000));
+    QVERIFY(thread.wait(10000)); // the spy's wait() would miss an end that came first
     QCoreApplication::processEvents();
     QCOMPARE(log.lines, QStringList({"= Script started.", "< first [dark magenta]",
                                      "< bye [dark magenta]", "= Script finished. [dark green]"}));
@@ -244,7 +244,6 @@ void TestScriptThread::stopDuringPause()
 
     ScriptThread thread;
     LogRecorder log(&thread);
-    QSignalSpy ended(&thread, &QThread::finished);
     thread.setPeerName(simulator.tcpAddress());
     thread.setCommands({"INIT:", QStringLiteral("SLEEP %1").arg(pause), "*IDN?", "EXIT:",
                         QStringLiteral("SLEEP %1").arg(pause), "ECHO bye"});
@@ -256,7 +255,7 @@ void TestScriptThread::stopDuringPause()
         thread.stopAndCutPause();
     else
         thread.stop();
-    QVERIFY(ended.wait(3 * pause + 5000));
+    QVERIFY(thread.wait(3 * pause + 5000)); // the spy's wait() would miss an end that came first
     QCoreApplication::processEvents();
 
     if (quit)
@@ -275,10 +274,9 @@ void TestScriptThread::quitRightAfterStart()
     LogRecorder log(&thread);
     thread.setPeerName(simulator.tcpAddress());
     thread.setCommands({"*IDN?", "SLEEP 100"});
-    QSignalSpy ended(&thread, &QThread::finished);
     thread.start();
     thread.stopAndCutPause();
-    QVERIFY(ended.wait(10000));
+    QVERIFY(thread.wait(10000)); // the spy's wait() would miss an end that came first
     QCoreApplication::processEvents();
     QCOMPARE(log.lines, QStringList({"= Script started.", "= Script finished. [dark green]"}));
 

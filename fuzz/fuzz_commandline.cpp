@@ -1,0 +1,21 @@
+// The program arguments: the input is split at zero bytes into arguments.
+#include "app/commandline.h"
+#include "fuzzcheck.h"
+
+#include <cstddef>
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    QStringList arguments;
+    const QByteArray bytes(reinterpret_cast<const char *>(data), int(size));
+    for (const QByteArray &argument : bytes.split('\0'))
+        arguments.append(QString::fromUtf8(argument));
+
+    const CommandLineOptions options = parseCommandLine(arguments);
+    FUZZ_CHECK(!options.hostGiven || arguments.contains(options.host));
+    FUZZ_CHECK(!options.portGiven || arguments.contains(options.port));
+    FUZZ_CHECK(!options.scriptGiven || arguments.contains(options.scriptFile));
+    FUZZ_CHECK(!options.showFactorySettings || arguments.contains(factorySettingsWord));
+    return 0;
+}
