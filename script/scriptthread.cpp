@@ -168,8 +168,14 @@ void ScriptThread::run()
     strictMode = true;
 
     OvraBasePort *port = createPort();
-    if (port)
+    if (port) {
+        // A link that cannot work at all (the GPIB library is missing) says why, instead of
+        // letting every command look as if it had gone out.
+        const QString setUpError = port->errorString();
+        if (!setUpError.isEmpty())
+            reportData(setUpError, QColor(Qt::red));
         port->waitForConnected(connectWaitMsecs);
+    }
 
     // Stop requests from before the link stood are dropped; a quit is not.
     stopRequested = quitRequested.load();

@@ -13,6 +13,7 @@ class TestGpibFaults : public QObject
 
 private slots:
     void scanReportsLibraryProblem();
+    void scriptReportsLibraryProblem();
 };
 
 void TestGpibFaults::scanReportsLibraryProblem()
@@ -45,6 +46,27 @@ void TestGpibFaults::scanReportsLibraryProblem()
     window.child<GpibPortComboBox>("gpibAddress")->updatePortList();
     QCOMPARE(reported(), 2);
     QCOMPARE(window.child<GpibPortComboBox>("gpibAddress")->count(), 0);
+}
+
+void TestGpibFaults::scriptReportsLibraryProblem()
+{
+    // A script run another way than through the window (here the headless runner) says why its
+    // commands go nowhere, instead of showing empty answers only.
+    const QString problem = qEnvironmentVariable("OVRA_EXPECTED_GPIB_PROBLEM");
+    QTemporaryDir folder;
+    QFile script(folder.filePath(QStringLiteral("gpib.txt")));
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    script.write("*IDN?\nSTOP\n");
+    script.close();
+
+    QProcess runner;
+    runner.start(QStringLiteral(OVRA_BINARY_DIR "/ovra-script"),
+                 {QStringLiteral("--gpib"), QStringLiteral("5"), script.fileName()});
+    QVERIFY(runner.waitForFinished(20000));
+    const QStringList lines = QString::fromLocal8Bit(runner.readAllStandardOutput())
+                                  .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QVERIFY2(lines.value(0) == QLatin1String("Script started.") && lines.mid(1).join('\n').startsWith(problem),
+             qPrintable(lines.join('\n')));
 }
 
 QTEST_MAIN(TestGpibFaults)

@@ -278,7 +278,13 @@ void TestScriptThread::quitRightAfterStart()
     thread.stopAndCutPause();
     QVERIFY(thread.wait(10000)); // the spy's wait() would miss an end that came first
     QCoreApplication::processEvents();
-    QCOMPARE(log.lines, QStringList({"= Script started.", "= Script finished. [dark green]"}));
+    // The quit may come before the link stands (nothing runs) or, on a busy machine, just after
+    // (the pass in progress ends after its current line); either way no pause runs and the loop
+    // does not repeat.
+    const QStringList beforeLink{"= Script started.", "= Script finished. [dark green]"};
+    const QStringList afterLink{"= Script started.", "> *IDN?", "< " + identification + " [black]",
+                                "= Script finished. [dark green]"};
+    QVERIFY2(log.lines == beforeLink || log.lines == afterLink, qPrintable(log.lines.join('\n')));
 
     // The next run is not affected.
     thread.setCommands({"*IDN?", "STOP"});
