@@ -147,7 +147,9 @@ void TestLinkFaults::scriptFaults_data()
             << QStringList{":MEAS:VOLT?", QStringLiteral("A\u00e4\u00ff")} << good << QColor(Qt::darkGreen);
         QTest::addRow("10 MB answer, then a normal one, %s", link)
             << serial << QStringList{"--huge", "10485760"}
-            << QByteArray(":MEAS:VOLT?\n*IDN?\n*IDN?\tovra.*\nSTOP\n") << false
+            // Over TCP only the first chunk is the answer; the pause lets the rest arrive, so
+            // that the next command's write discards it.
+            << QByteArray(":MEAS:VOLT?\nSLEEP 2000\n*IDN?\n*IDN?\tovra.*\nSTOP\n") << false
             << QStringList{":MEAS:VOLT?", "*IDN?", "*IDN?", identification} << good << QColor(Qt::darkGreen);
         QTest::addRow("endless answer, %s", link)
             << serial << QStringList{"--endless"}
