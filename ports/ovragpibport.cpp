@@ -1,4 +1,5 @@
 #include "ovragpibport.h"
+#include "ovralibraryloader.h"
 
 #include <QDebug>
 #include <QLibrary>
@@ -60,16 +61,6 @@ EntryPoints entry;
 std::atomic<bool> libraryUsable(false);
 QMutex loadMutex;
 
-struct Candidate
-{
-    const char *name;
-    int version; // -1: the plain base name
-};
-
-// The vendor library by its base name, then its versioned file, then the open-source Linux GPIB
-// library, which exports the same functions.
-const Candidate candidates[] = {{"ni4882", -1}, {"ni4882", 1}, {"gpib", 0}};
-
 // The full path of the file that was loaded, found through one of its functions.
 QString loadedFilePath(QFunctionPointer function, const QString &fallback)
 {
@@ -104,49 +95,42 @@ bool resolveAll(QString *error)
     if (libraryUsable.load(std::memory_order_acquire))
         return true;
 
-    QString firstName;
-    QStringList loadedFiles;
+    // The vendor library by its base name, then its versioned file, then the open-source Linux
+    // GPIB library, which exports the same functions.
     QStringList problems;
-    for (const Candidate &candidate : candidates) {
-        QLibrary library;
-        if (candidate.version < 0)
-            library.setFileName(QLatin1String(candidate.name));
-        else
-            library.setFileNameAndVersion(QLatin1String(candidate.name), candidate.version);
-        const bool loaded = library.load();
-        if (firstName.isEmpty())
-            firstName = library.fileName();
-        // A versioned name falls back to the plain file when no versioned one exists; one file
-        // is examined once.
-        if (!loaded || loadedFiles.contains(library.fileName()))
-            continue;
-        loadedFiles << library.fileName();
-        qDebug().noquote() << "Library loaded succesfully:" << library.fileName()
-                 << loadedFilePath(library.resolve("ibdev"), library.fileName());
-
-        EntryPoints found;
-        QStringList missing;
-        found.ibdev = resolve<IbdevFunction>(library, "ibdev", &missing);
-        found.ibconfig = resolve<IbconfigFunction>(library, "ibconfig", &missing);
-        found.ibrd = resolve<IbrdFunction>(library, "ibrd", &missing);
-        found.ibwrt = resolve<IbwrtFunction>(library, "ibwrt", &missing);
-        found.ibonl = resolve<IbonlFunction>(library, "ibonl", &missing);
-        found.findLstn = resolve<FindLstnFunction>(library, "FindLstn", &missing);
-        found.sendIfc = resolve<SendIfcFunction>(library, "SendIFC", &missing);
-        found.threadIbsta = resolve<ThreadValueFunction>(library, "ThreadIbsta", &missing);
-        found.threadIberr = resolve<ThreadValueFunction>(library, "ThreadIberr", &missing);
-        found.threadIbcnt = resolve<ThreadValueFunction>(library, "ThreadIbcnt", &missing);
-
-        if (missing.isEmpty()) {
+    QString firstName;
+    bool anyLoaded = false;
+    const bool usable = loadFirstUsableLibrary(
+        {{"ni4882", -1}, {"ni4882", 1}, {"gpib", 0}},
+        [&problems](QLibrary &library) {
+            qDebug().noquote() << "Library loaded succesfully:" << library.fileName()
+                               << loadedFilePath(library.resolve("ibdev"), library.fileName());
+            EntryPoints found;
+            QStringList missing;
+            found.ibdev = resolve<IbdevFunction>(library, "ibdev", &missing);
+            found.ibconfig = resolve<IbconfigFunction>(library, "ibconfig", &missing);
+            found.ibrd = resolve<IbrdFunction>(library, "ibrd", &missing);
+            found.ibwrt = resolve<IbwrtFunction>(library, "ibwrt", &missing);
+            found.ibonl = resolve<IbonlFunction>(library, "ibonl", &missing);
+            found.findLstn = resolve<FindLstnFunction>(library, "FindLstn", &missing);
+            found.sendIfc = resolve<SendIfcFunction>(library, "SendIFC", &missing);
+            found.threadIbsta = resolve<ThreadValueFunction>(library, "ThreadIbsta", &missing);
+            found.threadIberr = resolve<ThreadValueFunction>(library, "ThreadIberr", &missing);
+            found.threadIbcnt = resolve<ThreadValueFunction>(library, "ThreadIbcnt", &missing);
+            if (!missing.isEmpty()) {
+                problems << missing;
+                return false;
+            }
             entry = found;
-            libraryUsable.store(true, std::memory_order_release);
-            return true; // the library stays loaded for the life of the process
-        }
-        problems << missing;
-        library.unload();
+            return true;
+        },
+        &firstName, &anyLoaded);
+    if (usable) {
+        libraryUsable.store(true, std::memory_order_release);
+        return true;
     }
 
-    if (loadedFiles.isEmpty()) {
+    if (!anyLoaded) {
         *error = OvraGpibPort::tr("Error: Cannot load library %1.").arg(firstName);
         qCritical().noquote() << *error;
     } else {

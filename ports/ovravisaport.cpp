@@ -1,4 +1,5 @@
 #include "ovravisaport.h"
+#include "ovralibraryloader.h"
 
 #include <QDebug>
 #include <QLibrary>
@@ -61,15 +62,6 @@ EntryPoints entry;
 std::atomic<bool> libraryUsable(false);
 QMutex loadMutex;
 
-struct Candidate
-{
-    const char *name;
-    int version; // -1: the plain base name
-};
-
-const Candidate candidates[] = {{"visa", -1},   {"visa", 0},   {"rsvisa", -1},
-                                {"rsvisa", 0},  {"iovisa", -1}, {"iovisa", 0}};
-
 template<typename Function>
 Function resolve(QLibrary &library, const char *name, QStringList *missing)
 {
@@ -89,37 +81,35 @@ bool loadVisa()
     if (libraryUsable.load(std::memory_order_acquire))
         return true;
 
-    QStringList loadedFiles;
-    for (const Candidate &candidate : candidates) {
-        QLibrary library;
-        if (candidate.version < 0)
-            library.setFileName(QLatin1String(candidate.name));
-        else
-            library.setFileNameAndVersion(QLatin1String(candidate.name), candidate.version);
-        if (!library.load() || loadedFiles.contains(library.fileName()))
-            continue;
-        loadedFiles << library.fileName();
-
-        EntryPoints found;
-        QStringList missing;
-        found.viOpenDefaultRM = resolve<OpenDefaultRmFunction>(library, "viOpenDefaultRM", &missing);
-        found.viOpen = resolve<OpenFunction>(library, "viOpen", &missing);
-        found.viClose = resolve<CloseFunction>(library, "viClose", &missing);
-        found.viWrite = resolve<WriteFunction>(library, "viWrite", &missing);
-        found.viRead = resolve<ReadFunction>(library, "viRead", &missing);
-        found.viSetAttribute = resolve<SetAttributeFunction>(library, "viSetAttribute", &missing);
-        found.viFindRsrc = resolve<FindRsrcFunction>(library, "viFindRsrc", &missing);
-        found.viFindNext = resolve<FindNextFunction>(library, "viFindNext", &missing);
-        if (missing.isEmpty()) {
+    QString firstName;
+    bool anyLoaded = false;
+    const bool usable = loadFirstUsableLibrary(
+        {{"visa", -1}, {"visa", 0}, {"rsvisa", -1}, {"rsvisa", 0}, {"iovisa", -1}, {"iovisa", 0}},
+        [](QLibrary &library) {
+            EntryPoints found;
+            QStringList missing;
+            found.viOpenDefaultRM = resolve<OpenDefaultRmFunction>(library, "viOpenDefaultRM", &missing);
+            found.viOpen = resolve<OpenFunction>(library, "viOpen", &missing);
+            found.viClose = resolve<CloseFunction>(library, "viClose", &missing);
+            found.viWrite = resolve<WriteFunction>(library, "viWrite", &missing);
+            found.viRead = resolve<ReadFunction>(library, "viRead", &missing);
+            found.viSetAttribute = resolve<SetAttributeFunction>(library, "viSetAttribute", &missing);
+            found.viFindRsrc = resolve<FindRsrcFunction>(library, "viFindRsrc", &missing);
+            found.viFindNext = resolve<FindNextFunction>(library, "viFindNext", &missing);
+            if (!missing.isEmpty()) {
+                qDebug() << "VISA library" << library.fileName() << "lacks" << missing;
+                return false;
+            }
             qDebug().noquote() << "VISA library loaded:" << library.fileName();
             entry = found;
-            libraryUsable.store(true, std::memory_order_release);
             return true;
-        }
-        qDebug() << "VISA library" << library.fileName() << "lacks" << missing;
-        library.unload();
+        },
+        &firstName, &anyLoaded);
+    if (usable) {
+        libraryUsable.store(true, std::memory_order_release);
+        return true;
     }
-    if (loadedFiles.isEmpty())
+    if (!anyLoaded)
         qDebug() << "No VISA library found; VISA instruments are not available.";
     return false;
 }
