@@ -1,22 +1,18 @@
 // The interactive command cycle of the window, end to end against the simulator on a real
 // pseudo-terminal and on TCP.
-#include "app/mainwindow.h"
-#include "ports/serialportcombobox.h"
-
 #include <QtTest>
 #include <QAction>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QStatusBar>
-#include <QTabWidget>
 #include <QTcpServer>
 
-#include "logreader.h"
 #include "simulator.h"
+#include "windowfixture.h"
 
-class TestCommandCycle : public QObject
+class TestCommandCycle : public QObject, public WindowFixture
 {
     Q_OBJECT
+
+public:
+    TestCommandCycle() : WindowFixture(closed) {}
 
 private slots:
     void init();
@@ -40,76 +36,30 @@ private slots:
     void fastSerialCommunicationInterval();
 
 private:
-    template<typename T> T *child(const char *name)
-    {
-        T *object = window->findChild<T *>(QLatin1String(name));
-        if (!object)
-            qFatal("no child %s", name);
-        return object;
-    }
-    QPlainTextEdit *log() { return child<QPlainTextEdit>("log"); }
-    QString status() { return child<QStatusBar>("status")->currentMessage(); }
-    void useSerial(const QString &device);
-    void useTcp(quint16 port);
-    void type(const QString &command) { child<QComboBox>("command")->setEditText(command); }
-    // Waits until the command has ended: the status line reports the received bytes.
-    bool waitForEnd(int timeoutMs = 5000);
-
-    MainWindow *window = nullptr;
     Simulator *simulator = nullptr;
 };
 
 void TestCommandCycle::init()
 {
-    window = new MainWindow;
-    window->show();
+    open();
     QVERIFY(QTest::qWaitForWindowExposed(window));
     simulator = new Simulator;
 }
 
 void TestCommandCycle::cleanup()
 {
-    delete window;
-    window = nullptr;
+    close();
     delete simulator;
     simulator = nullptr;
-}
-
-void TestCommandCycle::useSerial(const QString &device)
-{
-    auto *ports = child<SerialPortComboBox>("serialPort");
-    ports->addExtraPort(device);
-    ports->setCurrentIndex(ports->findText(device));
-    child<QTabWidget>("interfaceTabs")->setCurrentIndex(0);
-}
-
-void TestCommandCycle::useTcp(quint16 port)
-{
-    child<QLineEdit>("host")->setText(QStringLiteral("127.0.0.1"));
-    child<QLineEdit>("port")->setText(QString::number(port));
-    child<QTabWidget>("interfaceTabs")->setCurrentIndex(2);
-}
-
-bool TestCommandCycle::waitForEnd(int timeoutMs)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!status().contains(QLatin1String("Bytes received"))) {
-        if (clock.elapsed() > timeoutMs)
-            return false;
-        QTest::qWait(10);
-    }
-    return true;
 }
 
 void TestCommandCycle::serialAnswerIsLoggedWithByteCount()
 {
     QVERIFY(simulator->start({"--pty"}));
     useSerial(simulator->pty());
-    type(QStringLiteral("*IDN?"));
-    QTest::mouseClick(child<QPushButton>("query"), Qt::LeftButton);
+    query(QStringLiteral("*IDN?"));
     QVERIFY(!child<QPushButton>("query")->isEnabled());
-    QVERIFY(waitForEnd());
+    QVERIFY(waitForCommandEnd());
 
     const QList<LogEntry> entries = logEntries(log());
     QCOMPARE(entries.size(), 2);
@@ -147,7 +97,7 @@ void TestCommandCycle::historyRules()
         QTest::keyClick(command->lineEdit(), Qt::Key_Return);
     else
         QTest::mouseClick(child<QPushButton>("query"), Qt::LeftButton);
-    QVERIFY(waitForEnd());
+    QVERIFY(waitForCommandEnd());
     QStringList items;
     for (int i = 0; i < command->count(); ++i)
         items << command->itemText(i);
@@ -160,9 +110,8 @@ void TestCommandCycle::openFailure()
 {
     const QString device = QStringLiteral("/nonexistent/ttyOVRA");
     useSerial(device);
-    type(QStringLiteral("*IDN?"));
-    QTest::mouseClick(child<QPushButton>("query"), Qt::LeftButton);
-    QVERIFY(waitForEnd(0));
+    query(QStringLiteral("*IDN?"));
+    QVERIFY(waitForCommandEnd(0));
     const QList<LogEntry> entries = logEntries(log());
     QCOMPARE(logTexts(log()),
              (QStringList{"Can not open port '/nonexistent/ttyOVRA'.",
@@ -178,9 +127,8 @@ void TestCommandCycle::silentCommandTimesOutAsSent()
 {
     QVERIFY(simulator->start({"--pty"}));
     useSerial(simulator->pty());
-    type(QStringLiteral(":CONF:ARC:NUM 7"));
-    QTest::mouseClick(child<QPushButton>("query"), Qt::LeftButton);
-    QVERIFY(waitForEnd(4000));
+    query(QStringLiteral(":CONF:ARC:NUM 7"));
+    QVERIFY(waitForCommandEnd(4000));
     const QList<LogEntry> entries = logEntries(log());
     QCOMPARE(entries.size(), 2);
     QCOMPARE(entries[1].text, QStringLiteral("Command ':CONF:ARC:NUM 7' sent."));
@@ -192,9 +140,8 @@ void TestCommandCycle::missingEchoIsCommunicationError()
 {
     QVERIFY(simulator->start({"--pty", "--no-echo"}));
     useSerial(simulator->pty());
-    type(QStringLiteral("*IDN?"));
-    QTest::mouseClick(child<QPushButton>("query"), Qt::LeftButton);
-    QVERIFY(waitForEnd(4000));
+    query(QStringLiteral("*IDN?"));
+    QVERIFY(waitForCommandEnd(4000));
     const QList<LogEntry> entries = logEntries(log());
     QCOMPARE(entries.size(), 2);
     QCOMPARE(entries[1].text, QStringLiteral("Communication error."));
@@ -207,9 +154,8 @@ void TestCommandCycle::withoutEchoOption()
     QVERIFY(simulator->start({"--pty", "--no-echo"}));
     useSerial(simulator->pty());
     child<QAction>("actionSerialCommunicationWithoutEcho")->setChecked(true);
-    type(QStringLiteral("*IDN?"));
-    QTest::mouseClick(child<QPushButton>("query"), Qt::LeftButton);
-    QVERIFY(waitForEnd());
+    query(QStringLiteral("*IDN?"));
+    QVERIFY(waitForCommandEnd());
     QVERIFY(logTexts(log()).value(1).startsWith(QLatin1String("ovra")));
 }
 
@@ -218,9 +164,8 @@ void TestCommandCycle::debugModeTracesPerCommand()
     QVERIFY(simulator->start({"--pty"}));
     useSerial(simulator->pty());
     child<QAction>("actionDebugMode")->setChecked(true);
-    type(QStringLiteral("*IDN?"));
-    QTest::mouseClick(child<QPushButton>("query"), Qt::LeftButton);
-    QVERIFY(waitForEnd());
+    query(QStringLiteral("*IDN?"));
+    QVERIFY(waitForCommandEnd());
     const QList<LogEntry> entries = logEntries(log());
     QStringList traces;
     for (const LogEntry &entry : entries) {
@@ -237,7 +182,7 @@ void TestCommandCycle::debugModeTracesPerCommand()
     child<QAction>("actionDebugMode")->setChecked(false);
     log()->clear();
     QTest::mouseClick(child<QPushButton>("query"), Qt::LeftButton);
-    QVERIFY(waitForEnd());
+    QVERIFY(waitForCommandEnd());
     QCOMPARE(logTexts(log()).size(), 2);
 }
 
@@ -245,11 +190,10 @@ void TestCommandCycle::unpluggedDeviceEndsCleanly()
 {
     QVERIFY(simulator->start({"--pty", "--silent"}));
     useSerial(simulator->pty());
-    type(QStringLiteral("*IDN?"));
-    QTest::mouseClick(child<QPushButton>("query"), Qt::LeftButton);
+    query(QStringLiteral("*IDN?"));
     QTest::qWait(50);
     simulator->kill(); // the other side of the line goes away mid-exchange
-    QVERIFY(waitForEnd(4000));
+    QVERIFY(waitForCommandEnd(4000));
     QCOMPARE(logEntries(log()).size(), 2);
     QVERIFY(child<QPushButton>("query")->isEnabled());
 }
@@ -259,9 +203,8 @@ void TestCommandCycle::tcpAnswer()
     QVERIFY(simulator->start({"--tcp", "0"}));
     useTcp(simulator->tcpPort());
     QVERIFY(child<QPushButton>("query")->isEnabled());
-    type(QStringLiteral("*IDN?"));
-    QTest::mouseClick(child<QPushButton>("query"), Qt::LeftButton);
-    QVERIFY(waitForEnd());
+    query(QStringLiteral("*IDN?"));
+    QVERIFY(waitForCommandEnd());
     const QStringList texts = logTexts(log());
     QCOMPARE(texts.size(), 2);
     QVERIFY2(texts[1].startsWith(QLatin1String("ovra")), qPrintable(texts[1]));
@@ -274,9 +217,8 @@ void TestCommandCycle::tcpRefusedIsCommunicationError()
     const quint16 port = unused.serverPort();
     unused.close(); // nobody listens there now
     useTcp(port);
-    type(QStringLiteral("*IDN?"));
-    QTest::mouseClick(child<QPushButton>("query"), Qt::LeftButton);
-    QVERIFY(waitForEnd(4000));
+    query(QStringLiteral("*IDN?"));
+    QVERIFY(waitForCommandEnd(4000));
     const QList<LogEntry> entries = logEntries(log());
     QCOMPARE(entries.value(1).text, QStringLiteral("Communication error."));
     QCOMPARE(entries.value(1).color, QColor(Qt::red));
@@ -296,13 +238,11 @@ void TestCommandCycle::errorQueryIsDecoded()
     QFETCH(QString, typed);
     QVERIFY(simulator->start({"--tcp", "0", "--error", "16385"}));
     useTcp(simulator->tcpPort());
-    if (fromMenu) {
+    if (fromMenu)
         child<QAction>("actionQueryErrorCode")->trigger();
-    } else {
-        type(typed);
-        QTest::mouseClick(child<QPushButton>("query"), Qt::LeftButton);
-    }
-    QVERIFY(waitForEnd());
+    else
+        query(typed);
+    QVERIFY(waitForCommandEnd());
     QCOMPARE(logTexts(log()).value(1), QStringLiteral("16385,0,0,0 (Channel 0 Arc number exceeded)"));
     // The menu action does not enter the history; the typed query does.
     QCOMPARE(child<QComboBox>("command")->count(), fromMenu ? 1 : 2);
@@ -313,7 +253,7 @@ void TestCommandCycle::errorQueryTimeoutIsNotDecoded()
     QVERIFY(simulator->start({"--tcp", "0", "--silent"}));
     useTcp(simulator->tcpPort());
     child<QAction>("actionQueryErrorCode")->trigger();
-    QVERIFY(waitForEnd(4000));
+    QVERIFY(waitForCommandEnd(4000));
     const QList<LogEntry> entries = logEntries(log());
     QCOMPARE(entries.value(1).text, QStringLiteral("Command ':SYS:ERR?' sent."));
     QCOMPARE(entries.value(1).color, QColor(Qt::black));
@@ -348,7 +288,7 @@ void TestCommandCycle::fastSerialCommunicationInterval()
     QElapsedTimer clock;
     clock.start();
     QTest::mouseClick(child<QPushButton>("query"), Qt::LeftButton);
-    QVERIFY(waitForEnd(5000));
+    QVERIFY(waitForCommandEnd(5000));
     const qint64 elapsed = clock.elapsed(); // coarse timers may fire up to 5 % early
     QVERIFY2(elapsed >= interval * 9 / 10 && elapsed < interval + 1000, qPrintable(QString::number(elapsed)));
 }

@@ -1,17 +1,9 @@
-#include "app/mainwindow.h"
-
 #include <QtTest>
 #include <QAction>
-#include <QComboBox>
-#include <QLineEdit>
 #include <QMenu>
-#include <QPlainTextEdit>
-#include <QPushButton>
-#include <QStatusBar>
-#include <QTabWidget>
 #include <QTextBlock>
 
-#include "logreader.h"
+#include "windowfixture.h"
 
 namespace {
 
@@ -25,9 +17,12 @@ void recordWarnings(QtMsgType type, const QMessageLogContext &, const QString &m
 
 } // namespace
 
-class TestMainWindow : public QObject
+class TestMainWindow : public QObject, public WindowFixture
 {
     Q_OBJECT
+
+public:
+    TestMainWindow() : WindowFixture(closed) {}
 
 private slots:
     void initTestCase();
@@ -48,21 +43,11 @@ private slots:
     void clearLogFromContextMenu();
 
 private:
-    template<typename T> T *child(const char *name)
-    {
-        T *object = window->findChild<T *>(QLatin1String(name));
-        if (!object)
-            qFatal("no child %s", name);
-        return object;
-    }
-    QPlainTextEdit *log() { return child<QPlainTextEdit>("log"); }
     void invoke(const char *slot, QGenericArgument a = QGenericArgument(),
                 QGenericArgument b = QGenericArgument())
     {
         QVERIFY(QMetaObject::invokeMethod(window, slot, Qt::DirectConnection, a, b));
     }
-
-    MainWindow *window = nullptr;
 };
 
 void TestMainWindow::initTestCase()
@@ -74,16 +59,15 @@ void TestMainWindow::init()
 {
     connectWarnings.clear();
     const QtMessageHandler previous = qInstallMessageHandler(recordWarnings);
-    window = new MainWindow;
+    auto *built = new MainWindow;
     qInstallMessageHandler(previous);
-    window->show();
+    open(built);
     QVERIFY(QTest::qWaitForWindowExposed(window));
 }
 
 void TestMainWindow::cleanup()
 {
-    delete window;
-    window = nullptr;
+    close();
 }
 
 void TestMainWindow::constructionConnectsEverySlotByName()

@@ -1,21 +1,18 @@
 // The script row of the window: choosing, running and stopping script files, end to end against
 // the simulator over TCP.
-#include "app/mainwindow.h"
-
 #include <QtTest>
 #include <QFileDialog>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QStatusBar>
-#include <QTabWidget>
 #include <QToolButton>
 
-#include "logreader.h"
 #include "simulator.h"
+#include "windowfixture.h"
 
-class TestScriptPanel : public QObject
+class TestScriptPanel : public QObject, public WindowFixture
 {
     Q_OBJECT
+
+public:
+    TestScriptPanel() : WindowFixture(closed) {}
 
 private slots:
     void initTestCase();
@@ -32,22 +29,14 @@ private slots:
     void fastScriptLosesNoEntry();
 
 private:
-    template<typename T> T *child(const char *name)
-    {
-        T *object = window->findChild<T *>(QLatin1String(name));
-        if (!object)
-            qFatal("no child %s", name);
-        return object;
-    }
-    QPlainTextEdit *log() { return child<QPlainTextEdit>("log"); }
-    QString status() { return child<QStatusBar>("status")->currentMessage(); }
     QPushButton *runButton() { return child<QPushButton>("runScript"); }
-    QString writeScript(const QByteArray &content);
-    bool waitForLog(const QString &text, int timeoutMs = 10000);
+    QString writeScript(const QByteArray &content)
+    {
+        return writeFile(folder.filePath(QStringLiteral("script%1.txt").arg(++scriptNumber)), content);
+    }
 
     QTemporaryDir folder;
     int scriptNumber = 0;
-    MainWindow *window = nullptr;
     Simulator simulator;
 };
 
@@ -59,45 +48,20 @@ void TestScriptPanel::initTestCase()
 
 void TestScriptPanel::init()
 {
-    window = new MainWindow;
-    window->show();
+    open();
     QVERIFY(QTest::qWaitForWindowExposed(window));
-    child<QLineEdit>("host")->setText(QStringLiteral("127.0.0.1:%1").arg(simulator.tcpPort()));
-    child<QTabWidget>("interfaceTabs")->setCurrentIndex(2);
+    useTcp(simulator.tcpPort(), true);
 }
 
 void TestScriptPanel::cleanup()
 {
-    delete window; // waits for a script that is still running
-    window = nullptr;
-}
-
-QString TestScriptPanel::writeScript(const QByteArray &content)
-{
-    const QString path = folder.filePath(QStringLiteral("script%1.txt").arg(++scriptNumber));
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
-        qFatal("cannot write %s", qPrintable(path));
-    return path;
-}
-
-bool TestScriptPanel::waitForLog(const QString &text, int timeoutMs)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!logTexts(log()).contains(text)) {
-        if (clock.elapsed() > timeoutMs)
-            return false;
-        QTest::qWait(10);
-    }
-    return true;
+    close();
 }
 
 void TestScriptPanel::runsFileAndReportsEachLine()
 {
-    child<QLineEdit>("scriptFile")->setText(writeScript(
+    runScriptFile(writeScript(
         "INIT:\r\necho start\r\n*idn?\tovra.*\r\nLOOP:\r\nSTOP\r\nEXIT:\r\n:SYS:ERR?\r\n"));
-    QTest::mouseClick(runButton(), Qt::LeftButton);
     QCOMPARE(runButton()->text(), QStringLiteral("Stop"));
     QVERIFY(waitForLog(QStringLiteral("Script finished.")));
     QTRY_COMPARE(runButton()->text(), QStringLiteral("Run"));
@@ -133,8 +97,7 @@ void TestScriptPanel::fileProblems()
     QFETCH(bool, exists);
     QFETCH(QString, expected);
     const QString path = exists ? writeScript(content) : folder.filePath(QStringLiteral("missing.txt"));
-    child<QLineEdit>("scriptFile")->setText(path);
-    QTest::mouseClick(runButton(), Qt::LeftButton);
+    runScriptFile(path);
     const QList<LogEntry> entries = logEntries(log());
     QCOMPARE(entries.size(), 1);
     QCOMPARE(entries[0].text, expected.arg(path));
@@ -146,8 +109,7 @@ void TestScriptPanel::fileProblems()
 
 void TestScriptPanel::stopButtonRunsExitList()
 {
-    child<QLineEdit>("scriptFile")->setText(writeScript("LOOP:\n*IDN?\nSLEEP 20\nEXIT:\nECHO safe state\n"));
-    QTest::mouseClick(runButton(), Qt::LeftButton);
+    runScriptFile(writeScript("LOOP:\n*IDN?\nSLEEP 20\nEXIT:\nECHO safe state\n"));
     QVERIFY(waitForLog(QStringLiteral("Sleeping for 20 ms...")));
     QTest::mouseClick(runButton(), Qt::LeftButton);
     QCOMPARE(runButton()->text(), QStringLiteral("Run"));
@@ -160,8 +122,7 @@ void TestScriptPanel::stopButtonRunsExitList()
 
 void TestScriptPanel::startScriptRefusedWhileRunning()
 {
-    child<QLineEdit>("scriptFile")->setText(writeScript("LOOP:\nSLEEP 50\nEXIT:\nECHO first script ends\n"));
-    QTest::mouseClick(runButton(), Qt::LeftButton);
+    runScriptFile(writeScript("LOOP:\nSLEEP 50\nEXIT:\nECHO first script ends\n"));
     QVERIFY(waitForLog(QStringLiteral("Sleeping for 50 ms...")));
     const QStringList second{QStringLiteral("ECHO second"), QStringLiteral("STOP")};
     QVERIFY(QMetaObject::invokeMethod(window, "startScript", Qt::DirectConnection,
@@ -177,8 +138,7 @@ void TestScriptPanel::startScriptRefusedWhileRunning()
 
 void TestScriptPanel::closingStopsScriptAndCutsPauseShort()
 {
-    child<QLineEdit>("scriptFile")->setText(writeScript("LOOP:\nSLEEP 600000\nEXIT:\nECHO safe state\n"));
-    QTest::mouseClick(runButton(), Qt::LeftButton);
+    runScriptFile(writeScript("LOOP:\nSLEEP 600000\nEXIT:\nECHO safe state\n"));
     QVERIFY(waitForLog(QStringLiteral("Sleeping for 600000 ms...")));
     window->close();
     QVERIFY(window->isVisible()); // not before the script has ended
@@ -217,8 +177,7 @@ void TestScriptPanel::fastScriptLosesNoEntry()
     for (int i = 0; i < count; ++i)
         script += "ECHO " + QByteArray::number(i) + '\n';
     script += "STOP\n";
-    child<QLineEdit>("scriptFile")->setText(writeScript(script));
-    QTest::mouseClick(runButton(), Qt::LeftButton);
+    runScriptFile(writeScript(script));
     QVERIFY(waitForLog(QStringLiteral("Script finished."), 60000));
     const QList<LogEntry> entries = logEntries(log());
     QCOMPARE(entries.size(), count + 2);

@@ -1,26 +1,23 @@
 // The two service dialogs as the window uses them: the factory query over a serial line to the
 // simulator, its set commands run as scripts, and the firmware update starting the flasher.
-#include "app/mainwindow.h"
 #include "dialogs/dialogfactory.h"
 #include "dialogs/dialogfirmwareupdate.h"
-#include "ports/serialportcombobox.h"
 
 #include <QtTest>
 #include <QAction>
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QGroupBox>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QStatusBar>
-#include <QTabWidget>
 
-#include "logreader.h"
 #include "simulator.h"
+#include "windowfixture.h"
 
-class TestServiceWindow : public QObject
+class TestServiceWindow : public QObject, public WindowFixture
 {
     Q_OBJECT
+
+public:
+    TestServiceWindow() : WindowFixture(closed) {}
 
 private slots:
     void init();
@@ -32,51 +29,20 @@ private slots:
     void firmwareUpdateStartsFlasher();
 
 private:
-    template<typename T> T *child(QObject *parent, const char *name)
-    {
-        T *object = parent->findChild<T *>(QLatin1String(name));
-        if (!object)
-            qFatal("no child %s", name);
-        return object;
-    }
-    template<typename T> T *child(const char *name) { return child<T>(window, name); }
-    QPlainTextEdit *log() { return child<QPlainTextEdit>("log"); }
-    QString status() { return child<QStatusBar>("status")->currentMessage(); }
-    bool waitForStatus(const QString &ending, int timeoutMs = 8000)
-    {
-        QElapsedTimer clock;
-        clock.start();
-        while (!status().endsWith(ending)) {
-            if (clock.elapsed() > timeoutMs)
-                return false;
-            QTest::qWait(10);
-        }
-        return true;
-    }
-    void useSerial(const QString &device)
-    {
-        auto *ports = child<SerialPortComboBox>("serialPort");
-        ports->addExtraPort(device);
-        ports->setCurrentIndex(ports->findText(device));
-    }
-
-    MainWindow *window = nullptr;
     Simulator *simulator = nullptr;
 };
 
 void TestServiceWindow::init()
 {
-    window = new MainWindow;
+    open();
     window->applyCommandLine({QStringLiteral("wuxo")});
-    window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window));
     simulator = new Simulator;
 }
 
 void TestServiceWindow::cleanup()
 {
-    delete window;
-    window = nullptr;
+    close();
     delete simulator;
     simulator = nullptr;
 }
@@ -107,8 +73,7 @@ void TestServiceWindow::factoryQueryFillsDialog()
 
     // The next command is an ordinary one again: per-character echo, not handed to the dialog.
     child<QLineEdit>(dialog, "arcNumber")->setText(QStringLiteral("untouched"));
-    child<QComboBox>("command")->setEditText(QStringLiteral(":CONF:ARC:CONT?;NUM?;TIME?;WAIT?;RAMP?;:SYS:OVRA:ISET?"));
-    QTest::mouseClick(child<QPushButton>("query"), Qt::LeftButton);
+    query(QStringLiteral(":CONF:ARC:CONT?;NUM?;TIME?;WAIT?;RAMP?;:SYS:OVRA:ISET?"));
     QVERIFY(waitForStatus(QStringLiteral(" Bytes received")));
     QCOMPARE(child<QLineEdit>(dialog, "arcNumber")->text(), QStringLiteral("untouched"));
 }

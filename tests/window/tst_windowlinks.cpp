@@ -1,20 +1,18 @@
 // The window on the GPIB / VISA tab, through the test doubles of the two libraries loaded by the
 // real run-time path; and the window's use of the XPORT dialog's choice.
-#include "app/mainwindow.h"
 #include "ports/gpibportcombobox.h"
 #include "xport/dialogxport.h"
 
 #include <QtTest>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QStatusBar>
-#include <QTabWidget>
 
-#include "logreader.h"
+#include "windowfixture.h"
 
-class TestWindowLinks : public QObject
+class TestWindowLinks : public QObject, public WindowFixture
 {
     Q_OBJECT
+
+public:
+    TestWindowLinks() : WindowFixture(closed) {}
 
 private slots:
     void init();
@@ -25,43 +23,17 @@ private slots:
     void interactiveQuery();
     void scriptOverGpib();
     void xportChoiceFillsHostField();
-
-private:
-    template<typename T> T *child(const char *name)
-    {
-        T *object = window->findChild<T *>(QLatin1String(name));
-        if (!object)
-            qFatal("no child %s", name);
-        return object;
-    }
-    QPlainTextEdit *log() { return child<QPlainTextEdit>("log"); }
-    QString status() { return child<QStatusBar>("status")->currentMessage(); }
-    bool waitForStatus(const QString &ending, int timeoutMs = 5000)
-    {
-        QElapsedTimer clock;
-        clock.start();
-        while (!status().endsWith(ending)) {
-            if (clock.elapsed() > timeoutMs)
-                return false;
-            QTest::qWait(10);
-        }
-        return true;
-    }
-
-    MainWindow *window = nullptr;
 };
 
 void TestWindowLinks::init()
 {
-    window = new MainWindow;
-    window->show();
+    open();
     QVERIFY(QTest::qWaitForWindowExposed(window));
 }
 
 void TestWindowLinks::cleanup()
 {
-    delete window;
-    window = nullptr;
+    close();
 }
 
 void TestWindowLinks::pickerListsGpibThenUsb()
@@ -97,8 +69,7 @@ void TestWindowLinks::interactiveQuery()
     auto *picker = child<GpibPortComboBox>("gpibAddress");
     QTRY_VERIFY(picker->count() > item);
     picker->setCurrentIndex(item);
-    child<QComboBox>("command")->setEditText(QStringLiteral("*IDN?"));
-    QTest::mouseClick(child<QPushButton>("query"), Qt::LeftButton);
+    query(QStringLiteral("*IDN?"));
     QVERIFY(waitForStatus(QStringLiteral(" Bytes received")));
     const QList<LogEntry> entries = logEntries(log());
     QCOMPARE(entries.size(), 2);

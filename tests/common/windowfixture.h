@@ -1,5 +1,5 @@
-#ifndef TESTS_FAULTS_WINDOWFIXTURE_H
-#define TESTS_FAULTS_WINDOWFIXTURE_H
+#ifndef TESTS_COMMON_WINDOWFIXTURE_H
+#define TESTS_COMMON_WINDOWFIXTURE_H
 
 #include "app/mainwindow.h"
 #include "logreader.h"
@@ -19,14 +19,17 @@
 #include <functional>
 
 // The real window as the operator drives it: links chosen on the tabs, widgets found by their
-// object names, the log read back with its colours.
+// object names, the log read back with its colours. A test function may hold one for its own
+// window, or a test class may derive from it and open a fresh window for every test function.
 class WindowFixture
 {
 public:
-    WindowFixture()
+    WindowFixture() : WindowFixture(closed) { open(); }
+
+    enum Closed { closed };
+    // Leaves the window to open(), e.g. from the init() of a deriving test class.
+    explicit WindowFixture(Closed)
     {
-        window = new MainWindow;
-        window->show();
         // Event-loop latency: the longest gap between ticks is what the operator would feel.
         ticker.setInterval(50);
         QObject::connect(&ticker, &QTimer::timeout, [this] {
@@ -34,18 +37,39 @@ public:
                 longestGap = qMax(longestGap, sinceTick.elapsed());
             sinceTick.start();
         });
+    }
+
+    ~WindowFixture() { close(); }
+
+    // Shows a new window, or the one handed over (built, for instance, under a message handler);
+    // the fixture owns it from here on.
+    void open(MainWindow *prebuilt = nullptr)
+    {
+        close();
+        window = prebuilt ? prebuilt : new MainWindow;
+        window->show();
+        longestGap = 0;
+        sinceTick.invalidate();
         ticker.start();
     }
 
-    ~WindowFixture() { delete window; }
-
-    template<typename T> T *child(const char *name) const
+    // Waits for a script that is still running, as the window's destructor does.
+    void close()
     {
-        T *object = window->findChild<T *>(QLatin1String(name));
+        ticker.stop();
+        delete window;
+        window = nullptr;
+    }
+
+    template<typename T> static T *child(const QObject *parent, const char *name)
+    {
+        T *object = parent->findChild<T *>(QLatin1String(name));
         if (!object)
             qFatal("no child %s", name);
         return object;
     }
+
+    template<typename T> T *child(const char *name) const { return child<T>(window, name); }
 
     QPlainTextEdit *log() const { return child<QPlainTextEdit>("log"); }
     QString status() const { return child<QStatusBar>("status")->currentMessage(); }
@@ -60,7 +84,7 @@ public:
 
     // Interactive commands take host and port; a script takes the host field alone, so it may
     // carry "host:port".
-    void useTcp(quint16 port, bool forScript)
+    void useTcp(quint16 port, bool forScript = false)
     {
         child<QLineEdit>("host")->setText(forScript ? QStringLiteral("127.0.0.1:%1").arg(port)
                                                     : QStringLiteral("127.0.0.1"));
@@ -68,9 +92,11 @@ public:
         child<QTabWidget>("interfaceTabs")->setCurrentIndex(2);
     }
 
+    void type(const QString &command) { child<QComboBox>("command")->setEditText(command); }
+
     void query(const QString &command)
     {
-        child<QComboBox>("command")->setEditText(command);
+        type(command);
         QTest::mouseClick(child<QPushButton>("query"), Qt::LeftButton);
     }
 
@@ -97,6 +123,16 @@ public:
     {
         return waitFor([this] { return status().contains(QLatin1String("Bytes received")); },
                        timeoutMs);
+    }
+
+    bool waitForStatus(const QString &ending, int timeoutMs = 10000)
+    {
+        return waitFor([&] { return status().endsWith(ending); }, timeoutMs);
+    }
+
+    bool waitForLog(const QString &text, int timeoutMs = 10000)
+    {
+        return waitFor([&] { return logTexts(log()).contains(text); }, timeoutMs);
     }
 
     // Waits for the last entry of a script run, "Script finished." or its red form.
@@ -138,4 +174,4 @@ inline QString writeFile(const QString &path, const QByteArray &content)
     return path;
 }
 
-#endif // TESTS_FAULTS_WINDOWFIXTURE_H
+#endif // TESTS_COMMON_WINDOWFIXTURE_H
