@@ -1,6 +1,7 @@
 #include "ovraserialport.h"
 
 #include <QElapsedTimer>
+#include <QThread>
 
 QString hexEncoded(const QByteArray &bytes)
 {
@@ -115,9 +116,13 @@ void OvraSerialPort::waitForReadyRead(int msecs)
     clock.start();
     for (;;) {
         // A device that went away (a pty whose other side closed, an unplugged adapter) brings
-        // nothing more; waiting on it would only spin until the budget is spent.
-        if (!device.isOpen() || device.error() == QSerialPort::ResourceError)
+        // nothing more: waiting on it would spin. The exchange still takes its time, so a script
+        // looping on a dead line does not report empty answers as fast as it can.
+        if (!device.isOpen() || device.error() == QSerialPort::ResourceError) {
+            if (clock.elapsed() < msecs)
+                QThread::msleep(ulong(msecs - clock.elapsed()));
             return;
+        }
         device.waitForReadyRead(msecs);
         if (!readWriteWithEcho()) {
             if (wholeLineEcho && clock.elapsed() >= msecs)
