@@ -492,18 +492,14 @@ void MainWindow::queueScriptCommand(QString command)
 {
     // Formatted on arrival, so the time stamp and the settings are those of the moment it came.
     if (ui->actionAddCommandToLog->isChecked())
-        queuedEntries.push_back({formatLogEntry(command), QColor(Qt::blue), true, false});
+        queueLogEntry(formatLogEntry(command), Qt::blue, true, false);
     else
-        queuedEntries.push_back({QString(), QColor(), true, false}); // acknowledged, not shown
-    if (!logFlushTimer.isActive())
-        logFlushTimer.start();
+        queueLogEntry(QString(), QColor(), true, false); // acknowledged, not shown
 }
 
 void MainWindow::queueScriptAnswer(QString answer, QColor color)
 {
-    queuedEntries.push_back({formatLogEntry(answer), color, true, true});
-    if (!logFlushTimer.isActive())
-        logFlushTimer.start();
+    queueLogEntry(formatLogEntry(answer), color, true, true);
 }
 
 void MainWindow::flushQueuedEntries()
@@ -513,10 +509,23 @@ void MainWindow::flushQueuedEntries()
 
 void MainWindow::appendLogEntry(const QString &text, const QColor &color)
 {
-    // Whatever the script has queued came first.
+    // After whatever the script has queued, which came first.
+    queueLogEntry(text, color, false, false);
     showLogEntries(-1);
-    queuedEntries.push_back({text, color, false, false});
-    showLogEntries(-1);
+}
+
+void MainWindow::queueLogEntry(QString text, const QColor &color, bool fromScript, bool isAnswer)
+{
+    // Laying out one paragraph costs time that grows with the square of its length (a megabyte
+    // takes half a minute): the rest of a longer entry is counted, not shown or kept.
+    if (text.size() > maximumEntryLength) {
+        const int hidden = text.size() - maximumEntryLength;
+        text.truncate(maximumEntryLength);
+        text += tr("... (%1 more characters not shown)").arg(hidden);
+    }
+    queuedEntries.push_back({text, color, fromScript, isAnswer});
+    if (!logFlushTimer.isActive())
+        logFlushTimer.start();
 }
 
 void MainWindow::showLogEntries(int budgetMs)
@@ -553,12 +562,7 @@ void MainWindow::showLogEntries(int budgetMs)
             cursor.setBlockCharFormat(format);
         else
             cursor.insertBlock(QTextBlockFormat(), format);
-        QString text = entry.text;
-        if (text.size() > maximumEntryLength) {
-            text.truncate(maximumEntryLength);
-            text += tr("... (%1 more characters not shown)").arg(entry.text.size() - maximumEntryLength);
-        }
-        cursor.insertText(text, format);
+        cursor.insertText(entry.text, format);
     }
     cursor.endEditBlock();
     if (atBottom)

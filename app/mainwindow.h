@@ -103,6 +103,8 @@ private:
     QString formatLogEntry(QString text) const;
     // Appends one paragraph in the colour, as plain text, after the queued script entries.
     void appendLogEntry(const QString &text, const QColor &color);
+    // Queues one entry behind those already waiting; a very long text is cut.
+    void queueLogEntry(QString text, const QColor &color, bool fromScript, bool isAnswer);
     // Shows queued entries in order, for at most budgetMs (all of them when negative).
     void showLogEntries(int budgetMs);
 
