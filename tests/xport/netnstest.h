@@ -17,6 +17,7 @@
 
 namespace NetnsTest {
 
+// The addresses below exist only inside the two namespaces run-in-netns.sh creates.
 const char programInterface[] = "xp0";
 const char moduleInterface[] = "xm0";
 const char programAddress[] = "10.77.0.1";
