@@ -9,10 +9,6 @@
 #include "dialogs/flashercommand.h"
 #include "dialogs/flasherprocess.h"
 #include "errors/describeerrorcode.h"
-#include "ports/ovragpibport.h"
-#include "ports/ovraserialport.h"
-#include "ports/ovratcpport.h"
-#include "ports/ovravisaport.h"
 #include "script/scriptfile.h"
 #include "xport/dialogxport.h"
 
@@ -21,15 +17,10 @@
 #include <QCursor>
 #include <QDesktopServices>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
-#include <QScrollBar>
-#include <QTextCharFormat>
-#include <QTextCursor>
-#include <QTextDocument>
 #include <QTime>
 #include <QUrl>
 
@@ -48,22 +39,6 @@ const int fastAnswerTimeoutMs = 500;
 // The error query; its answers are logged with the decoded error code.
 const QString systemErrorC = QStringLiteral(":SYS:ERR?");
 
-// Bytes become text as Latin-1, up to the first zero byte.
-QString textFromBytes(const QByteArray &bytes)
-{
-    const int zero = bytes.indexOf('\0');
-    return QString::fromLatin1(zero < 0 ? bytes : bytes.left(zero));
-}
-// Beyond this many entries the oldest leave the log, so a long script cannot exhaust memory.
-const int maximumLogEntries = 100000;
-// How far the script thread may run ahead of the log, and how long one batch may take, so that
-// the window keeps answering however fast the link is.
-const int maximumEntriesInFlight = 500;
-const int logFlushBudgetMs = 4;
-// Laying out one paragraph costs time that grows with the square of its length (a megabyte takes
-// half a minute): the rest of a longer entry is counted, not shown.
-const int maximumEntryLength = 16384;
-
 enum TabIndex { SerialTab = 0, GpibTab = 1, EthernetTab = 2 };
 
 } // namespace
@@ -71,8 +46,6 @@ enum TabIndex { SerialTab = 0, GpibTab = 1, EthernetTab = 2 };
 MainWindow::MainWindow(QWidget *parent)
     : QMainWindow(parent)
     , ui(new Ui_MainWindow)
-    , factoryQueryPending(false)
-    , activePort(nullptr)
     , xportDialog(nullptr)
     , factoryDialog(nullptr)
     , firmwareDialog(nullptr)
@@ -82,20 +55,27 @@ MainWindow::MainWindow(QWidget *parent)
     ui->setupUi(this);
     setWindowTitle(tr("ovra Terminal %2").arg(programVersion));
 
-    ui->log->setContextMenuPolicy(Qt::CustomContextMenu);
-    ui->log->setMaximumBlockCount(maximumLogEntries);
-    ui->log->setUndoRedoEnabled(false); // an undo history would keep every entry ever shown
+    connect(ui->actionShowLineEndings, &QAction::toggled, ui->log, &LogView::setShowLineEndings);
+    connect(ui->actionAddTimeToLog, &QAction::toggled, ui->log, &LogView::setAddTime);
+    connect(ui->actionAddCommandToLog, &QAction::toggled, ui->log, &LogView::setAddCommands);
+    ui->log->setShowLineEndings(ui->actionShowLineEndings->isChecked());
+    ui->log->setAddTime(ui->actionAddTimeToLog->isChecked());
+    ui->log->setAddCommands(ui->actionAddCommandToLog->isChecked());
+    ui->log->followScript(&scriptThread);
+    // As each answer does, a script's answer frees the Query button.
+    connect(ui->log, &LogView::scriptAnswerShown, ui->query, [this] { ui->query->setEnabled(true); });
 
-    connect(&scriptThread, &ScriptThread::commandSent, this, &MainWindow::queueScriptCommand);
-    connect(&scriptThread, &ScriptThread::dataReceived, this, &MainWindow::queueScriptAnswer);
-    scriptThread.setEntryLimit(maximumEntriesInFlight);
-    logFlushTimer.setSingleShot(true);
-    logFlushTimer.setInterval(0); // the next pass of the event loop
-    connect(&logFlushTimer, &QTimer::timeout, this, &MainWindow::flushQueuedEntries);
     connect(&scriptThread, QOverload<const QString &>::of(&ScriptThread::started),
             this, &MainWindow::scriptStarted);
     connect(&scriptThread, QOverload<const QString &, QColor>::of(&ScriptThread::finished),
             this, &MainWindow::scriptStopped);
+
+    connect(&commandCycle, &CommandCycle::commandSent, this, [this](const QString &command) {
+        appendCommand(command);
+        showMessage(tr("Sending command..."));
+    });
+    connect(&commandCycle, &CommandCycle::finished, this, &MainWindow::queryFinished);
+    connect(&commandCycle, &CommandCycle::debug, this, &MainWindow::debug);
 
     ui->command->setCompleter(nullptr);
     connect(ui->command->lineEdit(), &QLineEdit::returnPressed, this, &MainWindow::on_query_clicked);
@@ -106,9 +86,7 @@ MainWindow::MainWindow(QWidget *parent)
             this, &MainWindow::on_interfaceTabs_currentChanged);
     connect(ui->gpibAddress, &GpibPortComboBox::errorOccurred, this, &MainWindow::printError);
 
-    timeoutTimer.setSingleShot(true);
-    timeoutTimer.setInterval(answerTimeoutMs);
-    connect(&timeoutTimer, &QTimer::timeout, this, &MainWindow::timeout);
+    commandCycle.setTimeout(answerTimeoutMs);
 
     setFocusToCommand();
     showMessage(tr("Ready"));
@@ -137,7 +115,6 @@ MainWindow::~MainWindow()
         scriptThread.setEntryLimit(0); // nobody shows entries any more
         scriptThread.wait();
     }
-    delete activePort;
     delete ui;
 }
 
@@ -186,95 +163,53 @@ QString MainWindow::getCommand()
     return text;
 }
 
-void MainWindow::sendCommand(const QString &command)
+LinkSettings MainWindow::linkSettings() const
 {
-    // A command still pending on the previous link is abandoned.
-    delete activePort;
-    activePort = nullptr;
-
-    bool opened = true;
-    QString address;
+    LinkSettings link;
     switch (ui->interfaceTabs->currentIndex()) {
     case SerialTab:
-        address = ui->serialPort->currentAddress();
-        activePort = new OvraSerialPort(false, factoryQueryPending,
-                                        ui->actionSerialCommunicationWithoutEcho->isChecked());
-        opened = activePort->connectToPort(address);
+        link.kind = LinkSettings::Serial;
         break;
     case GpibTab:
-        address = ui->gpibAddress->currentAddress();
-        if (OvraVisaPort::isVisaAddress(address))
-            activePort = new OvraVisaPort(false);
-        else
-            activePort = new OvraGpibPort(false);
-        activePort->connectToPort(address);
+        link.kind = LinkSettings::Gpib;
         break;
     default:
-        activePort = new OvraTcpPort(false);
-        activePort->connectToPort(ui->host->text() + QLatin1Char(':') + ui->port->text());
-        showMessage(tr("Connecting to host..."));
+        link.kind = LinkSettings::Tcp;
         break;
     }
+    link.serialPort = ui->serialPort->currentAddress();
+    link.withoutEcho = ui->actionSerialCommunicationWithoutEcho->isChecked();
+    link.gpibAddress = ui->gpibAddress->currentAddress();
+    link.host = ui->host->text();
+    link.port = ui->port->text();
+    return link;
+}
 
-    if (!opened) {
-        queryFinished(tr("Can not open port '%1'.").arg(address) + QLatin1Char('\n')
-                          + tr("Maybe the port is already opened by another program?") + QLatin1Char('\n')
-                          + tr("Also check the serial ports access permissions."),
-                      Qt::red, NoAnswer);
-        return;
-    }
-
-    lastCommand = command;
+void MainWindow::sendCommand(const QString &command, CommandCycle::SendOptions options)
+{
     if (ui->actionDebugMode->isChecked())
-        connect(activePort, &OvraBasePort::debug, this, &MainWindow::debug);
-    connect(activePort, &OvraBasePort::readyRead, this, &MainWindow::readyRead);
-    activePort->write(command.toLatin1());
-    appendCommand(command);
-    showMessage(tr("Sending command..."));
-    timeoutTimer.start();
+        options |= CommandCycle::Trace;
+    commandCycle.send(command, linkSettings(), options);
 }
 
-void MainWindow::readyRead()
+void MainWindow::queryFinished(const CommandCycle::Exchange &exchange)
 {
-    if (sender() != activePort)
-        return;
-    queryFinished(textFromBytes(activePort->read()), Qt::black, AnswerReceived);
-}
-
-void MainWindow::timeout()
-{
-    if (!activePort)
-        return;
-    const QString verdict = activePort->result();
-    if (verdict.isEmpty())
-        queryFinished(tr("Command '%1' sent.").arg(lastCommand), Qt::black, NoAnswer);
-    else
-        queryFinished(verdict, Qt::red, NoAnswer);
-}
-
-void MainWindow::queryFinished(const QString &text, const QColor &color, MainWindow::Answer answer)
-{
-    timeoutTimer.stop();
-    QString textToLog = text;
-    if (answer == AnswerReceived && lastCommand.toUpper() == systemErrorC)
-        textToLog = describeErrorCode(text.trimmed());
-    appendAnswer(textToLog, color);
-    if (activePort)
-        activePort->close();
+    const bool answered = exchange.answer == CommandCycle::AnswerReceived;
+    QString textToLog = exchange.text;
+    if (answered && exchange.command.toUpper() == systemErrorC)
+        textToLog = describeErrorCode(exchange.text.trimmed());
+    appendAnswer(textToLog, exchange.color);
     setFocusToCommand();
-    showMessage(tr("%1 Bytes received").arg(answer == AnswerReceived ? text.size() : 0));
-    if (factoryQueryPending) {
-        factoryQueryPending = false;
-        if (answer == AnswerReceived)
-            fillDialogFactorySettings(text.trimmed());
-    }
+    showMessage(tr("%1 Bytes received").arg(answered ? exchange.text.size() : 0));
+    if (exchange.factoryQuery && answered)
+        fillDialogFactorySettings(exchange.text.trimmed());
 }
 
 void MainWindow::on_actionFastSerialCommunication_triggered()
 {
     const bool fast = ui->interfaceTabs->currentIndex() != SerialTab
         || ui->actionFastSerialCommunication->isChecked();
-    timeoutTimer.setInterval(fast ? fastAnswerTimeoutMs : answerTimeoutMs);
+    commandCycle.setTimeout(fast ? fastAnswerTimeoutMs : answerTimeoutMs);
 }
 
 void MainWindow::on_actionQueryErrorCode_triggered()
@@ -290,18 +225,7 @@ void MainWindow::setFocusToCommand()
 
 void MainWindow::on_interfaceTabs_currentChanged()
 {
-    bool hasAddress = false;
-    switch (ui->interfaceTabs->currentIndex()) {
-    case SerialTab:
-        hasAddress = !ui->serialPort->currentAddress().isEmpty();
-        break;
-    case GpibTab:
-        hasAddress = !ui->gpibAddress->currentAddress().isEmpty();
-        break;
-    case EthernetTab:
-        hasAddress = !ui->host->text().isEmpty();
-        break;
-    }
+    const bool hasAddress = linkSettings().hasAddress();
     // The two service entries talk to the instrument over a serial port only.
     const bool serviceEnabled = ui->interfaceTabs->currentIndex() == SerialTab && hasAddress;
     // The flasher holds the serial port while it runs.
@@ -358,17 +282,7 @@ void MainWindow::startScript(QStringList commands)
         appendAnswer(tr("A script is already running; stop it before starting another."), Qt::red);
         return;
     }
-    switch (ui->interfaceTabs->currentIndex()) {
-    case SerialTab:
-        scriptThread.setSerialPort(ui->serialPort->currentAddress());
-        break;
-    case GpibTab:
-        scriptThread.setGpibAddress(ui->gpibAddress->currentAddress());
-        break;
-    default:
-        scriptThread.setPeerName(ui->host->text());
-        break;
-    }
+    scriptThread.setLink(linkSettings());
     scriptThread.setCommands(commands);
     scriptThread.start();
 }
@@ -412,9 +326,8 @@ void MainWindow::xportSelected(QString hostAddress)
 
 void MainWindow::on_actionFactorySettings_triggered()
 {
-    // Set before sending: the serial link of this query takes the echo as one block.
-    factoryQueryPending = true;
-    sendCommand(QString::fromLatin1(factoryQueryC));
+    // The serial link of this query takes the echo as one block.
+    sendCommand(QString::fromLatin1(factoryQueryC), CommandCycle::FactoryQuery);
     factoryDialog->show();
     factoryDialog->raise();
     factoryDialog->activateWindow();
@@ -444,135 +357,30 @@ void MainWindow::on_actionFirmwareUpdate_triggered()
 
 // --- Log and status line ---------------------------------------------------------------------
 
-QString MainWindow::formatLogEntry(QString text) const
-{
-    const QString time = QTime::currentTime().toString(QStringLiteral("hh:mm:ss.zzz"));
-    if (ui->actionShowLineEndings->isChecked()) {
-        text.replace(QLatin1Char('\r'), QLatin1String("<CR>"));
-        text.replace(QLatin1Char('\n'), QLatin1String("<LF>"));
-    }
-    text = text.trimmed();
-    if (ui->actionAddTimeToLog->isChecked())
-        text = time + QLatin1String(": ") + text;
-    return text;
-}
-
 void MainWindow::appendToLog(QString text, QColor color)
 {
-    appendLogEntry(formatLogEntry(text), color);
+    ui->log->appendEntry(text, color);
 }
 
 void MainWindow::appendCommand(QString command)
 {
-    if (ui->actionAddCommandToLog->isChecked())
-        appendToLog(command, Qt::blue);
+    ui->log->appendCommand(command);
 }
 
 void MainWindow::appendAnswer(QString answer, QColor color)
 {
-    appendToLog(answer, color);
+    ui->log->appendEntry(answer, color);
     ui->query->setEnabled(true);
 }
 
 void MainWindow::debug(QString message)
 {
-    appendLogEntry(tr("%1 DEBUG: %2")
-                       .arg(QTime::currentTime().toString(QStringLiteral("hh:mm:ss")), message),
-                   Qt::gray);
+    ui->log->appendDebug(message);
 }
 
 void MainWindow::printError(QString error)
 {
-    appendLogEntry(tr("%1 ERROR: %2")
-                       .arg(QTime::currentTime().toString(QStringLiteral("hh:mm:ss")), error),
-                   Qt::red);
-}
-
-void MainWindow::queueScriptCommand(QString command)
-{
-    // Formatted on arrival, so the time stamp and the settings are those of the moment it came.
-    if (ui->actionAddCommandToLog->isChecked())
-        queueLogEntry(formatLogEntry(command), Qt::blue, true, false);
-    else
-        queueLogEntry(QString(), QColor(), true, false); // acknowledged, not shown
-}
-
-void MainWindow::queueScriptAnswer(QString answer, QColor color)
-{
-    queueLogEntry(formatLogEntry(answer), color, true, true);
-}
-
-void MainWindow::flushQueuedEntries()
-{
-    showLogEntries(logFlushBudgetMs);
-}
-
-void MainWindow::appendLogEntry(const QString &text, const QColor &color)
-{
-    // After whatever the script has queued, which came first.
-    queueLogEntry(text, color, false, false);
-    showLogEntries(-1);
-}
-
-void MainWindow::queueLogEntry(QString text, const QColor &color, bool fromScript, bool isAnswer)
-{
-    // Laying out one paragraph costs time that grows with the square of its length (a megabyte
-    // takes half a minute): the rest of a longer entry is counted, not shown or kept.
-    if (text.size() > maximumEntryLength) {
-        const int hidden = text.size() - maximumEntryLength;
-        text.truncate(maximumEntryLength);
-        text += tr("... (%1 more characters not shown)").arg(hidden);
-    }
-    queuedEntries.push_back({text, color, fromScript, isAnswer});
-    if (!logFlushTimer.isActive())
-        logFlushTimer.start();
-}
-
-void MainWindow::showLogEntries(int budgetMs)
-{
-    if (queuedEntries.empty())
-        return;
-    QScrollBar *scrollBar = ui->log->verticalScrollBar();
-    const bool atBottom = scrollBar->value() == scrollBar->maximum();
-    QElapsedTimer clock;
-    clock.start();
-    QTextDocument *document = ui->log->document();
-    QTextCursor cursor(document);
-    cursor.beginEditBlock();
-    cursor.movePosition(QTextCursor::End);
-    int shown = 0;
-    int scriptEntries = 0;
-    bool answerShown = false;
-    while (!queuedEntries.empty()) {
-        if (budgetMs >= 0 && shown > 0 && clock.elapsed() >= budgetMs)
-            break;
-        const QueuedEntry entry = std::move(queuedEntries.front());
-        queuedEntries.pop_front();
-        ++shown;
-        if (entry.fromScript)
-            ++scriptEntries;
-        answerShown = answerShown || entry.isAnswer;
-        if (!entry.color.isValid())
-            continue;
-        // Always plain text: an answer that looks like markup is shown as written, never
-        // rendered. One paragraph per entry, as the text edit's own append makes them.
-        QTextCharFormat format;
-        format.setForeground(entry.color);
-        if (document->isEmpty())
-            cursor.setBlockCharFormat(format);
-        else
-            cursor.insertBlock(QTextBlockFormat(), format);
-        cursor.insertText(entry.text, format);
-    }
-    cursor.endEditBlock();
-    if (atBottom)
-        scrollBar->setValue(scrollBar->maximum());
-    if (answerShown)
-        ui->query->setEnabled(true); // as appendAnswer does for each script answer
-    if (scriptEntries > 0)
-        scriptThread.entriesShown(scriptEntries);
-    if (!queuedEntries.empty() && !logFlushTimer.isActive())
-        logFlushTimer.start();
+    ui->log->appendError(error);
 }
 
 void MainWindow::showMessage(QString message)
@@ -582,14 +390,7 @@ void MainWindow::showMessage(QString message)
 
 void MainWindow::on_actionClearLog_triggered()
 {
-    // Entries that arrived before the clear go with it.
-    int scriptEntries = 0;
-    for (const QueuedEntry &entry : queuedEntries)
-        scriptEntries += entry.fromScript ? 1 : 0;
-    queuedEntries.clear();
-    if (scriptEntries > 0)
-        scriptThread.entriesShown(scriptEntries);
-    ui->log->clear();
+    ui->log->clearLog();
     ui->status->clearMessage();
 }
 

@@ -1,21 +1,18 @@
 #ifndef MAINWINDOW_H
 #define MAINWINDOW_H
 
+#include "app/commandcycle.h"
 #include "script/scriptthread.h"
 
 #include <QColor>
 #include <QMainWindow>
 #include <QString>
 #include <QStringList>
-#include <QTimer>
-
-#include <deque>
 
 class DialogFactory;
 class DialogFirmwareUpdate;
 class DialogXport;
 class FlasherProcess;
-class OvraBasePort;
 class Ui_MainWindow;
 
 // The program's one window: the interface tabs that choose the link, the interactive command row,
@@ -26,11 +23,7 @@ class MainWindow : public QMainWindow
 
 public:
     // How an interactive command ended.
-    enum Answer {
-        AnswerReceived = 0, // the text is the answer read from the link
-        NoAnswer = 1        // the text is the window's own message
-    };
-    Q_ENUM(Answer)
+    using Answer = CommandCycle::Answer;
 
     explicit MainWindow(QWidget *parent = nullptr);
     ~MainWindow() override;
@@ -45,9 +38,6 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private slots:
-    void readyRead();
-    void timeout();
-
     void debug(QString message);
     void showMessage(QString message);
     void printError(QString error);
@@ -82,53 +72,29 @@ private slots:
     void appendAnswer(QString answer, QColor color = Qt::black);
     void appendToLog(QString text, QColor color = Qt::black);
 
-    // The script's entries are queued as they arrive and shown in batches, so that a fast
-    // script cannot flood the window; each batch is acknowledged to the script thread.
-    void queueScriptCommand(QString command);
-    void queueScriptAnswer(QString answer, QColor color);
-    void flushQueuedEntries();
-
     void scriptStarted(QString message);
     void scriptStopped(QString message, QColor color);
     void startScript(QStringList commands);
 
 private:
-    void sendCommand(const QString &command);
-    void queryFinished(const QString &text, const QColor &color, MainWindow::Answer answer);
+    // The link settings of the current tab and the Settings menu.
+    LinkSettings linkSettings() const;
+    void sendCommand(const QString &command, CommandCycle::SendOptions options = CommandCycle::NoOption);
+    // Routes a finished exchange: the log (error query answers decoded), the status line, the
+    // factory dialog.
+    void queryFinished(const CommandCycle::Exchange &exchange);
     QString getCommand();
     void setFocusToCommand();
     int serialPortNumber();
 
-    // Applies the log settings (line endings, trimming, time stamp) to an ordinary entry.
-    QString formatLogEntry(QString text) const;
-    // Appends one paragraph in the colour, as plain text, after the queued script entries.
-    void appendLogEntry(const QString &text, const QColor &color);
-    // Queues one entry behind those already waiting; a very long text is cut.
-    void queueLogEntry(QString text, const QColor &color, bool fromScript, bool isAnswer);
-    // Shows queued entries in order, for at most budgetMs (all of them when negative).
-    void showLogEntries(int budgetMs);
-
-    struct QueuedEntry
-    {
-        QString text;
-        QColor color;       // invalid: acknowledged but not shown (command logging is off)
-        bool fromScript;
-        bool isAnswer;      // shown through appendAnswer, which enables Query
-    };
-
     Ui_MainWindow *ui;
-    bool factoryQueryPending;
-    OvraBasePort *activePort;
+    CommandCycle commandCycle;
     ScriptThread scriptThread;
-    QTimer timeoutTimer;
-    QString lastCommand;
     DialogXport *xportDialog;
     DialogFactory *factoryDialog;
     DialogFirmwareUpdate *firmwareDialog;
     FlasherProcess *flasher;
     bool quitRequested;
-    std::deque<QueuedEntry> queuedEntries;
-    QTimer logFlushTimer;
 };
 
 #endif // MAINWINDOW_H

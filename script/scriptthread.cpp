@@ -1,8 +1,6 @@
 #include "scriptthread.h"
 
-#include "ports/ovraserialport.h"
-#include "ports/ovratcpport.h"
-#include "ports/ovragpibport.h"
+#include "ports/ovrabaseport.h"
 
 #include <QDeadlineTimer>
 #include <QMutexLocker>
@@ -78,23 +76,23 @@ void ScriptThread::reportData(const QString &answer, const QColor &color)
 
 void ScriptThread::setSerialPort(const QString &port)
 {
-    serialPort = port;
-    gpibAddress.clear();
-    peerName.clear();
+    link = LinkSettings();
+    link.kind = LinkSettings::Serial;
+    link.serialPort = port;
 }
 
 void ScriptThread::setGpibAddress(const QString &address)
 {
-    gpibAddress = address;
-    serialPort.clear();
-    peerName.clear();
+    link = LinkSettings();
+    link.kind = LinkSettings::Gpib;
+    link.gpibAddress = address;
 }
 
 void ScriptThread::setPeerName(const QString &name)
 {
-    peerName = name;
-    serialPort.clear();
-    gpibAddress.clear();
+    link = LinkSettings();
+    link.kind = LinkSettings::Tcp;
+    link.host = name;
 }
 
 void ScriptThread::setCommands(const QStringList &lines)
@@ -145,19 +143,8 @@ void ScriptThread::stopAndCutPause()
 
 OvraBasePort *ScriptThread::createPort() const
 {
-    if (!peerName.isEmpty()) {
-        OvraBasePort *port = new OvraTcpPort(true);
-        port->connectToPort(peerName);
-        return port;
-    }
-    if (!gpibAddress.isEmpty()) {
-        // Signal-driven: its delayed readyRead() is never delivered here, and nothing needs it.
-        OvraBasePort *port = new OvraGpibPort(false);
-        port->connectToPort(gpibAddress);
-        return port;
-    }
-    OvraBasePort *port = new OvraSerialPort(true, false, false);
-    port->connectToPort(serialPort);
+    OvraBasePort *port = createLink(link, true);
+    port->connectToPort(link.address());
     return port;
 }
 

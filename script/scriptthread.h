@@ -1,6 +1,8 @@
 #ifndef SCRIPTTHREAD_H
 #define SCRIPTTHREAD_H
 
+#include "ports/linksettings.h"
+
 #include <QColor>
 #include <QMutex>
 #include <QString>
@@ -31,8 +33,12 @@ public:
     // A run still in progress is stopped as by stopAndCutPause() and waited for.
     ~ScriptThread() override;
 
-    // The setter called last before start() decides the link: a TCP peer ("host" or
-    // "host:port"), a GPIB primary address, or else the serial port (default, also when empty).
+    // The link of the next runs, made as an interactive command on the same settings would be
+    // (synchronous). The default is the serial link on no port.
+    void setLink(const LinkSettings &settings) { link = settings; }
+    const LinkSettings &linkSettings() const { return link; }
+    // Shorthands for setLink(): the serial port with echo, a GPIB primary address or VISA
+    // resource, a TCP peer ("host" or "host:port").
     void setSerialPort(const QString &port);
     void setGpibAddress(const QString &address);
     void setPeerName(const QString &peerName);
@@ -90,9 +96,7 @@ private:
     int errorCount;
     std::atomic<bool> stopRequested;
     bool strictMode;
-    QString serialPort;
-    QString gpibAddress;
-    QString peerName;
+    LinkSettings link;
     QStringList initCommands;
     QStringList loopCommands;
     QStringList exitCommands;

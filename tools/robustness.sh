@@ -35,7 +35,7 @@ for corpus in fuzz/corpus/*/; do
 done
 
 echo "== Sanitizer build and the whole test suite"
-cmake -S . -B build-asan -DOVRA_SANITIZE=ON >/dev/null
+cmake -S . -B build-asan -DOVRA_SANITIZE=ON -DBUILD_TESTING=ON >/dev/null
 cmake --build build-asan -j"$jobs"
 rm -rf build-asan/sanitizer-reports/*
 (cd build-asan && ctest --output-on-failure -j"$jobs") || status=1

@@ -3,6 +3,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
-bash tools/build.sh
+bash tools/build.sh -DBUILD_TESTING=ON
 cd build
 ctest --output-on-failure -j"$(nproc)"

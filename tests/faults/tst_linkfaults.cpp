@@ -68,11 +68,9 @@ void TestLinkFaults::interactiveAnswers_data()
             << serial << QStringList{"--huge", "10485760"}
             << (serial ? QStringLiteral("DIGITS OR TIME-OUT") : digits) << QColor(Qt::black);
     }
-    // Over TCP the first chunk is the answer and the link closes; on the serial line an answer
-    // without a line end is no answer, so the time-out reports the command as sent.
+    // An answer that never ends: what came until the time-out is the answer, on both links.
     QTest::newRow("endless answer, tcp") << false << QStringList{"--endless"} << digits << QColor(Qt::black);
-    QTest::newRow("endless answer, pty")
-        << true << QStringList{"--endless"} << "Command ':MEAS:VOLT?' sent." << QColor(Qt::black);
+    QTest::newRow("endless answer, pty") << true << QStringList{"--endless"} << digits << QColor(Qt::black);
 }
 
 void TestLinkFaults::interactiveAnswers()

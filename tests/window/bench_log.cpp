@@ -1,17 +1,15 @@
-// Benchmark of the window's log under load. Prints figures; asserts nothing about time.
+// Benchmark of the log view under load. Prints figures; asserts nothing about time.
 //   (a) 1,000,000 entries appended: cost per entry and resident memory at 10^4, 10^5, 10^6.
 //   (b) a script looping "*IDN?" against the simulator over TCP for 100,000 commands: commands
 //       per second, the 99th percentile lateness of a 10 ms timer in the window's thread, and
 //       resident memory at the start and the end.
 // Run: QT_QPA_PLATFORM=offscreen build/tests/window/bench_log [commands]
-#include "app/mainwindow.h"
+#include "app/logview.h"
+#include "script/scriptthread.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QLineEdit>
-#include <QStatusBar>
-#include <QTabWidget>
 #include <QTimer>
 
 #include <algorithm>
@@ -34,7 +32,7 @@ double residentMiB()
     return -1;
 }
 
-void appendEntries(MainWindow *window)
+void appendEntries(LogView *log)
 {
     const std::vector<int> milestones{10000, 100000, 1000000};
     const int sample = 10000; // the cost per entry is taken over the last sample entries
@@ -45,9 +43,8 @@ void appendEntries(MainWindow *window)
     for (int i = 1; i <= milestones.back(); ++i) {
         if (i == milestones[next] - sample + 1)
             clock.start();
-        QMetaObject::invokeMethod(window, "appendAnswer", Qt::DirectConnection,
-                                  Q_ARG(QString, QStringLiteral("ovra Quellmark GmbH,HV-SIM,0,2.2.0 #%1").arg(i)),
-                                  Q_ARG(QColor, QColor(i % 2 ? Qt::black : Qt::blue)));
+        log->appendEntry(QStringLiteral("ovra Quellmark GmbH,HV-SIM,0,2.2.0 #%1").arg(i),
+                         QColor(i % 2 ? Qt::black : Qt::blue));
         if (i % 1000 == 0)
             QCoreApplication::processEvents();
         if (i == milestones[next]) {
@@ -59,12 +56,13 @@ void appendEntries(MainWindow *window)
     }
 }
 
-void runScript(MainWindow *window, quint16 port, int commands)
+void runScript(LogView *log, quint16 port, int commands)
 {
-    window->findChild<QLineEdit *>(QStringLiteral("host"))->setText(QStringLiteral("127.0.0.1:%1").arg(port));
-    window->findChild<QTabWidget *>(QStringLiteral("interfaceTabs"))->setCurrentIndex(2);
-    QMetaObject::invokeMethod(window, "on_actionClearLog_triggered", Qt::DirectConnection);
-    auto *status = window->findChild<QStatusBar *>(QStringLiteral("status"));
+    ScriptThread script;
+    log->followScript(&script);
+    script.setPeerName(QStringLiteral("127.0.0.1:%1").arg(port));
+    bool finished = false;
+    QObject::connect(&script, &ScriptThread::finished, [&] { finished = true; });
 
     QStringList lines;
     for (int i = 0; i < commands; ++i)
@@ -86,8 +84,9 @@ void runScript(MainWindow *window, quint16 port, int commands)
     clock.start();
     sinceTick.start();
     ticker.start();
-    QMetaObject::invokeMethod(window, "startScript", Qt::DirectConnection, Q_ARG(QStringList, lines));
-    while (!status->currentMessage().endsWith(QLatin1String("Script finished.")))
+    script.setCommands(lines);
+    script.start();
+    while (!finished)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     const double seconds = clock.nsecsElapsed() / 1e9;
     ticker.stop();
@@ -114,14 +113,16 @@ int main(int argc, char **argv)
         return 1;
     }
     {
-        MainWindow window;
-        window.show();
-        appendEntries(&window);
+        LogView log;
+        log.resize(800, 600);
+        log.show();
+        appendEntries(&log);
     }
     {
-        MainWindow window;
-        window.show();
-        runScript(&window, simulator.tcpPort(), commands);
+        LogView log;
+        log.resize(800, 600);
+        log.show();
+        runScript(&log, simulator.tcpPort(), commands);
     }
     return 0;
 }

@@ -3,6 +3,7 @@
 #include <QMenu>
 #include <QTextBlock>
 
+#include "app/logview.h"
 #include "windowfixture.h"
 
 namespace {
@@ -34,20 +35,12 @@ private slots:
     void commandLine_data();
     void commandLine();
     void factoryEntryWithoutSerialPort();
-    void logForms_data();
-    void logForms();
-    void debugAndErrorFormsIgnoreSettings();
-    void markupIsShownVerbatim();
-    void oldestEntriesLeaveBeyondTheLimit();
+    void logSettingsFromTheMenu();
     void clearLogFromMenu();
     void clearLogFromContextMenu();
 
 private:
-    void invoke(const char *slot, QGenericArgument a = QGenericArgument(),
-                QGenericArgument b = QGenericArgument())
-    {
-        QVERIFY(QMetaObject::invokeMethod(window, slot, Qt::DirectConnection, a, b));
-    }
+    LogView *logView() const { return child<LogView>("log"); }
 };
 
 void TestMainWindow::initTestCase()
@@ -172,99 +165,22 @@ void TestMainWindow::factoryEntryWithoutSerialPort()
     QVERIFY(!child<QPushButton>("runScript")->isEnabled());
 }
 
-void TestMainWindow::logForms_data()
-{
-    QTest::addColumn<bool>("showLineEndings");
-    QTest::addColumn<bool>("addTime");
-    QTest::addColumn<QString>("answer");
-    QTest::addColumn<QString>("expected"); // a regular expression for the entry
-
-    QTest::newRow("plain") << false << false << "1.0\r\n" << "1\\.0";
-    QTest::newRow("line endings") << true << false << "1.0\r\n" << "1\\.0<CR><LF>";
-    QTest::newRow("only line end") << false << false << "\r\n" << "";
-    QTest::newRow("only line end shown") << true << false << "\r\n" << "<CR><LF>";
-    QTest::newRow("inner blanks kept") << false << false << "  a  b \n" << "a  b";
-    QTest::newRow("time") << false << true << "OK\r\n" << "\\d\\d:\\d\\d:\\d\\d\\.\\d\\d\\d: OK";
-    QTest::newRow("time and line endings") << true << true << "OK\r\n"
-                                           << "\\d\\d:\\d\\d:\\d\\d\\.\\d\\d\\d: OK<CR><LF>";
-}
-
-void TestMainWindow::logForms()
-{
-    QFETCH(bool, showLineEndings);
-    QFETCH(bool, addTime);
-    QFETCH(QString, answer);
-    QFETCH(QString, expected);
-
-    child<QAction>("actionShowLineEndings")->setChecked(showLineEndings);
-    child<QAction>("actionAddTimeToLog")->setChecked(addTime);
-    invoke("appendCommand", Q_ARG(QString, QStringLiteral("*IDN?")));
-    invoke("appendAnswer", Q_ARG(QString, answer), Q_ARG(QColor, QColor(Qt::red)));
-    child<QAction>("actionAddCommandToLog")->setChecked(false);
-    invoke("appendCommand", Q_ARG(QString, QStringLiteral("not logged")));
-
-    const QList<LogEntry> entries = logEntries(log());
-    QCOMPARE(entries.size(), 2);
-    const QString commandPattern = addTime ? QStringLiteral("\\d\\d:\\d\\d:\\d\\d\\.\\d\\d\\d: \\*IDN\\?")
-                                           : QStringLiteral("\\*IDN\\?");
-    QVERIFY2(QRegularExpression("^" + commandPattern + "$").match(entries[0].text).hasMatch(),
-             qPrintable(entries[0].text));
-    QCOMPARE(entries[0].color, QColor(Qt::blue));
-    QVERIFY2(QRegularExpression("^" + expected + "$").match(entries[1].text).hasMatch(),
-             qPrintable(entries[1].text));
-    QCOMPARE(entries[1].color, QColor(Qt::red));
-}
-
-void TestMainWindow::debugAndErrorFormsIgnoreSettings()
+void TestMainWindow::logSettingsFromTheMenu()
 {
     child<QAction>("actionShowLineEndings")->setChecked(true);
     child<QAction>("actionAddTimeToLog")->setChecked(true);
-    invoke("debug", Q_ARG(QString, QStringLiteral(" trace ")));
-    invoke("printError", Q_ARG(QString, QStringLiteral("Error: Cannot load library ni4882.")));
-    const QList<LogEntry> entries = logEntries(log());
-    QCOMPARE(entries.size(), 2);
-    QVERIFY2(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d DEBUG:  trace $"))
-                 .match(entries[0].text).hasMatch(), qPrintable(entries[0].text));
-    QCOMPARE(entries[0].color, QColor(Qt::gray));
-    QVERIFY2(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d ERROR: Error: Cannot load library ni4882\\.$"))
-                 .match(entries[1].text).hasMatch(), qPrintable(entries[1].text));
-    QCOMPARE(entries[1].color, QColor(Qt::red));
-}
-
-void TestMainWindow::markupIsShownVerbatim()
-{
-    const QStringList texts{QStringLiteral("<b>x</b>"), QStringLiteral("a &lt; b"),
-                            QStringLiteral("<img src=\"file:///etc/passwd\">"),
-                            QStringLiteral("<font color=red>1</font>")};
-    for (const QString &text : texts)
-        invoke("appendAnswer", Q_ARG(QString, text), Q_ARG(QColor, QColor(Qt::black)));
-    const QList<LogEntry> entries = logEntries(log());
-    QCOMPARE(entries.size(), texts.size());
-    for (int i = 0; i < texts.size(); ++i) {
-        QCOMPARE(entries[i].text, texts[i]);
-        QCOMPARE(entries[i].color, QColor(Qt::black));
-    }
-    QVERIFY(!log()->document()->toHtml().contains(QLatin1String("<img")));
-}
-
-void TestMainWindow::oldestEntriesLeaveBeyondTheLimit()
-{
-    const int limit = log()->maximumBlockCount();
-    QCOMPARE(limit, 100000);
-    for (int i = 0; i < limit + 5; ++i)
-        invoke("appendAnswer", Q_ARG(QString, QString::number(i)),
-               Q_ARG(QColor, QColor(i % 2 ? Qt::red : Qt::black)));
-    const QTextDocument *document = log()->document();
-    QCOMPARE(document->blockCount(), limit);
-    QCOMPARE(document->firstBlock().text(), QStringLiteral("5"));
-    QCOMPARE(document->firstBlock().textFormats().first().format.foreground().color(), QColor(Qt::red));
-    QCOMPARE(document->lastBlock().text(), QString::number(limit + 4));
-    QCOMPARE(document->lastBlock().textFormats().first().format.foreground().color(), QColor(Qt::black));
+    logView()->appendCommand(QStringLiteral("*IDN?"));
+    child<QAction>("actionAddCommandToLog")->setChecked(false);
+    logView()->appendCommand(QStringLiteral("not logged"));
+    logView()->appendEntry(QStringLiteral("OK\r\n"));
+    QCOMPARE(logEntries(log()).size(), 2);
+    QVERIFY2(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d\\.\\d\\d\\d: OK<CR><LF>$"))
+                 .match(logTexts(log()).last()).hasMatch(), qPrintable(logTexts(log()).last()));
 }
 
 void TestMainWindow::clearLogFromMenu()
 {
-    invoke("appendAnswer", Q_ARG(QString, QStringLiteral("answer")), Q_ARG(QColor, QColor(Qt::black)));
+    logView()->appendEntry(QStringLiteral("answer"));
     QVERIFY(!child<QStatusBar>("status")->currentMessage().isEmpty());
     QTest::keyClick(window, Qt::Key_L, Qt::ControlModifier);
     QVERIFY(log()->document()->isEmpty());
@@ -273,7 +189,7 @@ void TestMainWindow::clearLogFromMenu()
 
 void TestMainWindow::clearLogFromContextMenu()
 {
-    invoke("appendAnswer", Q_ARG(QString, QStringLiteral("answer")), Q_ARG(QColor, QColor(Qt::black)));
+    logView()->appendEntry(QStringLiteral("answer"));
     QStringList seen;
     bool cleared = false;
     QTimer::singleShot(0, [&] {
@@ -292,7 +208,7 @@ void TestMainWindow::clearLogFromContextMenu()
         if (!cleared)
             menu->close();
     });
-    invoke("on_log_customContextMenuRequested");
+    emit log()->customContextMenuRequested(QPoint());
     QCOMPARE(seen, (QStringList{"Select all", "Copy", "|", "Clear"}));
     QVERIFY(cleared);
     QVERIFY(log()->document()->isEmpty());

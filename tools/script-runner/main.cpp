@@ -40,22 +40,22 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     const QStringList arguments = QCoreApplication::arguments().mid(1);
 
-    ScriptRunner::Link link = ScriptRunner::Link::None;
-    QString address;
+    LinkSettings link;
+    bool linkGiven = false;
     QString file;
     bool fileGiven = false;
     for (int i = 0; i < arguments.size(); ++i) {
         const QString &argument = arguments.at(i);
-        ScriptRunner::Link optionLink = ScriptRunner::Link::None;
+        LinkSettings::Kind kind = LinkSettings::Serial;
         if (argument == QLatin1String("--help") || argument == QLatin1String("-h")) {
             QTextStream(stdout) << usage();
             return 0;
         } else if (argument == QLatin1String("--serial")) {
-            optionLink = ScriptRunner::Link::Serial;
+            kind = LinkSettings::Serial;
         } else if (argument == QLatin1String("--tcp")) {
-            optionLink = ScriptRunner::Link::Tcp;
+            kind = LinkSettings::Tcp;
         } else if (argument == QLatin1String("--gpib")) {
-            optionLink = ScriptRunner::Link::Gpib;
+            kind = LinkSettings::Gpib;
         } else if (argument.startsWith(QLatin1Char('-')) && argument != QLatin1String("-")) {
             return usageError(QCoreApplication::translate("ovra-script", "unknown option '%1'.")
                                   .arg(argument));
@@ -66,14 +66,18 @@ int main(int argc, char *argv[])
             fileGiven = true;
             continue;
         }
-        if (link != ScriptRunner::Link::None)
+        if (linkGiven)
             return usageError(QCoreApplication::translate(
                 "ovra-script", "give only one of --serial, --tcp and --gpib."));
         if (i + 1 >= arguments.size() || arguments.at(i + 1).isEmpty())
             return usageError(QCoreApplication::translate("ovra-script", "%1 needs a value.")
                                   .arg(argument));
-        link = optionLink;
-        address = arguments.at(++i);
+        linkGiven = true;
+        link.kind = kind;
+        const QString address = arguments.at(++i);
+        link.serialPort = kind == LinkSettings::Serial ? address : QString();
+        link.gpibAddress = kind == LinkSettings::Gpib ? address : QString();
+        link.host = kind == LinkSettings::Tcp ? address : QString();
     }
     if (!fileGiven)
         return usageError(QCoreApplication::translate("ovra-script", "no script FILE given."));
@@ -88,6 +92,6 @@ int main(int argc, char *argv[])
     ScriptRunner runner;
     if (!runner.watchStopSignals())
         return exitUsage;
-    runner.start(link, address, lines);
+    runner.start(link, lines);
     return app.exec();
 }

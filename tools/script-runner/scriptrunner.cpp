@@ -55,20 +55,9 @@ bool ScriptRunner::watchStopSignals()
     return true;
 }
 
-void ScriptRunner::start(Link link, const QString &address, const QStringList &lines)
+void ScriptRunner::start(const LinkSettings &link, const QStringList &lines)
 {
-    switch (link) {
-    case Link::Tcp:
-        thread.setPeerName(address);
-        break;
-    case Link::Gpib:
-        thread.setGpibAddress(address);
-        break;
-    case Link::Serial:
-    case Link::None:
-        thread.setSerialPort(address);
-        break;
-    }
+    thread.setLink(link);
     thread.setCommands(lines);
     thread.start();
 }

@@ -17,13 +17,11 @@ class ScriptRunner : public QObject
     Q_OBJECT
 
 public:
-    enum class Link { None, Serial, Tcp, Gpib };
-
     explicit ScriptRunner(QObject *parent = nullptr);
 
     // Installs the signal handlers; returns false (with a message on standard error) if that fails.
     bool watchStopSignals();
-    void start(Link link, const QString &address, const QStringList &lines);
+    void start(const LinkSettings &link, const QStringList &lines);
 
 private slots:
     void printLine(const QString &text);

@@ -1,0 +1,82 @@
+#ifndef COMMANDCYCLE_H
+#define COMMANDCYCLE_H
+
+#include "ports/linksettings.h"
+
+#include <QColor>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+class OvraBasePort;
+
+// The interactive command cycle: one command at a time, each on a fresh link, ending in its
+// answer or in the answer time-out. The cycle owns the active link until the next command.
+class CommandCycle : public QObject
+{
+    Q_OBJECT
+
+public:
+    // How an exchange ended.
+    enum Answer {
+        AnswerReceived = 0, // the text is the answer read from the link
+        NoAnswer = 1        // the text is the cycle's own message
+    };
+    Q_ENUM(Answer)
+
+    // One finished exchange, as the window routes it.
+    struct Exchange
+    {
+        QString command;
+        QString text;
+        QColor color;
+        Answer answer = NoAnswer;
+        bool factoryQuery = false; // the factory dialog's query; its answer fills the dialog
+    };
+
+    enum SendOption {
+        NoOption = 0,
+        Trace = 1,       // the link's debug() trace is passed on
+        FactoryQuery = 2 // the serial link takes the echo as one block
+    };
+    Q_DECLARE_FLAGS(SendOptions, SendOption)
+
+    explicit CommandCycle(QObject *parent = nullptr);
+    ~CommandCycle() override;
+
+    // The answer time-out of the next commands (2000 ms at first).
+    void setTimeout(int msecs) { timeoutTimer.setInterval(msecs); }
+    int answerTimeout() const { return timeoutTimer.interval(); }
+
+    // Sends the command on a fresh link made from the settings. A command still pending on the
+    // previous link is abandoned without a report. Emits commandSent() once the command went to
+    // the link, then finished() once: with the answer, or after the time-out; at once (red) when
+    // the serial port cannot be opened.
+    void send(const QString &command, const LinkSettings &link, SendOptions options = NoOption);
+
+    // Whether an exchange is waiting for its answer.
+    bool isPending() const { return timeoutTimer.isActive(); }
+    // Whether the factory query is in flight.
+    bool factoryQueryPending() const { return factoryQuery; }
+
+signals:
+    void commandSent(const QString &command);
+    void finished(const CommandCycle::Exchange &exchange);
+    void debug(const QString &message);
+
+private slots:
+    void readyRead();
+    void timeout();
+
+private:
+    void finish(const QString &text, const QColor &color, Answer answer);
+
+    OvraBasePort *activePort = nullptr;
+    QTimer timeoutTimer;
+    QString lastCommand;
+    bool factoryQuery = false;
+};
+
+Q_DECLARE_OPERATORS_FOR_FLAGS(CommandCycle::SendOptions)
+
+#endif // COMMANDCYCLE_H

@@ -1,0 +1,157 @@
+#include "logview.h"
+
+#include "script/scriptthread.h"
+
+#include <QElapsedTimer>
+#include <QScrollBar>
+#include <QTextBlockFormat>
+#include <QTextCharFormat>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTime>
+
+LogView::LogView(QWidget *parent)
+    : QPlainTextEdit(parent)
+{
+    setReadOnly(true);
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    setMaximumBlockCount(maximumEntries);
+    setUndoRedoEnabled(false); // an undo history would keep every entry ever shown
+
+    batchTimer.setSingleShot(true);
+    batchTimer.setInterval(0); // the next pass of the event loop
+    connect(&batchTimer, &QTimer::timeout, this, [this] { showEntries(batchBudgetMs); });
+}
+
+void LogView::followScript(ScriptThread *thread)
+{
+    connect(thread, &ScriptThread::commandSent, this, &LogView::queueScriptCommand);
+    connect(thread, &ScriptThread::dataReceived, this, &LogView::queueScriptAnswer);
+    connect(this, &LogView::scriptEntriesShown, thread, &ScriptThread::entriesShown);
+    thread->setEntryLimit(maximumEntriesInFlight);
+}
+
+QString LogView::formatEntry(QString text) const
+{
+    const QString time = QTime::currentTime().toString(QStringLiteral("hh:mm:ss.zzz"));
+    if (showLineEndings) {
+        text.replace(QLatin1Char('\r'), QLatin1String("<CR>"));
+        text.replace(QLatin1Char('\n'), QLatin1String("<LF>"));
+    }
+    text = text.trimmed();
+    if (addTime)
+        text = time + QLatin1String(": ") + text;
+    return text;
+}
+
+void LogView::appendEntry(const QString &text, const QColor &color)
+{
+    queueEntry(formatEntry(text), color, false, false);
+    showEntries(-1);
+}
+
+void LogView::appendCommand(const QString &command)
+{
+    if (addCommands)
+        appendEntry(command, Qt::blue);
+}
+
+void LogView::appendDebug(const QString &message)
+{
+    queueEntry(tr("%1 DEBUG: %2")
+                   .arg(QTime::currentTime().toString(QStringLiteral("hh:mm:ss")), message),
+               Qt::gray, false, false);
+    showEntries(-1);
+}
+
+void LogView::appendError(const QString &error)
+{
+    queueEntry(tr("%1 ERROR: %2")
+                   .arg(QTime::currentTime().toString(QStringLiteral("hh:mm:ss")), error),
+               Qt::red, false, false);
+    showEntries(-1);
+}
+
+void LogView::queueScriptCommand(const QString &command)
+{
+    // Formatted on arrival, so the time stamp and the settings are those of the moment it came.
+    if (addCommands)
+        queueEntry(formatEntry(command), Qt::blue, true, false);
+    else
+        queueEntry(QString(), QColor(), true, false); // acknowledged, not shown
+}
+
+void LogView::queueScriptAnswer(const QString &answer, const QColor &color)
+{
+    queueEntry(formatEntry(answer), color, true, true);
+}
+
+void LogView::queueEntry(QString text, const QColor &color, bool fromScript, bool isAnswer)
+{
+    if (text.size() > maximumEntryLength) {
+        const int hidden = text.size() - maximumEntryLength;
+        text.truncate(maximumEntryLength);
+        text += tr("... (%1 more characters not shown)").arg(hidden);
+    }
+    queued.push_back({text, color, fromScript, isAnswer});
+    if (!batchTimer.isActive())
+        batchTimer.start();
+}
+
+void LogView::showEntries(int budgetMs)
+{
+    if (queued.empty())
+        return;
+    QScrollBar *scrollBar = verticalScrollBar();
+    const bool atBottom = scrollBar->value() == scrollBar->maximum();
+    QElapsedTimer clock;
+    clock.start();
+    QTextCursor cursor(document());
+    cursor.beginEditBlock();
+    cursor.movePosition(QTextCursor::End);
+    int shown = 0;
+    int scriptEntries = 0;
+    bool answerShown = false;
+    while (!queued.empty()) {
+        if (budgetMs >= 0 && shown > 0 && clock.elapsed() >= budgetMs)
+            break;
+        const QueuedEntry entry = std::move(queued.front());
+        queued.pop_front();
+        ++shown;
+        if (entry.fromScript)
+            ++scriptEntries;
+        answerShown = answerShown || entry.isAnswer;
+        if (!entry.color.isValid())
+            continue;
+        // Always plain text: an answer that looks like markup is shown as written, never
+        // rendered. One paragraph per entry, as the text edit's own append makes them.
+        QTextCharFormat format;
+        format.setForeground(entry.color);
+        if (document()->isEmpty())
+            cursor.setBlockCharFormat(format);
+        else
+            cursor.insertBlock(QTextBlockFormat(), format);
+        cursor.insertText(entry.text, format);
+    }
+    cursor.endEditBlock();
+    if (atBottom)
+        scrollBar->setValue(scrollBar->maximum());
+    if (answerShown)
+        emit scriptAnswerShown();
+    if (scriptEntries > 0)
+        emit scriptEntriesShown(scriptEntries);
+    if (!queued.empty() && !batchTimer.isActive())
+        batchTimer.start();
+}
+
+void LogView::clearLog()
+{
+    // Entries that arrived before the clear go with it.
+    int scriptEntries = 0;
+    for (const QueuedEntry &entry : queued)
+        scriptEntries += entry.fromScript ? 1 : 0;
+    queued.clear();
+    clear();
+    if (scriptEntries > 0)
+        emit scriptEntriesShown(scriptEntries);
+}

@@ -1,0 +1,88 @@
+#ifndef LOGVIEW_H
+#define LOGVIEW_H
+
+#include <QColor>
+#include <QPlainTextEdit>
+#include <QString>
+#include <QTimer>
+
+#include <deque>
+
+class ScriptThread;
+
+// The log: one plain-text paragraph per entry in the entry's colour, formatted by the settings
+// of the moment the entry comes (line endings shown as <CR>/<LF>, time stamp), never rendered as
+// markup. Beyond maximumEntries the oldest entries leave; a very long entry is cut.
+//
+// Entries of a running script are queued as they arrive and shown in batches within a small
+// time budget, so that a fast script cannot freeze the window; each shown batch is acknowledged
+// to the script thread, which waits while too many entries are still unshown. Ordinary entries
+// come after the queued ones, in the order they were made.
+class LogView : public QPlainTextEdit
+{
+    Q_OBJECT
+
+public:
+    static const int maximumEntries = 100000;
+    // Laying out one paragraph costs time that grows with the square of its length (a megabyte
+    // takes half a minute): the rest of a longer entry is counted, not shown or kept.
+    static const int maximumEntryLength = 16384;
+    // How far the script thread may run ahead of the log, and how long one batch may take.
+    static const int maximumEntriesInFlight = 500;
+    static const int batchBudgetMs = 4;
+
+    explicit LogView(QWidget *parent = nullptr);
+
+    // Format settings, read when an entry arrives.
+    void setShowLineEndings(bool show) { showLineEndings = show; }
+    void setAddTime(bool add) { addTime = add; }
+    void setAddCommands(bool add) { addCommands = add; }
+
+    // Shows the entries of the thread's runs: its commands and answers are queued, and the
+    // thread is held back while maximumEntriesInFlight of them are unshown.
+    void followScript(ScriptThread *thread);
+
+public slots:
+    // An ordinary entry, formatted and shown now, after the queued script entries.
+    void appendEntry(const QString &text, const QColor &color = Qt::black);
+    // A sent command in blue, if commands are logged.
+    void appendCommand(const QString &command);
+    // A link's trace line in gray and an error in red, each with the time; the format settings
+    // do not apply.
+    void appendDebug(const QString &message);
+    void appendError(const QString &error);
+
+    void queueScriptCommand(const QString &command);
+    void queueScriptAnswer(const QString &answer, const QColor &color);
+
+    // Empties the log, entries still queued included.
+    void clearLog();
+
+signals:
+    // A batch holding answers of the script was shown.
+    void scriptAnswerShown();
+    // count script entries were shown or dropped; the script thread may send as many more.
+    void scriptEntriesShown(int count);
+
+private:
+    struct QueuedEntry
+    {
+        QString text;
+        QColor color; // invalid: acknowledged but not shown (command logging is off)
+        bool fromScript;
+        bool isAnswer;
+    };
+
+    QString formatEntry(QString text) const;
+    void queueEntry(QString text, const QColor &color, bool fromScript, bool isAnswer);
+    // Shows queued entries in order, for at most budgetMs (all of them when negative).
+    void showEntries(int budgetMs);
+
+    bool showLineEndings = false;
+    bool addTime = false;
+    bool addCommands = true;
+    std::deque<QueuedEntry> queued;
+    QTimer batchTimer;
+};
+
+#endif // LOGVIEW_H

@@ -1,0 +1,48 @@
+#include "linksettings.h"
+
+#include "ovragpibport.h"
+#include "ovraserialport.h"
+#include "ovratcpport.h"
+#include "ovravisaport.h"
+
+QString LinkSettings::address() const
+{
+    switch (kind) {
+    case Serial:
+        return serialPort;
+    case Gpib:
+        return gpibAddress;
+    case Tcp:
+        break;
+    }
+    // Without a port the link's default port applies.
+    return port.isEmpty() ? host : host + QLatin1Char(':') + port;
+}
+
+bool LinkSettings::hasAddress() const
+{
+    switch (kind) {
+    case Serial:
+        return !serialPort.isEmpty();
+    case Gpib:
+        return !gpibAddress.isEmpty();
+    case Tcp:
+        break;
+    }
+    return !host.isEmpty();
+}
+
+OvraBasePort *createLink(const LinkSettings &settings, bool synchronous, bool wholeLineEcho)
+{
+    switch (settings.kind) {
+    case LinkSettings::Serial:
+        return new OvraSerialPort(synchronous, wholeLineEcho, settings.withoutEcho);
+    case LinkSettings::Gpib:
+        if (OvraVisaPort::isVisaAddress(settings.gpibAddress))
+            return new OvraVisaPort(synchronous);
+        return new OvraGpibPort(synchronous);
+    case LinkSettings::Tcp:
+        break;
+    }
+    return new OvraTcpPort(synchronous);
+}

@@ -1,0 +1,37 @@
+#ifndef LINKSETTINGS_H
+#define LINKSETTINGS_H
+
+#include <QString>
+
+class OvraBasePort;
+
+// Which link to use and how, as the operator set it on the interface tabs and in the Settings
+// menu. Interactive commands and scripts read the same settings, so both reach the instrument
+// the same way.
+struct LinkSettings
+{
+    enum Kind { Serial, Gpib, Tcp };
+
+    Kind kind = Serial;
+    QString serialPort;        // device name, as the serial port picker lists it
+    bool withoutEcho = false;  // the instrument's serial echo is switched off
+    QString gpibAddress;       // GPIB primary address or VISA resource name
+    QString host;
+    QString port;              // as typed; "host:port" in host wins over it
+
+    // The address handed to the link's connectToPort().
+    QString address() const;
+    // Whether there is an address to try at all (a device, a bus address or a host).
+    bool hasAddress() const;
+    // Whether the link is one of the instrument buses (GPIB or VISA), whose picker scans them.
+    bool usesBus() const { return kind == Gpib; }
+};
+
+// Makes the link the settings name, not yet connected: the caller passes address() to its
+// connectToPort(). synchronous chooses blocking use (scripts) or signal-driven use (the window).
+// wholeLineEcho applies to the serial link: it takes the echo of the line as one block. The
+// caller owns the link. This is the only place that decides which link class serves which
+// settings.
+OvraBasePort *createLink(const LinkSettings &settings, bool synchronous, bool wholeLineEcho = false);
+
+#endif // LINKSETTINGS_H
