@@ -33,6 +33,7 @@ void CommandCycle::send(const QString &command, const LinkSettings &link, SendOp
     timeoutTimer.stop();
 
     lastCommand = command;
+    lastLink = link;
     factoryQuery = options.testFlag(FactoryQuery);
     activePort = createLink(link, false, factoryQuery);
     const QString address = link.address();

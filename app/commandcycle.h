@@ -56,6 +56,8 @@ public:
 
     // Whether an exchange is waiting for its answer.
     bool isPending() const { return timeoutTimer.isActive(); }
+    // The link settings of the last command.
+    const LinkSettings &link() const { return lastLink; }
     // Whether the factory query is in flight.
     bool factoryQueryPending() const { return factoryQuery; }
 
@@ -74,6 +76,7 @@ private:
     OvraBasePort *activePort = nullptr;
     QTimer timeoutTimer;
     QString lastCommand;
+    LinkSettings lastLink;
     bool factoryQuery = false;
 };
 

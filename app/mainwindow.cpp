@@ -17,6 +17,7 @@
 #include <QCursor>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMenu>
@@ -24,6 +25,7 @@
 #include <QTime>
 #include <QUrl>
 
+#define BUS_IN_USE_PENDING(x) (void)(x)
 namespace {
 
 const QString programName = QStringLiteral("ovra Terminal");
@@ -51,6 +53,8 @@ MainWindow::MainWindow(QWidget *parent)
     , firmwareDialog(nullptr)
     , flasher(nullptr)
     , quitRequested(false)
+    , scriptStopping(false)
+    , quitAfterFlashing(false)
 {
     ui->setupUi(this);
     setWindowTitle(tr("ovra Terminal %2").arg(programVersion));
@@ -69,10 +73,12 @@ MainWindow::MainWindow(QWidget *parent)
             this, &MainWindow::scriptStarted);
     connect(&scriptThread, QOverload<const QString &, QColor>::of(&ScriptThread::finished),
             this, &MainWindow::scriptStopped);
+    connect(&scriptThread, &ScriptThread::exitListStarted, this, &MainWindow::exitListStarted);
 
     connect(&commandCycle, &CommandCycle::commandSent, this, [this](const QString &command) {
         appendCommand(command);
         showMessage(tr("Sending command..."));
+        on_interfaceTabs_currentChanged();
     });
     connect(&commandCycle, &CommandCycle::finished, this, &MainWindow::queryFinished);
     connect(&commandCycle, &CommandCycle::debug, this, &MainWindow::debug);
@@ -85,6 +91,7 @@ MainWindow::MainWindow(QWidget *parent)
     connect(ui->gpibAddress, QOverload<int>::of(&QComboBox::currentIndexChanged),
             this, &MainWindow::on_interfaceTabs_currentChanged);
     connect(ui->gpibAddress, &GpibPortComboBox::errorOccurred, this, &MainWindow::printError);
+    connect(ui->host, &QLineEdit::textChanged, this, &MainWindow::on_interfaceTabs_currentChanged);
 
     commandCycle.setTimeout(answerTimeoutMs);
 
@@ -103,7 +110,9 @@ MainWindow::MainWindow(QWidget *parent)
     flasher = new FlasherProcess(this);
     connect(flasher, &FlasherProcess::outputLine, this, [this](const QString &line) { appendToLog(line); });
     connect(flasher, &FlasherProcess::finished, this, &MainWindow::appendToLog);
-    connect(flasher, &FlasherProcess::runningChanged, this, [this] { on_interfaceTabs_currentChanged(); });
+    connect(flasher, &FlasherProcess::runningChanged, this, &MainWindow::flasherRunningChanged);
+    if (!firmwareDialog->historyNotice().isEmpty())
+        appendToLog(firmwareDialog->historyNotice(), Qt::red);
 }
 
 MainWindow::~MainWindow()
@@ -111,7 +120,7 @@ MainWindow::~MainWindow()
     // Last resort when the event loop ended without a close (closeEvent normally waits for the
     // run): a running thread must never be destroyed.
     if (scriptThread.isRunning()) {
-        scriptThread.stopAndCutPause();
+        scriptThread.abort();
         scriptThread.setEntryLimit(0); // nobody shows entries any more
         scriptThread.wait();
     }
@@ -120,17 +129,46 @@ MainWindow::~MainWindow()
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
+    if (flasher->isRunning()) {
+        event->ignore();
+        if (!quitAfterFlashing && !askToQuitDuringFlash())
+            return;
+        quitAfterFlashing = true;
+        showMessage(tr("Waiting for the firmware update to end before quitting..."));
+        return;
+    }
     if (!scriptThread.isRunning()) {
         event->accept();
         return;
     }
     event->ignore();
     if (!quitRequested) {
+        // As Stop: the exit list brings the instrument to a safe state, pauses included.
         quitRequested = true;
-        ui->runScript->setText(tr("Run"));
-        scriptThread.stopAndCutPause();
+        stopScript();
+        showMessage(tr("Stopping script before quitting..."));
+    } else {
+        // A second quit does not wait for the exit list any longer.
+        scriptThread.abort();
+        showMessage(tr("Quitting without the rest of the exit list..."));
     }
-    showMessage(tr("Stopping script before quitting..."));
+}
+
+bool MainWindow::askToQuitDuringFlash()
+{
+    QMessageBox question(QMessageBox::Warning, tr("Firmware Update in Progress"),
+                         tr("The firmware update is still running. Quitting now may leave the "
+                            "instrument unusable.\n\nQuit anyway?"),
+                         QMessageBox::Yes | QMessageBox::No, this);
+    question.setDefaultButton(QMessageBox::No);
+    question.setInformativeText(tr("No: the program quits when the update has ended."));
+    question.setObjectName(QStringLiteral("quitDuringFlash"));
+    if (question.exec() != QMessageBox::Yes)
+        return true; // wait, then quit
+    // Quit anyway: the flasher is stopped when the window goes.
+    flasher->disconnect(this);
+    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    return false;
 }
 
 void MainWindow::applyCommandLine(const QStringList &arguments)
@@ -203,6 +241,7 @@ void MainWindow::queryFinished(const CommandCycle::Exchange &exchange)
     showMessage(tr("%1 Bytes received").arg(answered ? exchange.text.size() : 0));
     if (exchange.factoryQuery && answered)
         fillDialogFactorySettings(exchange.text.trimmed());
+    on_interfaceTabs_currentChanged();
 }
 
 void MainWindow::on_actionFastSerialCommunication_triggered()
@@ -225,19 +264,37 @@ void MainWindow::setFocusToCommand()
 
 void MainWindow::on_interfaceTabs_currentChanged()
 {
-    const bool hasAddress = linkSettings().hasAddress();
+    const LinkSettings link = linkSettings();
+    const bool hasAddress = link.hasAddress();
+    const bool onSerialTab = link.kind == LinkSettings::Serial;
+    // While the flasher runs it holds its serial port: nothing else may use that port.
+    const bool portHeldByFlasher = onSerialTab && flasher && flasher->isRunning()
+                                   && link.serialPort == flasherPort;
+    const QString heldTip = portHeldByFlasher
+        ? tr("The firmware update is using serial port %1.").arg(flasherPort) : QString();
+
     // The two service entries talk to the instrument over a serial port only.
-    const bool serviceEnabled = ui->interfaceTabs->currentIndex() == SerialTab && hasAddress;
-    // The flasher holds the serial port while it runs.
+    const bool serviceEnabled = onSerialTab && hasAddress;
     ui->actionFirmwareUpdate->setEnabled(serviceEnabled && !(flasher && flasher->isRunning()));
-    ui->actionFactorySettings->setEnabled(serviceEnabled);
+    ui->actionFactorySettings->setEnabled(serviceEnabled && !portHeldByFlasher);
     ui->actionFirmwareUpdate->setStatusTip(
         serviceEnabled ? QString() : tr("Select a serial port to enable firmware update."));
     ui->actionFactorySettings->setStatusTip(
-        serviceEnabled ? QString() : tr("Select a serial port to enable factory settings."));
+        !serviceEnabled ? tr("Select a serial port to enable factory settings.") : heldTip);
+    ui->actionQueryErrorCode->setEnabled(!portHeldByFlasher);
+    ui->actionQueryErrorCode->setStatusTip(heldTip);
 
-    ui->query->setEnabled(hasAddress);
-    ui->runScript->setEnabled(hasAddress);
+    ui->query->setEnabled(hasAddress && !portHeldByFlasher);
+    ui->query->setStatusTip(heldTip);
+    // A running script can always be stopped, but a stop in progress is not pressed twice.
+    if (scriptThread.isRunning())
+        ui->runScript->setEnabled(!scriptStopping);
+    else
+        ui->runScript->setEnabled(hasAddress && !portHeldByFlasher);
+    ui->runScript->setStatusTip(scriptThread.isRunning() ? QString() : heldTip);
+    // A scan of the bus would disturb a script or a command on it.
+    BUS_IN_USE_PENDING((scriptThread.isRunning() && scriptThread.linkSettings().usesBus())
+                                 || (commandCycle.isPending() && commandCycle.link().usesBus()));
 }
 
 // --- Script panel ----------------------------------------------------------------------------
@@ -247,20 +304,26 @@ void MainWindow::on_selectScript_clicked()
     const QString path = QFileDialog::getOpenFileName(this, tr("Open Script File"),
                                                       ui->scriptFile->text(),
                                                       tr("Script files (*.txt);;All files (*.*)"));
-    ui->scriptFile->setText(QDir::toNativeSeparators(path));
+    if (!path.isEmpty()) // cancelled: the path that was there stays
+        ui->scriptFile->setText(QDir::toNativeSeparators(path));
 }
 
 void MainWindow::on_editScript_clicked()
 {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(ui->scriptFile->text()));
+    // The same file Run reads, by its absolute path: a relative URL means nothing to the desktop.
+    const QFileInfo file(ui->scriptFile->text());
+    if (!file.isFile()) {
+        appendToLog(tr("Script file '%1' not found.").arg(file.absoluteFilePath()), Qt::red);
+        return;
+    }
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(file.absoluteFilePath())))
+        appendToLog(tr("No program could be started to edit '%1'.").arg(file.absoluteFilePath()), Qt::red);
 }
 
 void MainWindow::on_runScript_clicked()
 {
     if (scriptThread.isRunning()) {
-        ui->runScript->setText(tr("Run"));
-        scriptThread.stop();
-        showMessage(tr("Stopping script..."));
+        stopScript();
         return;
     }
     QStringList lines;
@@ -269,8 +332,25 @@ void MainWindow::on_runScript_clicked()
         appendAnswer(error, Qt::red);
         return;
     }
-    ui->runScript->setText(tr("Stop"));
     startScript(lines);
+}
+
+void MainWindow::stopScript()
+{
+    if (scriptStopping)
+        return;
+    scriptStopping = true;
+    ui->runScript->setText(tr("Stopping..."));
+    scriptThread.stop();
+    showMessage(tr("Stopping script..."));
+    on_interfaceTabs_currentChanged();
+}
+
+void MainWindow::exitListStarted()
+{
+    if (scriptStopping)
+        showMessage(quitRequested ? tr("Running the exit list before quitting...")
+                                  : tr("Stopping script: running the exit list..."));
 }
 
 void MainWindow::startScript(QStringList commands)
@@ -284,7 +364,10 @@ void MainWindow::startScript(QStringList commands)
     }
     scriptThread.setLink(linkSettings());
     scriptThread.setCommands(commands);
+    scriptStopping = false;
     scriptThread.start();
+    ui->runScript->setText(tr("Stop"));
+    on_interfaceTabs_currentChanged();
 }
 
 void MainWindow::scriptStarted(QString message)
@@ -297,9 +380,11 @@ void MainWindow::scriptStopped(QString message, QColor color)
     appendToLog(message, color);
     showMessage(tr("Script finished."));
     ui->runScript->setText(tr("Run"));
+    // The finished signal is the last thing a run emits.
+    scriptThread.wait();
+    scriptStopping = false;
+    on_interfaceTabs_currentChanged();
     if (quitRequested) {
-        // The run has ended (its finished signal is the last thing it emits): close for real.
-        scriptThread.wait();
         QTimer::singleShot(0, this, &QWidget::close);
     }
 }
@@ -320,7 +405,7 @@ void MainWindow::on_actionScanForXports_triggered()
 
 void MainWindow::xportSelected(QString hostAddress)
 {
-    ui->host->setText(hostAddress);
+    ui->host->setText(hostAddress); // the enabled state follows through the host field
     ui->interfaceTabs->setCurrentIndex(EthernetTab);
 }
 
@@ -350,9 +435,26 @@ void MainWindow::on_actionFirmwareUpdate_triggered()
     const int portNumber = serialPortNumber();
     if (firmwareDialog->exec() != QDialog::Accepted)
         return;
+    // Checked after the dialog: a script may have been started while it was open.
+    const QString port = ui->serialPort->currentAddress();
+    if (serialPortInUse(port)) {
+        appendToLog(tr("Serial port %1 is in use by a command or a script; the firmware update "
+                       "was not started.").arg(port), Qt::red);
+        return;
+    }
     const FlasherCommand command = firmwareDialog->flasherCommand(portNumber);
     appendToLog(command.commandLine);
+    flasherPort = port;
     flasher->start(command);
+}
+
+bool MainWindow::serialPortInUse(const QString &port) const
+{
+    const auto uses = [&port](const LinkSettings &link) {
+        return link.kind == LinkSettings::Serial && link.serialPort == port;
+    };
+    return (scriptThread.isRunning() && uses(scriptThread.linkSettings()))
+           || (commandCycle.isPending() && uses(commandCycle.link()));
 }
 
 // --- Log and status line ---------------------------------------------------------------------
@@ -427,9 +529,16 @@ void MainWindow::on_actionAboutQt_triggered()
 
 void MainWindow::on_actionQuit_triggered()
 {
-    // Through close(), so that a running script is stopped first.
-    if (scriptThread.isRunning())
+    // Through close(), so that a running script or firmware update is seen to first.
+    if (scriptThread.isRunning() || flasher->isRunning())
         close();
     else
         QCoreApplication::quit();
+}
+
+void MainWindow::flasherRunningChanged(bool running)
+{
+    on_interfaceTabs_currentChanged();
+    if (!running && quitAfterFlashing)
+        QTimer::singleShot(0, this, &QWidget::close);
 }

@@ -72,6 +72,9 @@ private slots:
     void appendAnswer(QString answer, QColor color = Qt::black);
     void appendToLog(QString text, QColor color = Qt::black);
 
+    void exitListStarted();
+    void flasherRunningChanged(bool running);
+
     void scriptStarted(QString message);
     void scriptStopped(QString message, QColor color);
     void startScript(QStringList commands);
@@ -84,6 +87,12 @@ private:
     // factory dialog.
     void queryFinished(const CommandCycle::Exchange &exchange);
     QString getCommand();
+    // Asks the running script to stop: its exit list still runs.
+    void stopScript();
+    // Whether an interactive command or a script uses the serial port now.
+    bool serialPortInUse(const QString &port) const;
+    // The question before quitting during a firmware update; true to wait for its end.
+    bool askToQuitDuringFlash();
     void setFocusToCommand();
     int serialPortNumber();
 
@@ -95,6 +104,9 @@ private:
     DialogFirmwareUpdate *firmwareDialog;
     FlasherProcess *flasher;
     bool quitRequested;
+    bool scriptStopping;
+    bool quitAfterFlashing;
+    QString flasherPort; // the serial port the firmware update was started on
 };
 
 #endif // MAINWINDOW_H

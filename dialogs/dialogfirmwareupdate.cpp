@@ -3,6 +3,7 @@
 
 #include "app/utils.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -21,6 +22,23 @@ QString openFileWithDialog(QWidget *parent, const QString &caption, const QStrin
                            const QString &filter)
 {
     return QFileDialog::getOpenFileName(parent, caption, startLocation, filter);
+}
+
+// Whether every line is one the settings format knows: blank, a comment, a group or a key with its
+// value. The settings reader skips other lines without a word, and writing the history back
+// would then drop them.
+bool looksLikeSettings(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    while (!file.atEnd()) {
+        const QByteArray line = file.readLine().trimmed();
+        if (!line.isEmpty() && !line.startsWith(';') && !line.startsWith('#')
+            && !(line.startsWith('[') && line.endsWith(']')) && !line.contains('='))
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -127,41 +145,53 @@ void DialogFirmwareUpdate::readHistory()
 {
     QSettings settings(QSettings::IniFormat, QSettings::UserScope, organisationName,
                        applicationName);
+    const QString path = settings.fileName();
     settings.beginGroup(historyGroup);
     QList<QPair<int, QString>> entries;
-    bool everyEntryRead = true;
+    bool everyValueUnderstood = true;
     const QStringList keys = settings.childKeys();
     for (const QString &key : keys) {
         bool ok = false;
         const int index = key.toInt(&ok, 10);
-        if (!ok || index < 0)
-            continue;
         const QVariant value = settings.value(key);
-        if (!value.canConvert<QString>() || value.toString().isEmpty())
-            everyEntryRead = false;
-        entries.append(qMakePair(index, value.toString()));
+        if (value.userType() != QMetaType::QString) {
+            everyValueUnderstood = false;
+            continue;
+        }
+        if (ok && index >= 0 && !value.toString().isEmpty())
+            entries.append(qMakePair(index, value.toString()));
     }
     settings.endGroup();
-    // A file with content in which nothing could be read is not a settings file we understand.
-    const bool nothingUnderstood = settings.allKeys().isEmpty() && QFileInfo(settings.fileName()).size() > 0;
-    // An unreadable or damaged file must not be replaced by an empty or partial history at the end.
-    historyRead = everyEntryRead && !nothingUnderstood && settings.status() == QSettings::NoError;
-    if (!historyRead) {
-        qWarning("%s", qPrintable(tr("The firmware file history in '%1' could not be read; it is "
-                                     "left as it is and this session's files are not kept.")
-                                      .arg(settings.fileName())));
-    }
     std::sort(entries.begin(), entries.end(),
               [](const QPair<int, QString> &a, const QPair<int, QString> &b) {
                   return a.first < b.first;
               });
     for (const auto &entry : qAsConst(entries))
         Utils::addToEndOfComboBox(ui->updateFile, entry.second);
+
+    historyRead = true;
+    const QFileInfo file(path);
+    const bool unreadable = file.exists()
+        && (!file.isFile() || !file.isReadable() || !looksLikeSettings(path));
+    if (!unreadable && everyValueUnderstood && settings.status() == QSettings::NoError)
+        return;
+    // Never deleted and never overwritten: the operator may want what is in it.
+    const QString aside = path + QStringLiteral(".unreadable-")
+                          + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
+    if (QFile::rename(path, aside)) {
+        notice = tr("The firmware file history '%1' could not be read; it was moved to '%2' and a "
+                    "new history is kept.").arg(path, aside);
+    } else {
+        historyRead = false;
+        notice = tr("The firmware file history '%1' could not be read nor moved aside; this "
+                    "session's files are not kept.").arg(path);
+    }
+    qWarning("%s", qPrintable(notice));
 }
 
 void DialogFirmwareUpdate::writeHistory()
 {
-    if (ui->updateFile->count() == 0 || !historyRead)
+    if (!historyRead)
         return;
     QSettings settings(QSettings::IniFormat, QSettings::UserScope, organisationName,
                        applicationName);

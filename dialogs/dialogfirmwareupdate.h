@@ -12,9 +12,10 @@ class Ui_DialogFirmwareUpdate;
 
 // Lets the operator pick a firmware (HEX) file and the flashing options. The files used before are
 // kept as the items of the file field, oldest first; they are read from the user's settings
-// (group "HexFiles", keys "0".."N-1") at construction and written back at destruction, unless the
-// list is empty or the stored history could not be read whole (an unreadable or damaged settings
-// file is left as it is, with a warning on standard error). OK is enabled only while the field names an existing regular file.
+// (group "HexFiles", keys "0".."N-1") at construction and written back at destruction. Blank
+// lines, empty values, comments and an empty group are fine; a settings file that cannot be read
+// or parsed is moved aside (its name plus ".unreadable-" and a time stamp, next to it), what could
+// be read of it is kept, and historyNotice() tells the operator where the old file went. OK is enabled only while the field names an existing regular file.
 class DialogFirmwareUpdate : public QDialog
 {
     Q_OBJECT
@@ -43,6 +44,10 @@ public:
     // -1 if the filament group is unchecked; otherwise 2 or 3 for those filaments, else 1.
     int filament() const;
 
+    // Empty when the history was read cleanly; otherwise a text for the operator that names the
+    // unreadable file and where it was moved.
+    QString historyNotice() const { return notice; }
+
     // The flasher command for this dialog's file and options on the serial port number.
     FlasherCommand flasherCommand(int serialPortNumber) const;
 
@@ -62,8 +67,9 @@ private:
 
     Ui_DialogFirmwareUpdate *ui;
     FileChooser chooseFile;
-    // False when the stored history could not be read whole; it is then left on disk as it is.
+    // False only when an unreadable file could not be moved aside: it is then left as it is.
     bool historyRead;
+    QString notice;
 };
 
 #endif // DIALOGFIRMWAREUPDATE_H

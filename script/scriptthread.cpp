@@ -24,7 +24,9 @@ ScriptThread::ScriptThread(QObject *parent)
     , errorCount(0)
     , stopRequested(false)
     , strictMode(true)
-    , quitRequested(false)
+    , cutPauses(false)
+    , aborted(false)
+    , inExitList(false)
     , passDidWork(false)
     , entriesInFlight(0)
     , entryLimit(0)
@@ -34,7 +36,7 @@ ScriptThread::ScriptThread(QObject *parent)
 ScriptThread::~ScriptThread()
 {
     if (isRunning()) {
-        stopAndCutPause();
+        abort();
         setEntryLimit(0); // nobody will acknowledge entries any more
         wait();
     }
@@ -130,13 +132,24 @@ void ScriptThread::setCommands(const QStringList &lines)
 
 void ScriptThread::stop()
 {
+    QMutexLocker locker(&pauseMutex);
     stopRequested = true;
+    pauseEnded.wakeAll();
 }
 
 void ScriptThread::stopAndCutPause()
 {
     QMutexLocker locker(&pauseMutex);
-    quitRequested = true;
+    cutPauses = true;
+    stopRequested = true;
+    pauseEnded.wakeAll();
+}
+
+void ScriptThread::abort()
+{
+    QMutexLocker locker(&pauseMutex);
+    aborted = true;
+    cutPauses = true;
     stopRequested = true;
     pauseEnded.wakeAll();
 }
@@ -164,9 +177,6 @@ void ScriptThread::run()
         port->waitForConnected(connectWaitMsecs);
     }
 
-    // Stop requests from before the link stood are dropped; a quit is not.
-    stopRequested = quitRequested.load();
-
     handleCommands(port, initCommands, false);
     while (!stopRequested) {
         passDidWork = false;
@@ -174,7 +184,10 @@ void ScriptThread::run()
         if (!passDidWork && !stopRequested)
             msleep(1);
     }
+    inExitList = true;
+    emit exitListStarted();
     handleCommands(port, exitCommands, true);
+    inExitList = false;
 
     if (port) {
         port->close();
@@ -185,14 +198,16 @@ void ScriptThread::run()
         emit finished(tr("Script finished with %1 errors.").arg(errorCount), QColor(Qt::red));
     else
         emit finished(tr("Script finished."), QColor(Qt::darkGreen));
-    quitRequested = false;
+    stopRequested = false;
+    cutPauses = false;
+    aborted = false;
 }
 
 void ScriptThread::handleCommands(OvraBasePort *port, const QStringList &commands, bool force)
 {
     const QStringList lines = commands;
     for (const QString &line : lines) {
-        if (!force && stopRequested)
+        if (aborted || (!force && stopRequested))
             return;
         handleSingleCommand(port, line, force);
     }
@@ -270,6 +285,6 @@ void ScriptThread::pause(quint64 msecs)
     const quint64 longest = quint64(std::numeric_limits<qint64>::max() / 2);
     QDeadlineTimer deadline(qint64(qMin(msecs, longest)));
     QMutexLocker locker(&pauseMutex);
-    while (!quitRequested && !deadline.hasExpired())
+    while (!cutPauses && !(stopRequested && !inExitList) && !deadline.hasExpired())
         pauseEnded.wait(&pauseMutex, deadline);
 }

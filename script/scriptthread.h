@@ -16,8 +16,8 @@ class OvraBasePort;
 
 // Runs a script (initial, loop and exit lists) against the instrument in a worker thread, on a
 // link of its own, and reports through four signals. The settings and lists may be changed only
-// while no run is in progress; isRunning(), stop() and stopAndCutPause() may be called at any
-// time.
+// while no run is in progress; isRunning(), stop(), stopAndCutPause() and abort() may be called
+// at any time.
 //
 // Script lines: fields are separated by TABs (empty fields dropped). The first field, upper-cased,
 // is the command, the second an optional pattern (QRegExp) that must match the whole answer. A
@@ -30,7 +30,7 @@ class ScriptThread : public QThread
 
 public:
     explicit ScriptThread(QObject *parent = nullptr);
-    // A run still in progress is stopped as by stopAndCutPause() and waited for.
+    // A run still in progress is ended as by abort() and waited for.
     ~ScriptThread() override;
 
     // The link of the next runs, made as an interactive command on the same settings would be
@@ -49,14 +49,20 @@ public:
     // list as it is.
     void setCommands(const QStringList &lines);
 
-    // Asks the run to stop after the current line (a pause in progress runs to its end); the rest
-    // of the initial and loop lists is skipped, the exit list still runs. Returns at once.
+    // Asks the run to stop after the current line: a pause of the initial or loop list ends at
+    // once, a command in flight completes its answer wait, the rest of the initial and loop lists
+    // is skipped, and the exit list runs whole, its pauses included. Also cuts a connect wait
+    // short. Returns at once.
     void stop();
 
-    // For quitting: stops like stop(), and also ends a pause in progress at once, and every
-    // pause still to come in this run (the exit list runs without pauses). Unlike stop(), it
-    // holds even when it comes while the link is still connecting. Returns at once.
+    // Stops like stop(), and also ends every pause of this run at once, those of the exit list
+    // included (whose commands still run). Returns at once.
     void stopAndCutPause();
+
+    // Ends the run as soon as the line in progress allows: pauses end, and the rest of every
+    // list, the exit list included, is skipped. For a quit that must not wait any longer.
+    // Returns at once.
+    void abort();
 
     // Backpressure for a receiver that shows entries more slowly than a fast link produces them:
     // with a limit above 0 the worker waits while that many commandSent() and dataReceived()
@@ -77,6 +83,8 @@ signals:
     void finished(const QString &message, QColor color);
     void commandSent(const QString &command);
     void dataReceived(const QString &answer, QColor color);
+    // The exit list begins (also when it is empty).
+    void exitListStarted();
 
 protected:
     void run() override;
@@ -101,8 +109,10 @@ private:
     QStringList loopCommands;
     QStringList exitCommands;
 
-    // Quit handling: pauses wait on pauseEnded, so a quit can wake them; a plain stop() cannot.
-    std::atomic<bool> quitRequested;
+    // Pauses wait on pauseEnded, so that a stop can wake them.
+    std::atomic<bool> cutPauses;
+    std::atomic<bool> aborted;
+    bool inExitList;
     QMutex pauseMutex;
     QWaitCondition pauseEnded;
     // Whether the current loop pass wrote to the instrument or paused; a pass that did neither

@@ -1,5 +1,6 @@
-// A damaged or unreadable settings file: the window starts with the history it could read, and a
-// history it could not read is left on disk as it was, never replaced by an empty or partial one.
+// A damaged or unreadable settings file: the window starts with the history it could read, keeps
+// the files of this session, and moves a file it could not read aside (never deleting it), with a
+// red line in the log that names both files. Harmless oddities are simply read.
 
 #include "dialogs/dialogfirmwareupdate.h"
 #include "windowfixture.h"
@@ -66,11 +67,15 @@ void TestSettingsFaults::damagedSettings_data()
     QTest::addColumn<QByteArray>("content");     // "DIRECTORY": the settings path is a folder
     QTest::addColumn<int>("permissions");
     QTest::addColumn<QStringList>("history");    // what the firmware dialog offers
-    QTest::addColumn<bool>("keptAsItWas");       // the file's bytes are unchanged at the end
+    QTest::addColumn<bool>("movedAside");        // the file was moved aside, as it was
 
     const QByteArray good("[HexFiles]\n0=/fw/a.hex\n1=/fw/b.hex\n");
     const QStringList both{"/fw/a.hex", "/fw/b.hex"};
     QTest::newRow("readable history") << good << 0644 << both << false;
+    QTest::newRow("a blank line") << QByteArray("[HexFiles]\n0=/fw/a.hex\n\n1=/fw/b.hex\n") << 0644 << both << false;
+    QTest::newRow("an empty value") << QByteArray("[HexFiles]\n0=/fw/a.hex\n1=\n2=/fw/b.hex\n") << 0644 << both << false;
+    QTest::newRow("an empty group") << QByteArray("[HexFiles]\n") << 0644 << QStringList() << false;
+    QTest::newRow("only comments") << QByteArray("; kept by hand\n# another\n") << 0644 << QStringList() << false;
     QTest::newRow("settings path is a folder") << QByteArray("DIRECTORY") << 0755 << QStringList() << true;
     QTest::newRow("no permission at all") << good << 0 << QStringList() << true;
     QTest::newRow("write permission only") << good << 0222 << QStringList() << true;
@@ -91,7 +96,7 @@ void TestSettingsFaults::damagedSettings()
     QFETCH(QByteArray, content);
     QFETCH(int, permissions);
     QFETCH(QStringList, history);
-    QFETCH(bool, keptAsItWas);
+    QFETCH(bool, movedAside);
 
     // A settings folder per row: the settings keep every file they have read in a cache.
     const QString home = configHome + QLatin1Char('/') + QLatin1String(QTest::currentDataTag());
@@ -112,12 +117,14 @@ void TestSettingsFaults::damagedSettings()
     }
 
     QStringList shown;
+    QList<LogEntry> entries;
     {
         Unprivileged user;
         auto *window = new MainWindow;
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window));
         shown = historyShown(window);
+        entries = logEntries(window->findChild<QPlainTextEdit *>(QStringLiteral("log")));
         // The operator picks one more firmware file in this session.
         auto *dialog = window->findChild<DialogFirmwareUpdate *>();
         QVERIFY(dialog);
@@ -130,24 +137,34 @@ void TestSettingsFaults::damagedSettings()
     }
 
     QCOMPARE(shown, history);
-    QVERIFY(::chmod(QFile::encodeName(settingsPath).constData(), 0644) == 0);
-    if (content == "DIRECTORY") {
-        QVERIFY(QFileInfo(settingsPath).isDir());
-        return;
-    }
-    QFile file(settingsPath);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    const QByteArray after = file.readAll();
-    if (keptAsItWas) {
-        QCOMPARE(after, content);
+    const QStringList aside = QDir(folder).entryList({QStringLiteral("ovra Terminal.ini.unreadable-*")},
+                                                     QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    QCOMPARE(aside.size(), movedAside ? 1 : 0);
+    if (movedAside) {
+        const QString asidePath = folder + QLatin1Char('/') + aside.first();
+        QCOMPARE(entries.size(), 1);
+        QCOMPARE(entries.first().color, QColor(Qt::red));
+        QVERIFY2(entries.first().text.contains(settingsPath) && entries.first().text.contains(asidePath),
+                 qPrintable(entries.first().text));
+        if (content == "DIRECTORY") {
+            QVERIFY(QFileInfo(asidePath).isDir());
+        } else {
+            QVERIFY(::chmod(QFile::encodeName(asidePath).constData(), 0644) == 0);
+            QFile old(asidePath);
+            QVERIFY(old.open(QIODevice::ReadOnly));
+            QCOMPARE(old.readAll(), content);
+        }
     } else {
-        QSettings settings(settingsPath, QSettings::IniFormat);
-        settings.beginGroup(QStringLiteral("HexFiles"));
-        QStringList stored;
-        for (const QString &key : settings.childKeys())
-            stored << settings.value(key).toString();
-        QCOMPARE(stored, history + QStringList{"/fw/new.hex"});
+        QVERIFY(entries.isEmpty());
     }
+    // The history is written back: what was read, then this session's file.
+    QSettings settings(settingsPath, QSettings::IniFormat);
+    QCOMPARE(settings.status(), QSettings::NoError);
+    settings.beginGroup(QStringLiteral("HexFiles"));
+    QStringList stored;
+    for (const QString &key : settings.childKeys())
+        stored << settings.value(key).toString();
+    QCOMPARE(stored, history + QStringList{"/fw/new.hex"});
 }
 
 int main(int argc, char *argv[])

@@ -5,6 +5,7 @@
 #include <QToolButton>
 
 #include "simulator.h"
+#include "xport/dialogxport.h"
 #include "windowfixture.h"
 
 class TestScriptPanel : public QObject, public WindowFixture
@@ -25,7 +26,9 @@ private slots:
     void stopButtonRunsExitList();
     void startScriptRefusedWhileRunning();
     void closingStopsScriptAndCutsPauseShort();
-    void cancellingFileDialogEmptiesField();
+    void cancellingFileDialogKeepsPath();
+    void editReportsMissingFile();
+    void enabledStateFollowsTheHost();
     void fastScriptLosesNoEntry();
 
 private:
@@ -112,9 +115,10 @@ void TestScriptPanel::stopButtonRunsExitList()
     runScriptFile(writeScript("LOOP:\n*IDN?\nSLEEP 20\nEXIT:\nECHO safe state\n"));
     QVERIFY(waitForLog(QStringLiteral("Sleeping for 20 ms...")));
     QTest::mouseClick(runButton(), Qt::LeftButton);
-    QCOMPARE(runButton()->text(), QStringLiteral("Run"));
+    QCOMPARE(runButton()->text(), QStringLiteral("Stopping..."));
     QVERIFY(status().endsWith(QLatin1String("] Stopping script...")));
     QVERIFY(waitForLog(QStringLiteral("Script finished.")));
+    QCOMPARE(runButton()->text(), QStringLiteral("Run"));
     const QStringList texts = logTexts(log());
     QCOMPARE(texts.at(texts.size() - 2), QStringLiteral("safe state"));
     QTRY_VERIFY(status().endsWith(QLatin1String("] Script finished.")));
@@ -149,8 +153,10 @@ void TestScriptPanel::closingStopsScriptAndCutsPauseShort()
     QCOMPARE(texts.last(), QStringLiteral("Script finished."));
 }
 
-void TestScriptPanel::cancellingFileDialogEmptiesField()
+void TestScriptPanel::cancellingFileDialogKeepsPath()
 {
+    const QString before = writeScript("ECHO kept\nSTOP\n");
+    child<QLineEdit>("scriptFile")->setText(before);
     bool rejected = false;
     QTimer closer;
     connect(&closer, &QTimer::timeout, [&] {
@@ -163,9 +169,40 @@ void TestScriptPanel::cancellingFileDialogEmptiesField()
     QTimer::singleShot(10000, [] { if (auto *w = QApplication::activeModalWidget()) w->close(); });
     QTest::mouseClick(child<QToolButton>("selectScript"), Qt::LeftButton);
     QVERIFY(rejected);
-    QCOMPARE(child<QLineEdit>("scriptFile")->text(), QString());
-    QTest::mouseClick(runButton(), Qt::LeftButton);
-    QVERIFY(logTexts(log()).value(0).startsWith(QLatin1String("Error opening file '':")));
+    QCOMPARE(child<QLineEdit>("scriptFile")->text(), before);
+}
+
+void TestScriptPanel::editReportsMissingFile()
+{
+    // (tst_editscript shows the desktop's opener getting an existing file.)
+    const QString oldDirectory = QDir::currentPath();
+    QDir::setCurrent(folder.path());
+    QFile::remove(folder.filePath(QStringLiteral("script.txt")));
+    child<QLineEdit>("scriptFile")->setText(QStringLiteral("script.txt"));
+    QTest::mouseClick(child<QPushButton>("editScript"), Qt::LeftButton);
+    QDir::setCurrent(oldDirectory);
+    const QString absolute = QDir(folder.path()).absoluteFilePath(QStringLiteral("script.txt"));
+    QCOMPARE(logTexts(log()), QStringList{QStringLiteral("Script file '%1' not found.").arg(absolute)});
+    QCOMPARE(logEntries(log()).first().color, QColor(Qt::red));
+}
+
+void TestScriptPanel::enabledStateFollowsTheHost()
+{
+    auto *host = child<QLineEdit>("host");
+    host->clear();
+    QVERIFY(!child<QPushButton>("query")->isEnabled());
+    QVERIFY(!runButton()->isEnabled());
+    QTest::keyClicks(host, QStringLiteral("127.0.0.1"));
+    QVERIFY(child<QPushButton>("query")->isEnabled());
+    QVERIFY(runButton()->isEnabled());
+    // A module picked in the XPORT dialog while the Ethernet tab is already current.
+    host->clear();
+    auto *xport = window->findChild<DialogXport *>();
+    QVERIFY(xport);
+    emit xport->accepted(QStringLiteral("127.0.0.1"));
+    QCOMPARE(host->text(), QStringLiteral("127.0.0.1"));
+    QVERIFY(child<QPushButton>("query")->isEnabled());
+    QVERIFY(runButton()->isEnabled());
 }
 
 void TestScriptPanel::fastScriptLosesNoEntry()
