@@ -78,7 +78,7 @@ MainWindow::MainWindow(QWidget *parent)
     connect(&commandCycle, &CommandCycle::commandSent, this, [this](const QString &command) {
         appendCommand(command);
         showMessage(tr("Sending command..."));
-        on_interfaceTabs_currentChanged();
+        updateBusInUse();
     });
     connect(&commandCycle, &CommandCycle::finished, this, &MainWindow::queryFinished);
     connect(&commandCycle, &CommandCycle::debug, this, &MainWindow::debug);
@@ -120,7 +120,7 @@ MainWindow::~MainWindow()
     // Last resort when the event loop ended without a close (closeEvent normally waits for the
     // run): a running thread must never be destroyed.
     if (scriptThread.isRunning()) {
-        scriptThread.abort();
+        scriptThread.stopAndCutPause();
         scriptThread.setEntryLimit(0); // nobody shows entries any more
         scriptThread.wait();
     }
@@ -241,7 +241,7 @@ void MainWindow::queryFinished(const CommandCycle::Exchange &exchange)
     showMessage(tr("%1 Bytes received").arg(answered ? exchange.text.size() : 0));
     if (exchange.factoryQuery && answered)
         fillDialogFactorySettings(exchange.text.trimmed());
-    on_interfaceTabs_currentChanged();
+    updateBusInUse();
 }
 
 void MainWindow::on_actionFastSerialCommunication_triggered()
@@ -292,9 +292,14 @@ void MainWindow::on_interfaceTabs_currentChanged()
     else
         ui->runScript->setEnabled(hasAddress && !portHeldByFlasher);
     ui->runScript->setStatusTip(scriptThread.isRunning() ? QString() : heldTip);
+    updateBusInUse();
+}
+
+void MainWindow::updateBusInUse()
+{
     // A scan of the bus would disturb a script or a command on it.
     BUS_IN_USE_PENDING((scriptThread.isRunning() && scriptThread.linkSettings().usesBus())
-                                 || (commandCycle.isPending() && commandCycle.link().usesBus()));
+                       || (commandCycle.isPending() && commandCycle.link().usesBus()));
 }
 
 // --- Script panel ----------------------------------------------------------------------------

@@ -87,6 +87,8 @@ private:
     // factory dialog.
     void queryFinished(const CommandCycle::Exchange &exchange);
     QString getCommand();
+    // Tells the bus picker whether a script or a command uses the GPIB/VISA bus.
+    void updateBusInUse();
     // Asks the running script to stop: its exit list still runs.
     void stopScript();
     // Whether an interactive command or a script uses the serial port now.

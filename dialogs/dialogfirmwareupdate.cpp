@@ -191,7 +191,8 @@ void DialogFirmwareUpdate::readHistory()
 
 void DialogFirmwareUpdate::writeHistory()
 {
-    if (!historyRead)
+    // An empty list leaves the stored history alone.
+    if (ui->updateFile->count() == 0 || !historyRead)
         return;
     QSettings settings(QSettings::IniFormat, QSettings::UserScope, organisationName,
                        applicationName);

@@ -36,7 +36,7 @@ ScriptThread::ScriptThread(QObject *parent)
 ScriptThread::~ScriptThread()
 {
     if (isRunning()) {
-        abort();
+        stopAndCutPause();
         setEntryLimit(0); // nobody will acknowledge entries any more
         wait();
     }

@@ -30,7 +30,7 @@ class ScriptThread : public QThread
 
 public:
     explicit ScriptThread(QObject *parent = nullptr);
-    // A run still in progress is ended as by abort() and waited for.
+    // A run still in progress is stopped as by stopAndCutPause() and waited for.
     ~ScriptThread() override;
 
     // The link of the next runs, made as an interactive command on the same settings would be

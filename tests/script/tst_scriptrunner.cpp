@@ -21,6 +21,8 @@ private slots:
     void firstSignalStops_data();
     void firstSignalStops();
     void secondSignalEndsAtOnce();
+    void slowReaderKeepsMemoryBounded();
+    void everyLineInOrder();
 
 private:
     QString writeScript(const QString &name, const QByteArray &content);
@@ -158,8 +160,9 @@ void TestScriptRunner::firstSignalStops()
 
 void TestScriptRunner::secondSignalEndsAtOnce()
 {
+    // A stop keeps the pauses of the exit list.
     const QString file = writeScript(QStringLiteral("pause.txt"),
-                                     "INIT:\nECHO go\nSLEEP 20000\nEXIT:\nECHO bye\n");
+                                     "INIT:\nECHO go\nSTOP\nEXIT:\nSLEEP 20000\nECHO bye\n");
     QProcess runner;
     startRunner(&runner, {"--tcp", simulator.tcpAddress(), file});
     QVERIFY(runner.waitForStarted(5000));
@@ -174,6 +177,55 @@ void TestScriptRunner::secondSignalEndsAtOnce()
     QVERIFY(runner.waitForFinished(5000));
     QCOMPARE(runner.exitCode(), 128 + SIGINT);
     QVERIFY(!QString::fromLocal8Bit(runner.readAllStandardOutput()).contains(QLatin1String("bye")));
+}
+
+void TestScriptRunner::slowReaderKeepsMemoryBounded()
+{
+    // A script that writes lines as fast as it can, into a pipe that nobody reads for a while.
+    const QString file = writeScript(QStringLiteral("flood.txt"),
+                                     "LOOP:\nECHO " + QByteArray(1000, 'x') + "\n");
+    QProcess runner;
+    startRunner(&runner, {file});
+    QVERIFY(runner.waitForStarted(5000));
+    const auto residentKb = [&runner] {
+        QFile status(QStringLiteral("/proc/%1/status").arg(runner.processId()));
+        if (!status.open(QIODevice::ReadOnly))
+            return -1.0;
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            if (line.startsWith("VmRSS:"))
+                return line.mid(6).trimmed().split(' ').value(0).toDouble();
+        }
+        return -1.0;
+    };
+    QThread::msleep(1000); // no event loop: the test process reads nothing meanwhile
+    const double early = residentKb();
+    QThread::msleep(3000);
+    const double late = residentKb();
+    QVERIFY(early > 0 && late > 0);
+    QVERIFY2(late - early < 8 * 1024, qPrintable(QStringLiteral("%1 kB -> %2 kB").arg(early).arg(late)));
+    runner.kill();
+    runner.waitForFinished(5000);
+}
+
+void TestScriptRunner::everyLineInOrder()
+{
+    const int count = 50000;
+    QByteArray script;
+    for (int i = 0; i < count; ++i)
+        script += "ECHO " + QByteArray::number(i) + '\n';
+    script += "STOP\n";
+    QProcess runner;
+    startRunner(&runner, {writeScript(QStringLiteral("many.txt"), script)});
+    QVERIFY(runner.waitForFinished(60000));
+    QCOMPARE(runner.exitCode(), 0);
+    const QList<QByteArray> lines = runner.readAllStandardOutput().split('\n');
+    QCOMPARE(lines.size(), count + 3); // started, the lines, finished, and the empty rest
+    QCOMPARE(lines.first(), QByteArray("Script started."));
+    for (int i = 0; i < count; ++i) {
+        if (lines.at(i + 1) != QByteArray::number(i))
+            QFAIL(qPrintable(QStringLiteral("line %1 is '%2'").arg(i).arg(QString::fromLatin1(lines.at(i + 1)))));
+    }
+    QCOMPARE(lines.at(count + 1), QByteArray("Script finished."));
 }
 
 QTEST_GUILESS_MAIN(TestScriptRunner)

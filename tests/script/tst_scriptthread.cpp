@@ -232,14 +232,15 @@ void TestScriptThread::emptyLoopRepeatsUntilStopped()
 
 void TestScriptThread::stopDuringPause_data()
 {
-    QTest::addColumn<bool>("quit");
-    QTest::newRow("stop lets the pauses run") << false;
-    QTest::newRow("quit cuts the pauses short") << true;
+    QTest::addColumn<QString>("how");
+    QTest::newRow("stop cuts the initial pause, keeps the exit pause") << "stop";
+    QTest::newRow("stop and cut pause cuts both") << "cut";
+    QTest::newRow("abort ends at once, without the exit list") << "abort";
 }
 
 void TestScriptThread::stopDuringPause()
 {
-    QFETCH(bool, quit);
+    QFETCH(QString, how);
     const int pause = 1500;
 
     ScriptThread thread;
@@ -251,20 +252,27 @@ void TestScriptThread::stopDuringPause()
     QTRY_COMPARE_WITH_TIMEOUT(log.lines.size(), 2, 10000);
     QElapsedTimer elapsed;
     elapsed.start();
-    if (quit)
+    if (how == QLatin1String("stop"))
+        thread.stop();
+    else if (how == QLatin1String("cut"))
         thread.stopAndCutPause();
     else
-        thread.stop();
+        thread.abort();
     QVERIFY(thread.wait(3 * pause + 5000)); // the spy's wait() would miss an end that came first
     QCoreApplication::processEvents();
 
-    if (quit)
-        QVERIFY2(elapsed.elapsed() < pause / 2, "the pauses were not cut short");
-    else
-        QVERIFY2(elapsed.elapsed() >= 2 * pause - 200, "a pause was cut short by stop()");
     const QString sleeping = QStringLiteral("> Sleeping for %1 ms...").arg(pause);
-    QCOMPARE(log.lines, QStringList({"= Script started.", sleeping, sleeping,
-                                     "< bye [dark magenta]", "= Script finished. [dark green]"}));
+    if (how == QLatin1String("stop")) {
+        QVERIFY2(elapsed.elapsed() >= pause - 200, "the exit list's pause was cut short by stop()");
+        QVERIFY2(elapsed.elapsed() < 2 * pause - 200, "the initial list's pause was not cut short");
+    } else {
+        QVERIFY2(elapsed.elapsed() < pause / 2, "the pauses were not cut short");
+    }
+    if (how == QLatin1String("abort"))
+        QCOMPARE(log.lines, QStringList({"= Script started.", sleeping, "= Script finished. [dark green]"}));
+    else
+        QCOMPARE(log.lines, QStringList({"= Script started.", sleeping, sleeping,
+                                         "< bye [dark magenta]", "= Script finished. [dark green]"}));
 }
 
 void TestScriptThread::quitRightAfterStart()

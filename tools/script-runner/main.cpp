@@ -14,12 +14,13 @@ QString usage()
 {
     return QCoreApplication::translate(
         "ovra-script",
-        "Usage: ovra-script [--serial DEVICE | --tcp HOST[:PORT] | --gpib ADDRESS] FILE\n"
+        "Usage: ovra-script [--serial DEVICE [--no-echo] | --tcp HOST[:PORT] | --gpib ADDRESS] FILE\n"
         "Runs the script FILE against the instrument on the given link and prints every log\n"
         "line to standard output. Without a link option the commands reach no instrument.\n"
         "  --serial DEVICE    serial port, e.g. /dev/ttyUSB0 (9600 baud, echo)\n"
         "  --tcp HOST[:PORT]  TCP host, port 10001 unless given\n"
-        "  --gpib ADDRESS     GPIB primary address\n"
+        "  --gpib ADDRESS     GPIB primary address or VISA resource name\n"
+        "  --no-echo          the serial instrument's echo is switched off\n"
         "  --help             show this text\n"
         "The first Ctrl+C or SIGTERM stops the script (its exit section still runs);\n"
         "a second one ends the program at once.\n"
@@ -42,6 +43,7 @@ int main(int argc, char *argv[])
 
     LinkSettings link;
     bool linkGiven = false;
+    bool withoutEcho = false;
     QString file;
     bool fileGiven = false;
     for (int i = 0; i < arguments.size(); ++i) {
@@ -50,6 +52,9 @@ int main(int argc, char *argv[])
         if (argument == QLatin1String("--help") || argument == QLatin1String("-h")) {
             QTextStream(stdout) << usage();
             return 0;
+        } else if (argument == QLatin1String("--no-echo")) {
+            withoutEcho = true;
+            continue;
         } else if (argument == QLatin1String("--serial")) {
             kind = LinkSettings::Serial;
         } else if (argument == QLatin1String("--tcp")) {
@@ -89,6 +94,7 @@ int main(int argc, char *argv[])
         return exitUsage;
     }
 
+    link.withoutEcho = withoutEcho;
     ScriptRunner runner;
     if (!runner.watchStopSignals())
         return exitUsage;

@@ -10,6 +10,9 @@
 #include <unistd.h>
 
 namespace {
+// How many lines the script thread may run ahead of what is written.
+const int entriesInFlight = 4096;
+
 int signalPipe[2] = {-1, -1};
 std::atomic<int> stopSignals(0);
 
@@ -26,13 +29,18 @@ void onStopSignal(int signal)
 ScriptRunner::ScriptRunner(QObject *parent)
     : QObject(parent)
     , out(stdout)
+    , unflushedEntries(0)
     , signalNotifier(nullptr)
 {
     connect(&thread, &ScriptThread::started, this, &ScriptRunner::printLine);
-    connect(&thread, &ScriptThread::commandSent, this, &ScriptRunner::printLine);
+    connect(&thread, &ScriptThread::commandSent, this, &ScriptRunner::printEntry);
     connect(&thread, &ScriptThread::dataReceived, this, &ScriptRunner::printAnswer);
-    connect(&thread, &ScriptThread::finished, this, &ScriptRunner::printAnswer);
+    connect(&thread, &ScriptThread::finished, this, &ScriptRunner::printEnd);
     connect(&thread, &QThread::finished, this, &ScriptRunner::runEnded);
+    thread.setEntryLimit(entriesInFlight);
+    flushTimer.setSingleShot(true);
+    flushTimer.setInterval(0); // once the entries that are already queued are in the stream
+    connect(&flushTimer, &QTimer::timeout, this, &ScriptRunner::flushOutput);
 }
 
 bool ScriptRunner::watchStopSignals()
@@ -65,12 +73,32 @@ void ScriptRunner::start(const LinkSettings &link, const QStringList &lines)
 void ScriptRunner::printLine(const QString &text)
 {
     out << text << '\n';
-    out.flush();
+    if (!flushTimer.isActive())
+        flushTimer.start();
+}
+
+void ScriptRunner::printEntry(const QString &text)
+{
+    printLine(text);
+    ++unflushedEntries;
 }
 
 void ScriptRunner::printAnswer(const QString &text, QColor)
 {
+    printEntry(text);
+}
+
+void ScriptRunner::printEnd(const QString &text, QColor)
+{
     printLine(text);
+}
+
+void ScriptRunner::flushOutput()
+{
+    // Blocks while the reader is slow; the script thread waits meanwhile.
+    out.flush();
+    thread.entriesShown(unflushedEntries);
+    unflushedEntries = 0;
 }
 
 void ScriptRunner::stopSignalled()
@@ -84,5 +112,6 @@ void ScriptRunner::stopSignalled()
 
 void ScriptRunner::runEnded()
 {
+    flushOutput();
     QCoreApplication::exit(thread.lastErrorCount() > 0 ? 1 : 0);
 }

@@ -6,11 +6,14 @@
 #include <QObject>
 #include <QStringList>
 #include <QTextStream>
+#include <QTimer>
 
 class QSocketNotifier;
 
 // Runs one script headless: prints each log line the window would show to standard output and
 // quits the event loop with 0 (no failed check) or 1 (failed checks) when the run has ended.
+// Output is written in blocks; the script thread is held back while too many of its lines are not
+// yet written, so memory stays bounded however slowly standard output is read.
 // SIGINT and SIGTERM stop the script once (the exit list runs); a second one ends the process.
 class ScriptRunner : public QObject
 {
@@ -25,13 +28,18 @@ public:
 
 private slots:
     void printLine(const QString &text);
+    void printEntry(const QString &text);
     void printAnswer(const QString &text, QColor color);
+    void printEnd(const QString &text, QColor color);
+    void flushOutput();
     void stopSignalled();
     void runEnded();
 
 private:
     ScriptThread thread;
     QTextStream out;
+    QTimer flushTimer;
+    int unflushedEntries;
     QSocketNotifier *signalNotifier;
 };
 
