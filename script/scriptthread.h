@@ -71,6 +71,9 @@ signals:
     void finished(const QString &message, QColor color);
     void commandSent(const QString &command);
     void dataReceived(const QString &answer, QColor color);
+    // For every command sent to the instrument, after its answer wait: the command as sent and
+    // the answer as logged (trimmed; empty when none came), before any pattern check.
+    void answerReceived(const QString &command, const QString &answer);
 
 protected:
     void run() override;

@@ -1,0 +1,113 @@
+#include "csvwriter.h"
+
+#include "plotrecord.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QHash>
+#include <QLocale>
+#include <QSaveFile>
+
+namespace {
+
+const int flushSize = 256 * 1024;
+
+QString translated(const char *text)
+{
+    return QCoreApplication::translate("CsvWriter", text);
+}
+
+} // namespace
+
+CsvWriter::CsvWriter(const QVector<Column> &columns)
+    : columns(columns)
+{
+}
+
+QString CsvWriter::cell(const QString &text)
+{
+    if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"'))
+        && !text.contains(QLatin1Char('\r')) && !text.contains(QLatin1Char('\n')))
+        return text;
+    QString quoted = text;
+    quoted.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+QString CsvWriter::timeStamp(qint64 msecsSinceEpoch)
+{
+    const QDateTime local = QDateTime::fromMSecsSinceEpoch(msecsSinceEpoch, Qt::LocalTime);
+    return local.toOffsetFromUtc(local.offsetFromUtc()).toString(Qt::ISODateWithMs);
+}
+
+bool CsvWriter::write(PlotRecordReader *rows, QIODevice *out)
+{
+    written = 0;
+    error.clear();
+
+    QHash<int, int> columnOf;
+    QString header = QStringLiteral("time");
+    for (int i = 0; i < columns.size(); ++i) {
+        columnOf.insert(columns.at(i).series, i);
+        header += QLatin1Char(',') + cell(columns.at(i).name);
+    }
+    QByteArray bytes = header.toUtf8() + "\r\n";
+
+    const QString emptyCell;
+    QVector<QString> cells(columns.size());
+    QVector<PlotRecord::Entry> values;
+    qint64 time = 0;
+    while (rows->readRow(&time, &values)) {
+        if (cancelled) {
+            error = translated("The export was cancelled.");
+            return false;
+        }
+        cells.fill(emptyCell);
+        for (const PlotRecord::Entry &entry : values) {
+            const auto column = columnOf.constFind(entry.series);
+            if (column != columnOf.constEnd())
+                cells[*column] = QString::number(entry.value, 'g', QLocale::FloatingPointShortest);
+        }
+        QString line = timeStamp(time);
+        for (const QString &text : cells)
+            line += QLatin1Char(',') + text;
+        bytes += line.toUtf8();
+        bytes += "\r\n";
+        ++written;
+        if (bytes.size() >= flushSize) {
+            if (out->write(bytes) != bytes.size()) {
+                error = out->errorString();
+                return false;
+            }
+            bytes.clear();
+        }
+    }
+    if (!rows->errorString().isEmpty()) {
+        error = rows->errorString();
+        return false;
+    }
+    if (out->write(bytes) != bytes.size()) {
+        error = out->errorString();
+        return false;
+    }
+    return true;
+}
+
+bool CsvWriter::writeFile(PlotRecordReader *rows, const QString &fileName)
+{
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly)) {
+        error = file.errorString();
+        written = 0;
+        return false;
+    }
+    if (!write(rows, &file)) {
+        file.cancelWriting();
+        return false;
+    }
+    if (!file.commit()) {
+        error = file.errorString();
+        return false;
+    }
+    return true;
+}
