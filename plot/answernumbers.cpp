@@ -21,10 +21,11 @@ bool isUnitStart(QChar c)
     return c.isLetter() || c == QLatin1Char('%') || c == QChar(0x00B0);
 }
 
+// Letters, superscripts and marks; no ASCII digits, so "0x1F" is not read as 0 with a unit.
 bool isUnitPart(QChar c)
 {
     static const QString marks = QStringLiteral("/%^*._-") + QChar(0x00B0) + QChar(0x00B7);
-    return c.isLetterOrNumber() || marks.contains(c);
+    return c.isLetter() || (c.isNumber() && !isAsciiDigit(c)) || marks.contains(c);
 }
 
 // The length of the decimal number at the start of text, 0 when there is none.

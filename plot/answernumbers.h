@@ -9,8 +9,8 @@
 // The answer is split into value positions at every "," and ";" (position 0 is the first). A
 // position holds a number when its text, without white space at both ends, is a decimal number
 // - an optional sign, digits with an optional decimal point ("12", "-0.5", ".5", "12."), an
-// optional exponent ("1.25E+03", "5e-3") - optionally followed by a unit that begins with a
-// letter, "%" or "°" ("12.5 V", "100V/s", "3.2%"). Anything else at a position (text, an empty
+// optional exponent ("1.25E+03", "5e-3") - optionally followed by a unit of letters and marks
+// that begins with a letter, "%" or "°" ("12.5 V", "100V/s", "3.2%", "20 °C"). Anything else at a position (text, an empty
 // field, two numbers, a number that does not fit a double) holds no number and is left out; the
 // other positions keep their places.
 namespace AnswerNumbers {

@@ -49,7 +49,12 @@ bool PlotRecord::append(qint64 msecsSinceEpoch, const QVector<Entry> &values)
     if (failed)
         return false;
     if (!file) {
-        file.reset(new QTemporaryFile(QDir::tempPath() + QStringLiteral("/ovra-plot-XXXXXX.rec")));
+        // Empty when TMPDIR names no folder; a relative template would then land in the
+        // working folder.
+        const QString folder = QDir::tempPath();
+        if (folder.isEmpty())
+            return fail(QCoreApplication::translate("PlotRecord", "There is no folder for temporary files (TMPDIR)."));
+        file.reset(new QTemporaryFile(folder + QStringLiteral("/ovra-plot-XXXXXX.rec")));
         if (!file->open())
             return fail(file->errorString());
         buffer.reserve(bufferSize + 1024);
