@@ -54,6 +54,7 @@ public:
 
     // Every recorded value, for export.
     PlotRecord &record() { return fullRecord; }
+    const PlotRecord &record() const { return fullRecord; }
     // The export's columns: every series, grouped by command in the order their first values
     // came, by position within a command, named "<command> value <n>" (not translated: the
     // file is read by programs).
