@@ -45,8 +45,6 @@ public:
 
     // One cell, quoted when it needs to be.
     static QString cell(const QString &text);
-    // The time stamp of a row.
-    static QString timeStamp(qint64 msecsSinceEpoch);
 
 private:
     QVector<Column> columns;

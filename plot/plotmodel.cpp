@@ -2,7 +2,6 @@
 
 #include "answernumbers.h"
 
-#include <QDateTime>
 
 PlotModel::PlotModel(QObject *parent)
     : QObject(parent)
@@ -66,7 +65,7 @@ int PlotModel::seriesFor(const QString &key, int position)
     return index;
 }
 
-int PlotModel::addAnswer(const QString &command, const QString &answer, const QDateTime &time)
+int PlotModel::addAnswer(const QString &command, const QString &answer, qint64 msecs)
 {
     const QString key = keyOf(command);
     if (!namedKeys.contains(key))
@@ -82,7 +81,6 @@ int PlotModel::addAnswer(const QString &command, const QString &answer, const QD
     if (values.isEmpty())
         return 0;
 
-    const qint64 msecs = (time.isValid() ? time : QDateTime::currentDateTime()).toMSecsSinceEpoch();
     rowValues.clear();
     for (const AnswerNumbers::Value &value : values) {
         const int index = seriesFor(key, value.position);

@@ -12,8 +12,6 @@
 
 #include <memory>
 
-class QDateTime;
-
 // What the plot shows: the commands the operator named, one series per named command and value
 // position of its answers, and the full-resolution record for export.
 //
@@ -38,9 +36,9 @@ public:
     void removeCommand(const QString &command);
     bool isNamed(const QString &command) const;
 
-    // Takes one answer. Returns the number of values plotted from it: 0 for a command not
-    // named or an answer without numbers. An invalid time stands for now.
-    int addAnswer(const QString &command, const QString &answer, const QDateTime &time);
+    // Takes one answer with the time it came. Returns the number of values plotted from it: 0
+    // for a command not named or an answer without numbers.
+    int addAnswer(const QString &command, const QString &answer, qint64 msecsSinceEpoch);
 
     // Forgets every series, point and recorded row; the named commands stay.
     void clear();

@@ -87,19 +87,23 @@ void PlotSeries::mergeBuckets()
     bucketSize *= 2;
 }
 
+void PlotSeries::appendLowAndHigh(QVector<QPointF> *points, const QPointF &low, const QPointF &high)
+{
+    if (low == high) {
+        points->append(low);
+    } else if (low.x() <= high.x()) {
+        points->append(low);
+        points->append(high);
+    } else {
+        points->append(high);
+        points->append(low);
+    }
+}
+
 void PlotSeries::appendBucket(QVector<QPointF> *points, const Bucket &bucket)
 {
-    if (bucket.count == 0)
-        return;
-    if (bucket.low == bucket.high) {
-        points->append(bucket.low);
-    } else if (bucket.low.x() <= bucket.high.x()) {
-        points->append(bucket.low);
-        points->append(bucket.high);
-    } else {
-        points->append(bucket.high);
-        points->append(bucket.low);
-    }
+    if (bucket.count > 0)
+        appendLowAndHigh(points, bucket.low, bucket.high);
 }
 
 QVector<QPointF> PlotSeries::points() const
@@ -111,4 +115,34 @@ QVector<QPointF> PlotSeries::points() const
     appendBucket(&result, pending);
     result += recent;
     return result;
+}
+
+QVector<QPointF> PlotSeries::pointsForWidth(int columns) const
+{
+    const QVector<QPointF> kept = points();
+    if (columns < 1 || kept.size() <= 2 * columns)
+        return kept;
+
+    const double from = kept.first().x();
+    const double width = (kept.last().x() - from) / columns;
+    QVector<QPointF> drawn;
+    drawn.reserve(2 * columns + 2);
+    int column = -1;
+    QPointF low;
+    QPointF high;
+    for (const QPointF &point : kept) {
+        const int at = width > 0 ? qBound(0, int((point.x() - from) / width), columns - 1) : 0;
+        if (at != column) {
+            if (column >= 0)
+                appendLowAndHigh(&drawn, low, high);
+            column = at;
+            low = high = point;
+        } else if (point.y() < low.y()) {
+            low = point;
+        } else if (point.y() > high.y()) {
+            high = point;
+        }
+    }
+    appendLowAndHigh(&drawn, low, high);
+    return drawn;
 }

@@ -33,8 +33,13 @@ public:
     void append(qint64 msecsSinceEpoch, double value);
     void clear();
 
-    // The points to draw, oldest first: thinned history, then the recent points.
+    // The points kept, oldest first: thinned history, then the recent points.
     QVector<QPointF> points() const;
+    // points() reduced for a plot so many pixel columns wide: the time span cut into that many
+    // equal intervals, each drawn by its lowest and highest point, so spikes stay and the cost
+    // of drawing does not grow with the points kept. points() itself when it has no more than
+    // 2 * columns points.
+    QVector<QPointF> pointsForWidth(int columns) const;
 
     // Over everything appended since the last clear(); the extremes are exact, as thinning keeps
     // them. Valid when appendedCount() > 0.
@@ -59,6 +64,7 @@ private:
     void addToBucket(Bucket *bucket, const QPointF &point) const;
     void mergeBuckets();
     static void appendBucket(QVector<QPointF> *points, const Bucket &bucket);
+    static void appendLowAndHigh(QVector<QPointF> *points, const QPointF &low, const QPointF &high);
 
     QString commandName;
     int valuePosition;

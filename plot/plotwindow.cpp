@@ -132,12 +132,13 @@ void PlotWindow::fillCommandList()
 
 void PlotWindow::addAnswer(const QString &command, const QString &answer, const QDateTime &time)
 {
-    plotModel->addAnswer(command, answer, time);
+    plotModel->addAnswer(command, answer,
+                         time.isValid() ? time.toMSecsSinceEpoch() : QDateTime::currentMSecsSinceEpoch());
 }
 
 void PlotWindow::addAnswerNow(const QString &command, const QString &answer)
 {
-    plotModel->addAnswer(command, answer, QDateTime::currentDateTime());
+    plotModel->addAnswer(command, answer, QDateTime::currentMSecsSinceEpoch());
 }
 
 void PlotWindow::on_addCommand_clicked()
@@ -208,14 +209,24 @@ void PlotWindow::showEvent(QShowEvent *event)
     refresh();
 }
 
+void PlotWindow::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    // The lines were reduced for the old width.
+    drawnRevisions.fill(std::numeric_limits<quint64>::max());
+    scheduleRefresh();
+}
+
 void PlotWindow::refresh()
 {
     if (!isVisible() || ui->pause->isChecked())
         return;
+    // About two points per pixel column: more cannot be seen, and drawing costs per point.
+    const int columns = qMax(100, int(chart->plotArea().width()));
     for (int i = 0; i < lines.size(); ++i) {
         const PlotSeries &data = plotModel->series(i);
         if (drawnRevisions.at(i) != data.revision()) {
-            lines[i]->replace(data.points());
+            lines[i]->replace(data.pointsForWidth(columns));
             drawnRevisions[i] = data.revision();
         }
     }

@@ -49,7 +49,8 @@ public slots:
     // Takes one answer to a command, as sent (letter case and outer blanks do not matter), with
     // the time it came; an invalid time stands for now.
     void addAnswer(const QString &command, const QString &answer, const QDateTime &time);
-    // The same, at the current time; fits ScriptThread::answerReceived directly.
+    // The same, at the current time; fits ScriptThread::answerReceived directly. Cheaper than
+    // addAnswer() with a local time, whose conversion asks the time zone every time.
     void addAnswerNow(const QString &command, const QString &answer);
     // Writes every recorded value as CSV to fileName, in a worker thread; the window stays
     // responsive. Ends with exportFinished(), also when refused or failed. "Export CSV..." asks
@@ -61,6 +62,7 @@ signals:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private slots:

@@ -97,7 +97,8 @@ class TestCsvExport : public QObject
 private slots:
     void init();
     void roundTrip();
-    void daylightSavingChange();
+    void timeStampsAcrossOffsetChanges_data();
+    void timeStampsAcrossOffsetChanges();
     void pythonReadsIt();
     void readerKeepsRowsAcrossClear();
     void failures();
@@ -123,7 +124,7 @@ void TestCsvExport::checkRoundTrip(const QStringList &named, const QList<Answer>
     PlotModel model;
     model.setCommands(named);
     for (const Answer &answer : answers)
-        QVERIFY(model.addAnswer(answer.command, answer.text, QDateTime::fromMSecsSinceEpoch(answer.msecs)) > 0);
+        QVERIFY(model.addAnswer(answer.command, answer.text, answer.msecs) > 0);
 
     QString error;
     QVERIFY2(exportModel(&model, csvFile, &error), qPrintable(error));
@@ -191,22 +192,52 @@ void TestCsvExport::roundTrip()
     QCOMPARE(text.split(QStringLiteral("\r\n")).at(1).section(QLatin1Char(','), 1), QStringLiteral("1250,0.5,12,,,"));
 }
 
-void TestCsvExport::daylightSavingChange()
+void TestCsvExport::timeStampsAcrossOffsetChanges_data()
 {
-    // 2024-10-27 00:30 and 01:30 UTC: the same wall-clock time in central Europe, an hour apart.
-    const qint64 beforeChange = 1729989000000;
-    const qint64 afterChange = beforeChange + 3600 * 1000;
-    const QDateTime before = QDateTime::fromMSecsSinceEpoch(beforeChange);
-    if (before.offsetFromUtc() == QDateTime::fromMSecsSinceEpoch(afterChange).offsetFromUtc())
-        QSKIP("the local time zone has no change of offset at that time");
+    QTest::addColumn<QByteArray>("zone");
+    QTest::addColumn<qint64>("change"); // the instant the offset changes
 
-    checkRoundTrip({":MEAS:VOLT?"}, {{beforeChange, ":MEAS:VOLT?", "1"}, {afterChange, ":MEAS:VOLT?", "2"}});
-    const QStringList lines = readText(csvFile).split(QStringLiteral("\r\n"));
-    QVERIFY2(lines.at(1).section(QLatin1Char(','), 0, 0) != lines.at(2).section(QLatin1Char(','), 0, 0),
-             "the two time stamps differ in their offsets");
-    if (qgetenv("TZ") == "Europe/Berlin") {
+    // 2024-10-27 01:00 UTC: 03:00 summer time becomes 02:00 winter time in central Europe.
+    if (QFile::exists(QStringLiteral("/usr/share/zoneinfo/Europe/Berlin")))
+        QTest::newRow("central Europe, end of summer time") << QByteArray("Europe/Berlin") << qint64(1729990800000);
+    // A rule whose change falls inside a quarter hour: 03:07 summer time, 01:07 UTC.
+    QTest::newRow("change at seven past") << QByteArray("XST-1XDT,M3.5.0/2:07,M10.5.0/3:07") << qint64(1729991220000);
+    QTest::newRow("UTC") << QByteArray("UTC0") << qint64(1729990800000);
+}
+
+void TestCsvExport::timeStampsAcrossOffsetChanges()
+{
+    QFETCH(QByteArray, zone);
+    QFETCH(qint64, change);
+
+    const QByteArray oldZone = qgetenv("TZ");
+    qputenv("TZ", zone);
+    auto restore = qScopeGuard([&] { qputenv("TZ", oldZone); });
+
+    // Every 7 s for an hour around the change, and each millisecond next to it.
+    QList<qint64> times;
+    for (qint64 t = change - 1800 * 1000; t < change + 1800 * 1000; t += 7001)
+        times << t;
+    for (qint64 t = change - 2; t <= change + 2; ++t)
+        times << t;
+    times << change + 1800 * 1000;
+    std::sort(times.begin(), times.end());
+    QList<Answer> answers;
+    for (qint64 t : times)
+        answers.append({t, ":MEAS:VOLT?", "1"});
+    checkRoundTrip({":MEAS:VOLT?"}, answers);
+
+    // The same text as the toolkit's own conversion gives.
+    const QStringList lines = readText(csvFile).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    for (int i = 0; i < times.size(); ++i) {
+        const QDateTime local = QDateTime::fromMSecsSinceEpoch(times.at(i));
+        const QString expected = local.toOffsetFromUtc(local.offsetFromUtc()).toString(Qt::ISODateWithMs);
+        QCOMPARE(lines.at(i + 1).section(QLatin1Char(','), 0, 0), expected);
+    }
+    if (zone == "Europe/Berlin") {
+        // Half an hour before and after: the same wall-clock time, told apart by the offset.
         QCOMPARE(lines.at(1), QStringLiteral("2024-10-27T02:30:00.000+02:00,1"));
-        QCOMPARE(lines.at(2), QStringLiteral("2024-10-27T02:30:00.000+01:00,2"));
+        QCOMPARE(lines.last(), QStringLiteral("2024-10-27T02:30:00.000+01:00,1"));
     }
 }
 
@@ -219,8 +250,8 @@ void TestCsvExport::pythonReadsIt()
     PlotModel model;
     const QString odd = QStringLiteral("MEAS:SCAL? \"A,B\"");
     model.setCommands({":MEAS:ALL?", odd});
-    model.addAnswer(QStringLiteral(":MEAS:ALL?"), QStringLiteral("1.25E+03,0.5;12"), QDateTime::fromMSecsSinceEpoch(startTime));
-    model.addAnswer(odd, QStringLiteral("1e-9"), QDateTime::fromMSecsSinceEpoch(startTime + 1));
+    model.addAnswer(QStringLiteral(":MEAS:ALL?"), QStringLiteral("1.25E+03,0.5;12"), startTime);
+    model.addAnswer(odd, QStringLiteral("1e-9"), startTime + 1);
     QString error;
     QVERIFY2(exportModel(&model, csvFile, &error), qPrintable(error));
 
@@ -251,13 +282,13 @@ void TestCsvExport::readerKeepsRowsAcrossClear()
     PlotModel model;
     model.setCommands({":MEAS:VOLT?"});
     for (int i = 0; i < 5000; ++i)
-        model.addAnswer(QStringLiteral(":MEAS:VOLT?"), QString::number(i), QDateTime::fromMSecsSinceEpoch(startTime + i));
+        model.addAnswer(QStringLiteral(":MEAS:VOLT?"), QString::number(i), startTime + i);
     std::unique_ptr<PlotRecordReader> rows = model.record().openReader();
     QVERIFY(rows);
     CsvWriter writer(model.exportColumns());
-    model.addAnswer(QStringLiteral(":MEAS:VOLT?"), QStringLiteral("-1"), QDateTime::fromMSecsSinceEpoch(startTime - 1));
+    model.addAnswer(QStringLiteral(":MEAS:VOLT?"), QStringLiteral("-1"), startTime - 1);
     model.clear();
-    model.addAnswer(QStringLiteral(":MEAS:VOLT?"), QStringLiteral("-2"), QDateTime::fromMSecsSinceEpoch(startTime - 2));
+    model.addAnswer(QStringLiteral(":MEAS:VOLT?"), QStringLiteral("-2"), startTime - 2);
 
     QVERIFY2(writer.writeFile(rows.get(), csvFile), qPrintable(writer.errorString()));
     QCOMPARE(writer.rowsWritten(), qint64(5000));
@@ -277,7 +308,7 @@ void TestCsvExport::failures()
     QVERIFY2(exportModel(&model, csvFile, &error), qPrintable(error));
     QCOMPARE(readText(csvFile), QStringLiteral("time\r\n"));
 
-    model.addAnswer(QStringLiteral(":MEAS:VOLT?"), QStringLiteral("12"), QDateTime::fromMSecsSinceEpoch(startTime));
+    model.addAnswer(QStringLiteral(":MEAS:VOLT?"), QStringLiteral("12"), startTime);
     QVERIFY(!exportModel(&model, folder.filePath(QStringLiteral("missing/plot.csv")), &error));
     QVERIFY(!error.isEmpty());
 

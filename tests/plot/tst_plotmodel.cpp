@@ -8,7 +8,7 @@
 
 namespace {
 
-const QDateTime at = QDateTime::fromMSecsSinceEpoch(1714557600000);
+const qint64 at = 1714557600000;
 
 // "name: value value ..." per series, in series order.
 QStringList shown(const PlotModel &model)
@@ -82,7 +82,7 @@ void TestPlotModel::answers()
     QSignalSpy added(&model, &PlotModel::seriesAdded);
     for (int i = 0; i < answers.size(); ++i) {
         const QStringList parts = answers.at(i).split(QLatin1Char('|'));
-        model.addAnswer(parts.at(0), parts.at(1), at.addMSecs(100 * i));
+        model.addAnswer(parts.at(0), parts.at(1), at + 100 * i);
     }
     QCOMPARE(shown(model), series);
     QCOMPARE(added.count(), series.size());
@@ -129,7 +129,7 @@ void TestPlotModel::recordThatCannotBeWritten()
     model.setCommands({":MEAS:VOLT?"});
     QSignalSpy warned(&model, &PlotModel::warning);
     model.addAnswer(QStringLiteral(":MEAS:VOLT?"), QStringLiteral("12"), at);
-    model.addAnswer(QStringLiteral(":MEAS:VOLT?"), QStringLiteral("13"), at.addSecs(1));
+    model.addAnswer(QStringLiteral(":MEAS:VOLT?"), QStringLiteral("13"), at + 1000);
     qputenv("TMPDIR", oldTemp);
 
     QCOMPARE(warned.count(), 1);
@@ -142,7 +142,7 @@ void TestPlotModel::recordThatCannotBeWritten()
 
     // Clear starts a new record, which works again.
     model.clear();
-    model.addAnswer(QStringLiteral(":MEAS:VOLT?"), QStringLiteral("14"), at.addSecs(2));
+    model.addAnswer(QStringLiteral(":MEAS:VOLT?"), QStringLiteral("14"), at + 2000);
     QVERIFY(!model.record().hasFailed());
     QCOMPARE(model.record().rowCount(), qint64(1));
 }

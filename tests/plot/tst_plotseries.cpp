@@ -118,6 +118,22 @@ void TestPlotSeries::thinningKeepsSpikes()
     // Thinning happened where it had to.
     if (count > bound)
         QVERIFY(points.size() < count);
+
+    // Drawn on 300 pixel columns: at most two points a column, spikes still there, each point
+    // one that was fed.
+    const QVector<QPointF> drawn = series.pointsForWidth(300);
+    QVERIFY(drawn.size() <= 600);
+    QVector<int> drawnIndexes;
+    for (const QPointF &point : drawn) {
+        const int i = int((qint64(point.x()) - startTime) / stepMsecs);
+        QVERIFY2(drawnIndexes.isEmpty() || i > drawnIndexes.last(), "drawn points are in time order, each once");
+        QCOMPARE(point.y(), valueAt(i));
+        drawnIndexes << i;
+    }
+    QCOMPARE(drawnIndexes.first(), shown.first());
+    QCOMPARE(drawnIndexes.last(), shown.last());
+    for (int spike : spikes)
+        QVERIFY2(drawnIndexes.contains(spike), qPrintable(QStringLiteral("spike at %1 is not drawn").arg(spike)));
 }
 
 void TestPlotSeries::clearStartsOver()
