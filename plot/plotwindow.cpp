@@ -173,6 +173,11 @@ void PlotWindow::addSeries(int index)
     auto *line = new QLineSeries(chart);
     line->setName(plotModel->seriesName(index));
     chart->addSeries(line);
+    // One pixel wide (the theme's colour kept): wider lines go through the painter's slow
+    // stroker, which made each redraw of a long run cost ten milliseconds.
+    QPen pen = line->pen();
+    pen.setWidth(1);
+    line->setPen(pen);
     line->attachAxis(timeAxis);
     line->attachAxis(valueAxis);
     connect(line, &QLineSeries::hovered, this, [this, index](const QPointF &point, bool state) {
