@@ -9,6 +9,7 @@
 #include "dialogs/flashercommand.h"
 #include "dialogs/flasherprocess.h"
 #include "errors/describeerrorcode.h"
+#include "plot/plotwindow.h"
 #include "script/scriptfile.h"
 #include "xport/dialogxport.h"
 
@@ -52,6 +53,7 @@ MainWindow::MainWindow(QWidget *parent)
     , factoryDialog(nullptr)
     , firmwareDialog(nullptr)
     , flasher(nullptr)
+    , plotWindow(nullptr)
     , quitRequested(false)
     , scriptStopping(false)
     , quitAfterFlashing(false)
@@ -239,6 +241,8 @@ void MainWindow::queryFinished(const CommandCycle::Exchange &exchange)
     appendAnswer(textToLog, exchange.color);
     setFocusToCommand();
     showMessage(tr("%1 Bytes received").arg(answered ? exchange.text.size() : 0));
+    if (answered && plotWindow)
+        plotWindow->addAnswerNow(exchange.command, exchange.text.trimmed());
     if (exchange.factoryQuery && answered)
         fillDialogFactorySettings(exchange.text.trimmed());
     updateBusInUse();
@@ -406,6 +410,18 @@ void MainWindow::on_scan_clicked()
 void MainWindow::on_actionScanForXports_triggered()
 {
     on_scan_clicked();
+}
+
+void MainWindow::on_actionPlot_triggered()
+{
+    // Made on first use: until the operator names commands in it, nothing is plotted.
+    if (!plotWindow) {
+        plotWindow = new PlotWindow(this);
+        connect(&scriptThread, &ScriptThread::answerReceived, plotWindow, &PlotWindow::addAnswerNow);
+    }
+    plotWindow->show();
+    plotWindow->raise();
+    plotWindow->activateWindow();
 }
 
 void MainWindow::xportSelected(QString hostAddress)

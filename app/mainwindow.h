@@ -13,6 +13,7 @@ class DialogFactory;
 class DialogFirmwareUpdate;
 class DialogXport;
 class FlasherProcess;
+class PlotWindow;
 class Ui_MainWindow;
 
 // The program's one window: the interface tabs that choose the link, the interactive command row,
@@ -67,6 +68,7 @@ private slots:
     void fillDialogFactorySettings(QString answer);
 
     void on_actionQueryErrorCode_triggered();
+    void on_actionPlot_triggered();
 
     void appendCommand(QString command);
     void appendAnswer(QString answer, QColor color = Qt::black);
@@ -105,6 +107,7 @@ private:
     DialogFactory *factoryDialog;
     DialogFirmwareUpdate *firmwareDialog;
     FlasherProcess *flasher;
+    PlotWindow *plotWindow;
     bool quitRequested;
     bool scriptStopping;
     bool quitAfterFlashing;

@@ -256,6 +256,7 @@ void ScriptThread::handleSingleCommand(OvraBasePort *port, const QString &line, 
     }
     passDidWork = true;
     const QString answer = QString::fromLatin1(bytes.constData());
+    emit answerReceived(command, answer);
 
     if (pattern.isEmpty()) {
         reportData(answer, QColor(Qt::black));

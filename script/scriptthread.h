@@ -85,6 +85,9 @@ signals:
     void dataReceived(const QString &answer, QColor color);
     // The exit list begins (also when it is empty).
     void exitListStarted();
+    // For every command sent to the instrument, after its answer wait: the command as sent and
+    // the answer as logged (trimmed; empty when none came), before any pattern check.
+    void answerReceived(const QString &command, const QString &answer);
 
 protected:
     void run() override;

@@ -1,9 +1,12 @@
 // The script row of the window: choosing, running and stopping script files, end to end against
 // the simulator over TCP.
 #include <QtTest>
+#include <QAction>
 #include <QFileDialog>
 #include <QToolButton>
 
+#include "plot/plotmodel.h"
+#include "plot/plotwindow.h"
 #include "simulator.h"
 #include "xport/dialogxport.h"
 #include "windowfixture.h"
@@ -30,6 +33,7 @@ private slots:
     void editReportsMissingFile();
     void enabledStateFollowsTheHost();
     void fastScriptLosesNoEntry();
+    void answersReachThePlot();
 
 private:
     QPushButton *runButton() { return child<QPushButton>("runScript"); }
@@ -224,6 +228,24 @@ void TestScriptPanel::fastScriptLosesNoEntry()
             QFAIL(qPrintable(QStringLiteral("entry %1 is '%2'").arg(i).arg(entries[i + 1].text)));
     }
     QCOMPARE(entries.last().text, QStringLiteral("Script finished."));
+}
+
+void TestScriptPanel::answersReachThePlot()
+{
+    child<QAction>("actionPlot")->trigger();
+    auto *plot = window->findChild<PlotWindow *>();
+    QVERIFY(plot);
+    QVERIFY(QTest::qWaitForWindowExposed(plot));
+    plot->setCommands({QStringLiteral(":MEAS:ALL?")});
+    // One interactive answer and one from a script, each with three values.
+    query(QStringLiteral(":meas:all?"));
+    QVERIFY(waitForCommandEnd());
+    runScriptFile(writeScript(":MEAS:ALL?\n*IDN?\nSTOP\n"));
+    QVERIFY(waitForLog(QStringLiteral("Script finished.")));
+    const PlotModel *model = plot->model();
+    QCOMPARE(model->seriesCount(), 3);
+    for (int position = 0; position < 3; ++position)
+        QCOMPARE(model->series(model->seriesIndex(QStringLiteral(":MEAS:ALL?"), position)).appendedCount(), qint64(2));
 }
 
 QTEST_MAIN(TestScriptPanel)

@@ -108,6 +108,11 @@ bool SimInstrument::query(const QByteArray &header, QByteArray *answer)
         *answer = identification;
         return true;
     }
+    if (header == ":MEAS:ALL") {
+        // Several measured values in one answer, as the plot reads them.
+        *answer = "1.25E+03,0.5;12";
+        return true;
+    }
     if (header == ":SYS:ERR") {
         const int code = errors.isEmpty() ? 0 : errors.dequeue();
         *answer = QByteArray::number(code) + ",0,0,0";

@@ -1,0 +1,119 @@
+#include "answernumbers.h"
+
+#include <QLocale>
+
+#include <cmath>
+
+namespace {
+
+bool isAsciiDigit(QChar c)
+{
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
+bool isSeparator(QChar c)
+{
+    return c == QLatin1Char(',') || c == QLatin1Char(';');
+}
+
+bool isUnitStart(QChar c)
+{
+    return c.isLetter() || c == QLatin1Char('%') || c == QChar(0x00B0);
+}
+
+// Letters, superscripts and marks; no ASCII digits, so "0x1F" is not read as 0 with a unit.
+bool isUnitPart(QChar c)
+{
+    static const QString marks = QStringLiteral("/%^*._-") + QChar(0x00B0) + QChar(0x00B7);
+    return c.isLetter() || (c.isNumber() && !isAsciiDigit(c)) || marks.contains(c);
+}
+
+// The length of the decimal number at the start of text, 0 when there is none.
+int numberLength(QStringView text)
+{
+    int at = 0;
+    const int size = text.size();
+    if (at < size && (text[at] == QLatin1Char('+') || text[at] == QLatin1Char('-')))
+        ++at;
+    int digits = 0;
+    while (at < size && isAsciiDigit(text[at])) {
+        ++at;
+        ++digits;
+    }
+    if (at < size && text[at] == QLatin1Char('.')) {
+        ++at;
+        while (at < size && isAsciiDigit(text[at])) {
+            ++at;
+            ++digits;
+        }
+    }
+    if (digits == 0)
+        return 0;
+    // An exponent only with digits: in "12E" the "E" is a unit.
+    if (at < size && (text[at] == QLatin1Char('e') || text[at] == QLatin1Char('E'))) {
+        int exponent = at + 1;
+        if (exponent < size && (text[exponent] == QLatin1Char('+') || text[exponent] == QLatin1Char('-')))
+            ++exponent;
+        if (exponent < size && isAsciiDigit(text[exponent])) {
+            while (exponent < size && isAsciiDigit(text[exponent]))
+                ++exponent;
+            at = exponent;
+        }
+    }
+    return at;
+}
+
+// The number of one position's text, if the text is a number with an optional unit.
+bool readField(QStringView field, double *value)
+{
+    field = field.trimmed();
+    const int length = numberLength(field);
+    if (length == 0)
+        return false;
+    const QStringView rest = field.mid(length).trimmed();
+    if (!rest.isEmpty()) {
+        if (!isUnitStart(rest.front()))
+            return false;
+        for (QChar c : rest) {
+            if (!isUnitPart(c))
+                return false;
+        }
+    }
+    bool ok = false;
+    // The C locale: answers use "." whatever the operator's locale.
+    *value = QLocale::c().toDouble(field.left(length), &ok);
+    return ok && std::isfinite(*value);
+}
+
+} // namespace
+
+namespace AnswerNumbers {
+
+QVector<Value> read(QStringView answer, int maxPositions, bool *truncated)
+{
+    QVector<Value> values;
+    if (truncated)
+        *truncated = false;
+    int start = 0;
+    int position = 0;
+    const int size = answer.size();
+    while (start <= size) {
+        if (position >= maxPositions) {
+            // Another position follows: the field before this one ended at a separator.
+            if (truncated)
+                *truncated = true;
+            break;
+        }
+        int end = start;
+        while (end < size && !isSeparator(answer[end]))
+            ++end;
+        double value = 0;
+        if (readField(answer.mid(start, end - start), &value))
+            values.append({position, value});
+        ++position;
+        start = end + 1;
+    }
+    return values;
+}
+
+} // namespace AnswerNumbers

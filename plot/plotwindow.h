@@ -1,0 +1,109 @@
+#ifndef PLOTWINDOW_H
+#define PLOTWINDOW_H
+
+#include <QPointF>
+#include <QVector>
+#include <QWidget>
+
+#include <memory>
+
+class PlotModel;
+class QDateTime;
+class QThread;
+class QTimer;
+class Ui_PlotWindow;
+namespace QtCharts {
+class QChart;
+class QChartView;
+class QDateTimeAxis;
+class QLineSeries;
+class QValueAxis;
+}
+
+// The live plot of measured values: a window of its own (not modal) in which the operator names
+// commands; from then on every answer to a named command whose text holds numbers is plotted
+// against the time of day, one line per command and value position (see PlotModel). The
+// operator can fix the value range, pause the drawing, clear, read the value under the cursor
+// and export every value as CSV.
+//
+// The window filters nothing itself: hand it every answer, interactive or from a script, through
+// addAnswer() or addAnswerNow(). Answers are taken while the window is hidden or paused, too;
+// drawing happens only while it is shown and not paused, at most five times a second.
+class PlotWindow : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit PlotWindow(QWidget *parent = nullptr);
+    // An export still running is cancelled (its file is left as it was) and waited for.
+    ~PlotWindow() override;
+
+    // The named commands, as in the window's list.
+    QStringList commands() const;
+    void setCommands(const QStringList &commands);
+
+    // The plotted data, for reading.
+    const PlotModel *model() const { return plotModel; }
+
+public slots:
+    // Takes one answer to a command, as sent (letter case and outer blanks do not matter), with
+    // the time it came; an invalid time stands for now.
+    void addAnswer(const QString &command, const QString &answer, const QDateTime &time);
+    // The same, at the current time; fits ScriptThread::answerReceived directly. Cheaper than
+    // addAnswer() with a local time, whose conversion asks the time zone every time.
+    void addAnswerNow(const QString &command, const QString &answer);
+    // Writes every recorded value as CSV to fileName, in a worker thread; the window stays
+    // responsive. Ends with exportFinished(), also when refused or failed. "Export CSV..." asks
+    // for the file name and calls this.
+    void exportCsv(const QString &fileName);
+
+signals:
+    void exportFinished(bool ok, const QString &message);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private slots:
+    void on_addCommand_clicked();
+    void on_commandEdit_returnPressed();
+    void on_removeCommand_clicked();
+    void on_fixedRange_toggled(bool checked);
+    void on_rangeLow_editingFinished();
+    void on_rangeHigh_editingFinished();
+    void on_pause_toggled(bool checked);
+    void on_clear_clicked();
+    void on_exportCsv_clicked();
+
+private:
+    struct ExportJob;
+
+    void addSeries(int index);
+    void removeAllSeries();
+    void scheduleRefresh();
+    void refresh();
+    void updateAxes();
+    void applyValueRange();
+    void showCursor(const QPoint &viewPosition);
+    void showMessage(const QString &text, bool error = false);
+    void exportEnded();
+    void fillCommandList();
+
+    Ui_PlotWindow *ui;
+    PlotModel *plotModel;
+    QtCharts::QChart *chart;
+    QtCharts::QChartView *chartView;
+    QtCharts::QDateTimeAxis *timeAxis;
+    QtCharts::QValueAxis *valueAxis;
+    QVector<QtCharts::QLineSeries *> lines;  // by series index of the model
+    QVector<quint64> drawnRevisions;         // the revision each line shows
+    QTimer *refreshTimer;
+    int hoveredLine = -1;
+    QPointF hoveredPoint;
+
+    QThread *exportThread = nullptr;
+    std::shared_ptr<ExportJob> exportJob;
+};
+
+#endif // PLOTWINDOW_H
