@@ -290,9 +290,12 @@ void MainWindow::on_interfaceTabs_currentChanged()
 
     ui->query->setEnabled(hasAddress && !portHeldByFlasher);
     ui->query->setStatusTip(heldTip);
-    // A running script can always be stopped, but a stop in progress is not pressed twice.
-    if (scriptThread.isRunning())
-        ui->runScript->setEnabled(!scriptStopping);
+    // A running script can always be stopped, but a stop in progress is not pressed twice (until
+    // its end is reported, which may come after the thread has ended).
+    if (scriptStopping)
+        ui->runScript->setEnabled(false);
+    else if (scriptThread.isRunning())
+        ui->runScript->setEnabled(true);
     else
         ui->runScript->setEnabled(hasAddress && !portHeldByFlasher);
     ui->runScript->setStatusTip(scriptThread.isRunning() ? QString() : heldTip);

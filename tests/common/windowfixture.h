@@ -82,12 +82,10 @@ public:
         child<QTabWidget>("interfaceTabs")->setCurrentIndex(0);
     }
 
-    // Interactive commands take host and port; a script takes the host field alone, so it may
-    // carry "host:port".
-    void useTcp(quint16 port, bool forScript = false)
+    // Interactive commands and scripts alike take the host and the Port field.
+    void useTcp(quint16 port)
     {
-        child<QLineEdit>("host")->setText(forScript ? QStringLiteral("127.0.0.1:%1").arg(port)
-                                                    : QStringLiteral("127.0.0.1"));
+        child<QLineEdit>("host")->setText(QStringLiteral("127.0.0.1"));
         child<QLineEdit>("port")->setText(QString::number(port));
         child<QTabWidget>("interfaceTabs")->setCurrentIndex(2);
     }

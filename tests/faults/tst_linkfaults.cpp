@@ -86,7 +86,7 @@ void TestLinkFaults::interactiveAnswers()
     if (serial)
         window.useSerial(simulator.pty());
     else
-        window.useTcp(simulator.tcpPort(), false);
+        window.useTcp(simulator.tcpPort());
     window.query(QStringLiteral(":MEAS:VOLT?"));
     QVERIFY(window.waitForCommandEnd(30000));
 
@@ -113,7 +113,7 @@ void TestLinkFaults::interactiveReset()
     Simulator simulator;
     QVERIFY(simulator.start({"--tcp", "0", "--reset-after", "0"}));
     WindowFixture window;
-    window.useTcp(simulator.tcpPort(), false);
+    window.useTcp(simulator.tcpPort());
     window.query(QStringLiteral("*IDN?"));
     QVERIFY(window.waitForCommandEnd());
     const QList<LogEntry> entries = logEntries(window.log());
@@ -188,7 +188,7 @@ void TestLinkFaults::scriptFaults()
     if (serial)
         window.useSerial(simulator.pty());
     else
-        window.useTcp(port, true);
+        window.useTcp(port);
     window.runScriptFile(writeFile(folder.filePath(QStringLiteral("%1.txt").arg(QTest::currentDataTag())), script));
     if (killAfterFirstAnswer) {
         QVERIFY(window.waitFor([&] { return logTexts(window.log()).contains(identification); }, 10000));
@@ -230,7 +230,7 @@ void TestLinkFaults::deadLinkLoopCanBeStopped()
     if (serial)
         window.useSerial(simulator.pty());
     else
-        window.useTcp(simulator.tcpPort(), true);
+        window.useTcp(simulator.tcpPort());
     window.runScriptFile(writeFile(folder.filePath(QStringLiteral("deadlink.txt")),
                                    "LOOP:\n*IDN?\nEXIT:\nECHO safe state\n"));
     QVERIFY(window.waitFor([&] { return logTexts(window.log()).contains(identification); }, 10000));

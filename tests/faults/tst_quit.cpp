@@ -156,7 +156,7 @@ bool TestQuit::reachState(WindowFixture *window, Simulator *simulator)
     if (link == QLatin1String("tcp")) {
         if (!simulator->start(simArguments << "--tcp" << "0" << "--log"))
             return false;
-        window->useTcp(simulator->tcpPort(), !script.isEmpty());
+        window->useTcp(simulator->tcpPort());
     } else {
         window->child<QTabWidget>("interfaceTabs")->setCurrentIndex(1); // the picker scans
         if (!window->waitFor([&] { return !window->child<GpibPortComboBox>("gpibAddress")->currentAddress().isEmpty(); }, 10000))

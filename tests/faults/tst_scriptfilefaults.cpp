@@ -65,7 +65,7 @@ void TestScriptFileFaults::oddFiles()
     QFETCH(bool, clean);
 
     WindowFixture window;
-    window.useTcp(simulator.tcpPort(), true);
+    window.useTcp(simulator.tcpPort());
     window.runScriptFile(writeFile(folder.filePath(QStringLiteral("script.txt")), content));
     QVERIFY(window.waitForScriptEnd(120000));
     if (clean) {

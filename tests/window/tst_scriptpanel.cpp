@@ -34,6 +34,7 @@ private slots:
     void enabledStateFollowsTheHost();
     void fastScriptLosesNoEntry();
     void answersReachThePlot();
+    void scriptHonoursWithoutEcho();
 
 private:
     QPushButton *runButton() { return child<QPushButton>("runScript"); }
@@ -57,7 +58,7 @@ void TestScriptPanel::init()
 {
     open();
     QVERIFY(QTest::qWaitForWindowExposed(window));
-    useTcp(simulator.tcpPort(), true);
+    useTcp(simulator.tcpPort());
 }
 
 void TestScriptPanel::cleanup()
@@ -246,6 +247,20 @@ void TestScriptPanel::answersReachThePlot()
     QCOMPARE(model->seriesCount(), 3);
     for (int position = 0; position < 3; ++position)
         QCOMPARE(model->series(model->seriesIndex(QStringLiteral(":MEAS:ALL?"), position)).appendedCount(), qint64(2));
+}
+
+void TestScriptPanel::scriptHonoursWithoutEcho()
+{
+    // An instrument with its echo switched off, and the window told so.
+    Simulator quiet;
+    QVERIFY(quiet.start({"--pty", "--no-echo"}));
+    useSerial(quiet.pty());
+    child<QAction>("actionSerialCommunicationWithoutEcho")->setChecked(true);
+    runScriptFile(writeScript("*IDN?\tovra Quellmark GmbH,HV-SIM,.*\nSTOP\n"));
+    QVERIFY(waitForLog(QStringLiteral("Script finished."), 10000));
+    QCOMPARE(logTexts(log()), (QStringList{"Script started.", "*IDN?", "ovra Quellmark GmbH,HV-SIM,0,2.2.0",
+                                           "Script finished."}));
+    QCOMPARE(scriptEnd().color, QColor(Qt::darkGreen));
 }
 
 QTEST_MAIN(TestScriptPanel)

@@ -21,7 +21,8 @@ private slots:
     void pickerListsGpibThenUsb();
     void interactiveQuery_data();
     void interactiveQuery();
-    void scriptOverGpib();
+    void scriptOnTheChosenLink_data();
+    void scriptOnTheChosenLink();
     void xportChoiceFillsHostField();
 };
 
@@ -78,20 +79,35 @@ void TestWindowLinks::interactiveQuery()
     QCOMPARE(entries[1].color, QColor(Qt::black));
 }
 
-void TestWindowLinks::scriptOverGpib()
+void TestWindowLinks::scriptOnTheChosenLink_data()
 {
+    QTest::addColumn<int>("item");
+    QTest::addColumn<QStringList>("script");
+    QTest::addColumn<QStringList>("log");
+    QTest::newRow("GPIB listener")
+        << 0 << QStringList{"*idn?\tovra,GPIB.*", ":VOLT 100", ":VOLT?\t100", "STOP"}
+        << QStringList{"Script started.", "*IDN?", "ovra,GPIB double,0,1.0", ":VOLT 100", "",
+                       ":VOLT?", "100", "Script finished."};
+    // A USB resource goes to the VISA link, as an interactive command on it does.
+    QTest::newRow("USB instrument through VISA")
+        << 2 << QStringList{"*idn?\tovra,HV USB,HV0002,.*", "STOP"}
+        << QStringList{"Script started.", "*IDN?", "ovra,HV USB,HV0002,2.2", "Script finished."};
+}
+
+void TestWindowLinks::scriptOnTheChosenLink()
+{
+    QFETCH(int, item);
+    QFETCH(QStringList, script);
+    QFETCH(QStringList, log);
     child<QTabWidget>("interfaceTabs")->setCurrentIndex(1);
     auto *picker = child<GpibPortComboBox>("gpibAddress");
-    QTRY_VERIFY(picker->count() > 0);
-    picker->setCurrentIndex(0);
-    const QStringList script{QStringLiteral("*idn?\tovra,GPIB.*"), QStringLiteral(":VOLT 100"),
-                             QStringLiteral(":VOLT?\t100"), QStringLiteral("STOP")};
+    QTRY_VERIFY(picker->count() > item);
+    picker->setCurrentIndex(item);
     QVERIFY(QMetaObject::invokeMethod(window, "startScript", Qt::DirectConnection,
                                       Q_ARG(QStringList, script)));
     QVERIFY(waitForStatus(QStringLiteral("Script finished."), 10000));
-    QCOMPARE(logTexts(log()),
-             (QStringList{"Script started.", "*IDN?", "ovra,GPIB double,0,1.0", ":VOLT 100", "",
-                          ":VOLT?", "100", "Script finished."}));
+    QCOMPARE(logTexts(this->log()), log);
+    QCOMPARE(scriptEnd().color, QColor(Qt::darkGreen));
 }
 
 void TestWindowLinks::xportChoiceFillsHostField()
