@@ -230,12 +230,17 @@ void ScriptThread::handleSingleCommand(OvraBasePort *port, const QString &line, 
     }
     if (command.startsWith(commandComment))
         return;
+    // The keyword's text runs from its first field to the end of the line: TABs before the first
+    // field must not shift it.
+    int fieldStart = 0;
+    while (line.at(fieldStart) == QLatin1Char('\t'))
+        ++fieldStart;
     if (command.startsWith(commandEcho)) {
-        reportData(line.mid(commandEcho.size()).trimmed(), QColor(Qt::darkMagenta));
+        reportData(line.mid(fieldStart + commandEcho.size()).trimmed(), QColor(Qt::darkMagenta));
         return;
     }
     if (command.startsWith(commandSleep)) {
-        const quint64 msecs = line.mid(commandSleep.size()).trimmed().toULongLong();
+        const quint64 msecs = line.mid(fieldStart + commandSleep.size()).trimmed().toULongLong();
         reportCommand(tr("Sleeping for %1 ms...").arg(msecs));
         pause(msecs);
         return;
