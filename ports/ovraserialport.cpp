@@ -34,6 +34,7 @@ bool OvraSerialPort::connectToPort(const QString &address)
     device.setParity(QSerialPort::NoParity);
     device.setStopBits(QSerialPort::OneStop);
     device.setPortName(address);
+    this->address = address;
     if (device.isOpen() || device.open(QIODevice::ReadWrite)) {
         setErrorString(QString());
         return true;
@@ -55,8 +56,12 @@ void OvraSerialPort::write(const QByteArray &bytes)
     wrongEcho = false;
     echoState = 0;
     received.clear();
+    // Each exchange judges the device afresh: an error of an earlier one may have passed.
+    device.clearError();
     command = framedLine(bytes);
     nextIndex = 0;
+    if (!device.isOpen())
+        return;
     if (wholeLineEcho || withoutEcho)
         device.write(command);
     else
@@ -161,10 +166,14 @@ QString OvraSerialPort::result()
 
 bool OvraSerialPort::deviceGone()
 {
-    if (device.isOpen() && device.error() != QSerialPort::ResourceError)
+    // A device that has gone fails every read and write from then on (EIO); each wait on it
+    // would return at once.
+    const QSerialPort::SerialPortError error = device.error();
+    if (device.isOpen() && error != QSerialPort::ResourceError && error != QSerialPort::ReadError
+        && error != QSerialPort::WriteError)
         return false;
     if (errorString().isEmpty())
-        setErrorString(tr("Serial port '%1' is gone.").arg(device.portName()));
+        setErrorString(tr("Serial port '%1' is gone.").arg(address));
     return true;
 }
 

@@ -56,6 +56,8 @@ private:
     int nextIndex;
     bool wrongEcho;
     QByteArray received;
+    // The device as the caller named it, for the reasons given by errorString().
+    QString address;
 };
 
 #endif // OVRASERIALPORT_H
