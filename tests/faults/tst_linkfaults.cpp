@@ -68,9 +68,11 @@ void TestLinkFaults::interactiveAnswers_data()
             << serial << QStringList{"--huge", "10485760"}
             << (serial ? QStringLiteral("DIGITS OR TIME-OUT") : digits) << QColor(Qt::black);
     }
-    // Over TCP the first chunk is the answer and the link closes; on the serial line an answer
-    // without a line end is no answer, so the time-out reports the command as sent.
-    QTest::newRow("endless answer, tcp") << false << QStringList{"--endless"} << digits << QColor(Qt::black);
+    // An answer without a line end is no complete answer on either link: no readyRead(), so the
+    // window's time-out ends the command. Over TCP the window may show what came by then (the
+    // digits) or report the command as sent.
+    QTest::newRow("endless answer, tcp")
+        << false << QStringList{"--endless"} << "DIGITS OR TIME-OUT" << QColor(Qt::black);
     QTest::newRow("endless answer, pty")
         << true << QStringList{"--endless"} << "Command ':MEAS:VOLT?' sent." << QColor(Qt::black);
 }
@@ -147,8 +149,7 @@ void TestLinkFaults::scriptFaults_data()
             << QStringList{":MEAS:VOLT?", QStringLiteral("A\u00e4\u00ff")} << good << QColor(Qt::darkGreen);
         QTest::addRow("10 MB answer, then more commands, %s", link)
             << serial << QStringList{"--huge", "10485760"}
-            // Over TCP only the first chunk is the answer, and the rest of a huge one may still
-            // be arriving for the next commands: those are sent and the run ends normally.
+            // The huge answer is collected up to its line end; the next commands get their own.
             << QByteArray(":MEAS:VOLT?\nSLEEP 500\n*IDN?\n*IDN?\nSTOP\n") << false
             << QStringList{":MEAS:VOLT?", "*IDN?", "*IDN?"} << good << QColor(Qt::darkGreen);
         QTest::addRow("endless answer, %s", link)

@@ -103,8 +103,8 @@ private slots:
     void lastSetterDecidesLink();
 
 private:
-    // Runs the script to its end (at most timeoutMsecs) and returns the log.
-    bool runScript(ScriptThread *thread, LogRecorder *log, int timeoutMsecs = 20000);
+    // Runs the script in the thread to its end (at most timeoutMsecs) and delivers its reports.
+    bool runScript(ScriptThread *thread, int timeoutMsecs = 20000);
 
     Simulator simulator;
     GpibDouble bus;
@@ -117,14 +117,13 @@ void TestScriptThread::initTestCase()
     QVERIFY2(bus.load(), "the GPIB library double is not on the library search path");
 }
 
-bool TestScriptThread::runScript(ScriptThread *thread, LogRecorder *log, int timeoutMsecs)
+bool TestScriptThread::runScript(ScriptThread *thread, int timeoutMsecs)
 {
-    QSignalSpy ended(thread, &QThread::finished);
     thread->start();
-    if (!ended.wait(timeoutMsecs))
+    // A spy's wait() would miss an end that came before it: a run on the fake link is quick.
+    if (!thread->wait(timeoutMsecs))
         return false;
-    QCoreApplication::processEvents(); // the queued signals emitted last
-    Q_UNUSED(log);
+    QCoreApplication::processEvents(); // the queued reports
     return true;
 }
 
@@ -265,7 +264,7 @@ void TestScriptThread::realLinks()
     else
         thread.setGpibAddress(QStringLiteral("5"));
     thread.setCommands(script);
-    QVERIFY(runScript(&thread, &log));
+    QVERIFY(runScript(&thread));
     QCOMPARE(log.lines, expected);
 }
 
@@ -347,7 +346,7 @@ void TestScriptThread::quitRightAfterStart()
     // The next run is not affected.
     thread.setCommands({"*IDN?", "STOP"});
     log.lines.clear();
-    QVERIFY(runScript(&thread, &log));
+    QVERIFY(runScript(&thread));
     QCOMPARE(log.lines, QStringList({"= Script started.", "> *IDN?", "< " + identification + " [black]",
                                      "= Script finished. [dark green]"}));
 }
@@ -394,7 +393,7 @@ void TestScriptThread::lastSetterDecidesLink()
         thread.setGpibAddress(QStringLiteral("5"));
         thread.setSerialPort(serialInstrument.pty());
     }
-    QVERIFY(runScript(&thread, &log));
+    QVERIFY(runScript(&thread));
     QCOMPARE(log.lines.value(2),
              QStringLiteral("< %1 [black]").arg(tcpLast ? "over tcp" : "over serial"));
 }
