@@ -31,10 +31,9 @@ const int readCount = 32768;
 const int retryDelayMs = 20;
 const int scanSettleMs = 50;
 const int answerDelayMs = 100;
-
-const int errorBit = 0x8000;             // ERR
-const int endBit = 0x2000;               // END
-const int noListener = 2;                // ENOL
+const int errorBit = 0x8000;           // ERR
+const int endBit = 0x2000;             // END
+const int noListener = 2;              // ENOL (iberr)
 
 // The entry-point table, process-wide: written once by the loader, then only read.
 struct EntryPoints
@@ -166,10 +165,7 @@ bool OvraGpibPort::waitForReadyRead(int msecs)
     QThread::msleep(answerDelayMs);
     if (!online)
         return false;
-    int status = 0;
-    answer = gpibRead(descriptor, &status);
-    answerRead = true;
-    noteGone(status);
+    const int status = readAnswer();
     // The instrument ends its answer with EOI; a read that ran into the device time-out has
     // at most part of one.
     return (status & errorBit) == 0 && (status & endBit) != 0;
@@ -177,13 +173,18 @@ bool OvraGpibPort::waitForReadyRead(int msecs)
 
 QByteArray OvraGpibPort::read()
 {
-    if (!answerRead && online) {
-        int status = 0;
-        answer = gpibRead(descriptor, &status);
-        answerRead = true;
-        noteGone(status);
-    }
+    if (!answerRead && online)
+        readAnswer();
     return answer;
+}
+
+int OvraGpibPort::readAnswer()
+{
+    int status = 0;
+    answer = gpibRead(descriptor, &status);
+    answerRead = true;
+    noteGone(status);
+    return status;
 }
 
 void OvraGpibPort::close()

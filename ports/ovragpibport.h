@@ -47,6 +47,8 @@ public:
     static ListenerList findListener(QString *error);
 
 private:
+    // Reads the answer of the current exchange from the bus; returns the read's status word.
+    int readAnswer();
     // Notes in errorString() that the instrument has left the bus, when the status says so.
     void noteGone(int status);
 

@@ -20,6 +20,7 @@ QString loadedFilePath(QFunctionPointer function, const QString &fallback)
     return fallback;
 }
 
+// The texts are marked where they are written, with their context, for the translation tools.
 QString translated(const char *text)
 {
     return QCoreApplication::translate("OvraLibraryLoader", text);
@@ -97,7 +98,8 @@ bool OvraLibraryLoader::loadLocked(QString *problem)
                 qDebug().noquote() << "Successfully resolved" << entryPoint.name << "to" << true;
             } else {
                 complete = false;
-                const QString text = translated("Cannot resolve: %1 in %2")
+                const QString text = translated(QT_TRANSLATE_NOOP("OvraLibraryLoader",
+                                                                  "Cannot resolve: %1 in %2"))
                                          .arg(QLatin1String(entryPoint.name), library.fileName());
                 missing << text;
                 report(text);
@@ -118,7 +120,9 @@ bool OvraLibraryLoader::loadLocked(QString *problem)
     }
 
     if (loadedFiles.isEmpty()) {
-        *problem = translated("Error: Cannot load library %1.").arg(firstFileName);
+        *problem = translated(QT_TRANSLATE_NOOP("OvraLibraryLoader",
+                                                "Error: Cannot load library %1."))
+                       .arg(firstFileName);
         report(*problem);
     } else {
         *problem = missing.join(QLatin1Char('\n'));
