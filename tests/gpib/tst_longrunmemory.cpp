@@ -28,7 +28,8 @@
 #define OVRA_ASAN 1
 #endif
 #ifdef OVRA_ASAN
-#include <sanitizer/allocator_interface.h>
+// From the AddressSanitizer run-time, which replaces malloc (GCC ships no header for it).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 namespace {
