@@ -397,6 +397,10 @@ void MainWindow::scriptStopped(QString message, QColor color)
     scriptStopping = false;
     on_interfaceTabs_currentChanged();
     if (quitRequested) {
+        // The log goes with the window: say on standard error what the operator must know.
+        if (scriptThread.lastLinkFailed())
+            qWarning("%s", qPrintable(tr("The script's link did not stand: its exit list could not "
+                                         "reach the instrument.")));
         QTimer::singleShot(0, this, &QWidget::close);
     }
 }

@@ -10,11 +10,6 @@ namespace {
 const int clockIntervalMs = 1000;
 const QString changedStyle = QStringLiteral("background-color:yellow");
 
-QString formatNumber(double value)
-{
-    return QString::number(value, 'g', 6);
-}
-
 QStringList withLocalAndStop(QStringList commands)
 {
     commands << QStringLiteral(":CONF:INTER LOCAL") << QStringLiteral("STOP");
@@ -61,25 +56,45 @@ void DialogFactory::setArcEnabled(bool enabled)
 
 void DialogFactory::setArcNumber(int number)
 {
-    ui->arcNumber->setText(QString::number(number));
-    clearMark(ui->arcNumber, &arcNumberChanged);
+    setArcNumber(QString::number(number));
 }
 
 void DialogFactory::setArcTime(double seconds)
 {
-    ui->arcTime->setText(formatNumber(seconds));
-    clearMark(ui->arcTime, &arcTimeChanged);
+    setArcTime(formatFactoryNumber(seconds));
 }
 
 void DialogFactory::setArcWait(double seconds)
 {
-    ui->arcWait->setText(formatNumber(seconds));
-    clearMark(ui->arcWait, &arcWaitChanged);
+    setArcWait(formatFactoryNumber(seconds));
 }
 
 void DialogFactory::setArcRamp(double voltsPerSecond)
 {
-    ui->arcRamp->setText(formatNumber(voltsPerSecond));
+    setArcRamp(formatFactoryNumber(voltsPerSecond));
+}
+
+void DialogFactory::setArcNumber(const QString &text)
+{
+    ui->arcNumber->setText(text);
+    clearMark(ui->arcNumber, &arcNumberChanged);
+}
+
+void DialogFactory::setArcTime(const QString &text)
+{
+    ui->arcTime->setText(text);
+    clearMark(ui->arcTime, &arcTimeChanged);
+}
+
+void DialogFactory::setArcWait(const QString &text)
+{
+    ui->arcWait->setText(text);
+    clearMark(ui->arcWait, &arcWaitChanged);
+}
+
+void DialogFactory::setArcRamp(const QString &text)
+{
+    ui->arcRamp->setText(text);
     clearMark(ui->arcRamp, &arcRampChanged);
 }
 

@@ -33,6 +33,11 @@ public:
     void setArcTime(double seconds);
     void setArcWait(double seconds);
     void setArcRamp(double voltsPerSecond);
+    // The same with the text to show, for values the instrument sent that are no numbers.
+    void setArcNumber(const QString &text);
+    void setArcTime(const QString &text);
+    void setArcWait(const QString &text);
+    void setArcRamp(const QString &text);
     // Has no change mark.
     void setIsetAdjustable(bool adjustable);
 

@@ -15,14 +15,26 @@ int readInteger(const QString &field)
     return ok ? value : 0;
 }
 
-double readNumber(const QString &field)
+QString integerText(const QString &field)
+{
+    bool ok = false;
+    const int value = field.toInt(&ok, 10);
+    return ok ? QString::number(value) : field.trimmed();
+}
+
+QString numberText(const QString &field)
 {
     bool ok = false;
     const double value = field.toDouble(&ok); // always the C locale
-    return ok && std::isfinite(value) ? value : 0.0;
+    return ok && std::isfinite(value) ? formatFactoryNumber(value) : field.trimmed();
 }
 
 } // namespace
+
+QString formatFactoryNumber(double value)
+{
+    return QString::number(value, 'g', 6);
+}
 
 bool parseFactoryAnswer(const QString &answer, FactorySettings *settings)
 {
@@ -34,10 +46,10 @@ bool parseFactoryAnswer(const QString &answer, FactorySettings *settings)
         return false;
 
     settings->arcEnabled = readInteger(fields.at(0)) != 0;
-    settings->arcNumber = readInteger(fields.at(1));
-    settings->arcTime = readNumber(fields.at(2));
-    settings->arcWait = readNumber(fields.at(3));
-    settings->arcRamp = readNumber(fields.at(4));
+    settings->arcNumber = integerText(fields.at(1));
+    settings->arcTime = numberText(fields.at(2));
+    settings->arcWait = numberText(fields.at(3));
+    settings->arcRamp = numberText(fields.at(4));
     settings->isetAdjustable = readInteger(fields.at(5)) != 0;
     return true;
 }

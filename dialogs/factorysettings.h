@@ -7,22 +7,27 @@
 // number, time, wait time, ramp, then the "Iset adjustable" switch.
 extern const char factoryQueryC[];
 
-// The values of one answer to factoryQueryC. Unreadable values are 0 (false).
+// The values of one answer to factoryQueryC, as the dialog shows them. A switch that cannot be
+// read is off; a number that cannot be read is shown as the instrument sent it, never as 0.
 struct FactorySettings
 {
     bool arcEnabled = false;
-    int arcNumber = 0;
-    double arcTime = 0.0;
-    double arcWait = 0.0;
-    double arcRamp = 0.0;
+    QString arcNumber; // an integer in decimal
+    QString arcTime;   // numbers with at most 6 significant digits: 1.0 as "1", 0.00001 as "1e-05"
+    QString arcWait;
+    QString arcRamp;
     bool isetAdjustable = false;
 };
+
+// The number as the dialog shows it: at most 6 significant digits.
+QString formatFactoryNumber(double value);
 
 // Reads the instrument's answer to factoryQueryC. The units the instrument appends are stripped
 // first (every "V/s", then every lower-case "s"), then the answer is split at ";". Returns true
 // and fills settings from the first six fields if there are at least six; otherwise returns false
-// and leaves settings untouched. Numbers use "." as decimal point; a field that cannot be read
-// (or is not a finite number) counts as 0.
+// and leaves settings untouched. Numbers use "." as decimal point. A number field that is not a
+// finite number ("inf", "nan", "1e999", text) keeps its text, trimmed; a switch that is not an
+// integer counts as 0.
 bool parseFactoryAnswer(const QString &answer, FactorySettings *settings);
 
 #endif // FACTORYSETTINGS_H

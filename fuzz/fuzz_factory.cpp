@@ -10,13 +10,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QString answer = QString::fromLatin1(reinterpret_cast<const char *>(data), int(size));
     FactorySettings settings;
-    settings.arcNumber = -12345;
+    settings.arcNumber = QStringLiteral("untouched");
     if (parseFactoryAnswer(answer, &settings)) {
-        FUZZ_CHECK(std::isfinite(settings.arcTime));
-        FUZZ_CHECK(std::isfinite(settings.arcWait));
-        FUZZ_CHECK(std::isfinite(settings.arcRamp));
+        // A value is shown as a number the instrument sent or as its own text (units removed),
+        // never made up.
+        QString withoutUnits = answer;
+        withoutUnits.remove(QLatin1String("V/s")).remove(QLatin1Char('s'));
+        for (const QString &shown : {settings.arcNumber, settings.arcTime, settings.arcWait,
+                                     settings.arcRamp}) {
+            bool isNumber = false;
+            const double value = shown.toDouble(&isNumber);
+            FUZZ_CHECK((isNumber && std::isfinite(value)) || withoutUnits.contains(shown));
+        }
     } else {
-        FUZZ_CHECK(settings.arcNumber == -12345);
+        FUZZ_CHECK(settings.arcNumber == QLatin1String("untouched"));
     }
     return 0;
 }

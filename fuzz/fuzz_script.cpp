@@ -1,8 +1,8 @@
 // A script file as the script panel reads it, sorted into its lists and run line by line in the
 // calling thread against a link that answers at once. Pauses are cut short as a quit would cut
 // them, and a loop is stopped after its first pass, as the operator's stop would end it.
+#include "fakeport.h"
 #include "fuzzcheck.h"
-#include "ports/ovrabaseport.h"
 #include "script/scriptfile.h"
 #include "script/scriptthread.h"
 
@@ -17,40 +17,20 @@
 
 namespace {
 
-// Answers every command at once, in turn with nothing, the command itself, an error query
-// answer, a bare "OK" and bytes behind a zero byte.
-class FakePort : public OvraBasePort
-{
-public:
-    bool connectToPort(const QString &) override { return true; }
-    void waitForConnected(int) override {}
-    void write(const QByteArray &command) override
-    {
-        switch (writes++ % 5) {
-        case 0: answer.clear(); break;
-        case 1: answer = command + "\r\n"; break;
-        case 2: answer = QByteArrayLiteral("-213,Init ignored,0,0\r\n"); break;
-        case 3: answer = QByteArrayLiteral("OK\r\n"); break;
-        default: answer = QByteArray("\0garbage\r\n", 10); break;
-        }
-    }
-    void waitForReadyRead(int) override {}
-    QByteArray read() override { return answer; }
-    void close() override {}
-    QString result() override { return QString(); }
-
-private:
-    int writes = 0;
-    QByteArray answer;
-};
-
 class FuzzScriptThread : public ScriptThread
 {
 public:
     void runHere() { run(); }
 
 protected:
-    OvraBasePort *createPort() const override { return new FakePort; }
+    // Answers every command at once, in turn with nothing, an error query answer, a bare "OK",
+    // bytes behind a zero byte and a line without its line end.
+    OvraBasePort *createPort() const override
+    {
+        return new FakePort({}, {QByteArray(), QByteArrayLiteral("-213,Init ignored,0,0\r\n"),
+                                 QByteArrayLiteral("OK\r\n"), QByteArray("\0garbage\r\n", 10),
+                                 QByteArrayLiteral("12.5")});
+    }
 };
 
 // What one pass over the lines reports: a line for the instrument reports the command and the

@@ -9,7 +9,28 @@ OvraBasePort::OvraBasePort(QObject *parent)
 
 OvraBasePort::~OvraBasePort() = default;
 
-QString OvraBasePort::errorString()
+bool OvraBasePort::waitForConnected(int msecs)
+{
+    Q_UNUSED(msecs)
+    return reason.isEmpty();
+}
+
+QString OvraBasePort::result()
 {
     return QString();
+}
+
+QString OvraBasePort::errorString() const
+{
+    return reason;
+}
+
+QByteArray OvraBasePort::framedLine(const QByteArray &command)
+{
+    return command.trimmed() + EndOfLine;
+}
+
+void OvraBasePort::setErrorString(const QString &text)
+{
+    reason = text;
 }

@@ -27,40 +27,58 @@ public:
     ~OvraBasePort() override;
 
     // Binds the port to the address and opens it, or starts opening it. Returns false when the
-    // address cannot be used or the device cannot be opened at once, otherwise true.
+    // address cannot be used or the device cannot be opened at once, and errorString() then says
+    // why; otherwise true.
     virtual bool connectToPort(const QString &address) = 0;
 
-    // Blocks until the link can carry a command or msecs have passed. Links that open at once in
-    // connectToPort() return immediately.
-    virtual void waitForConnected(int msecs) = 0;
+    // Blocks until the link can carry a command or msecs have passed. Returns true when the link
+    // stands; otherwise false, and errorString() says why, or is empty while the link is still
+    // being made (a later call may still succeed). The default suits links that open at
+    // once in connectToPort(): it returns at once, true unless connectToPort() failed.
+    virtual bool waitForConnected(int msecs);
 
     // Starts one exchange: frames the command for the link and sends it. Discards the answer and
-    // verdict of the previous exchange.
+    // verdict of the previous exchange, and whatever came after that answer.
     virtual void write(const QByteArray &command) = 0;
 
-    // Synchronous use only: blocks until the answer is complete or the link's wait rule ends;
-    // afterwards read() returns what was collected.
-    virtual void waitForReadyRead(int msecs) = 0;
+    // Synchronous use: blocks until the answer is complete or the link's wait rule ends. Returns
+    // true when a complete answer is there; false when the wait ended without one (silence, an
+    // answer cut short, a link that has gone). Either way read() then returns what came.
+    virtual bool waitForReadyRead(int msecs) = 0;
 
-    // Returns the answer bytes collected for the current exchange; may be empty.
+    // Returns the answer bytes collected for the current exchange; may be empty, or only part of
+    // an answer when no complete one came.
     virtual QByteArray read() = 0;
 
-    // Closes or releases the link. Harmless when the link is not open.
+    // Closes or releases the link. Harmless when the link is not open, also when called twice.
     virtual void close() = 0;
 
     // The port's verdict on the current exchange when no answer came in time: empty when the
     // command was delivered and silence is acceptable, otherwise a failure text for the operator.
-    // Never contains the answer.
-    virtual QString result() = 0;
+    // Never contains the answer. The default is empty.
+    virtual QString result();
 
-    // A pending set-up error text; empty by default.
-    virtual QString errorString();
+    // Why the link cannot be opened or does not stand, for the operator (a serial port missing or
+    // busy, a connection refused or not made in time, a library or resource missing); empty while
+    // nothing is wrong.
+    QString errorString() const;
 
 signals:
     // Emitted in signal-driven use when an answer can be read with read().
     void readyRead();
     // One diagnostic line for the log.
     void debug(QString message);
+
+protected:
+    // The command as a line of the command language: white space removed at both ends, then
+    // EndOfLine.
+    static QByteArray framedLine(const QByteArray &command);
+
+    // Records why the link cannot be used; an empty text means it can.
+    void setErrorString(const QString &reason);
+
+private:
+    QString reason;
 };
 
 #endif // OVRABASEPORT_H

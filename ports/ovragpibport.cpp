@@ -1,16 +1,7 @@
 #include "ovragpibport.h"
 #include "ovralibraryloader.h"
 
-#include <QDebug>
-#include <QLibrary>
-#include <QMutex>
-#include <QMutexLocker>
-#include <QStringList>
 #include <QThread>
-#include <QTimer>
-
-#include <atomic>
-#include <dlfcn.h>
 
 namespace {
 
@@ -40,125 +31,73 @@ const int readCount = 32768;
 const int retryDelayMs = 20;
 const int scanSettleMs = 50;
 const int answerDelayMs = 100;
+const int errorBit = 0x8000;           // ERR
+const int endBit = 0x2000;             // END
+const int noListener = 2;              // ENOL (iberr)
 
+// The entry-point table, process-wide: written once by the loader, then only read.
 struct EntryPoints
 {
-    IbdevFunction ibdev = nullptr;
-    IbconfigFunction ibconfig = nullptr;
-    IbrdFunction ibrd = nullptr;
-    IbwrtFunction ibwrt = nullptr;
-    IbonlFunction ibonl = nullptr;
-    FindLstnFunction findLstn = nullptr;
-    SendIfcFunction sendIfc = nullptr;
-    ThreadValueFunction threadIbsta = nullptr;
-    ThreadValueFunction threadIberr = nullptr;
-    ThreadValueFunction threadIbcnt = nullptr;
+    LibraryFunction<IbdevFunction> ibdev;
+    LibraryFunction<IbconfigFunction> ibconfig;
+    LibraryFunction<IbrdFunction> ibrd;
+    LibraryFunction<IbwrtFunction> ibwrt;
+    LibraryFunction<IbonlFunction> ibonl;
+    LibraryFunction<FindLstnFunction> findLstn;
+    LibraryFunction<SendIfcFunction> sendIfc;
+    LibraryFunction<ThreadValueFunction> threadIbsta;
+    LibraryFunction<ThreadValueFunction> threadIberr;
+    LibraryFunction<ThreadValueFunction> threadIbcnt;
 };
-
-// Process-wide: written once under loadMutex, then only read. libraryUsable is set last, so a
-// thread that sees it true also sees the entry points.
 EntryPoints entry;
-std::atomic<bool> libraryUsable(false);
-QMutex loadMutex;
 
-// The full path of the file that was loaded, found through one of its functions.
-QString loadedFilePath(QFunctionPointer function, const QString &fallback)
-{
-    Dl_info info;
-    if (function && dladdr(reinterpret_cast<void *>(function), &info) != 0 && info.dli_fname)
-        return QString::fromLocal8Bit(info.dli_fname);
-    return fallback;
-}
+// The vendor library by its base name, then its versioned file, then the open-source Linux GPIB
+// library, which exports the same functions.
+OvraLibraryLoader library({{"ni4882", -1}, {"ni4882", 1}, {"gpib", 0}},
+                          {{"ibdev", &entry.ibdev.address},
+                           {"ibconfig", &entry.ibconfig.address},
+                           {"ibrd", &entry.ibrd.address},
+                           {"ibwrt", &entry.ibwrt.address},
+                           {"ibonl", &entry.ibonl.address},
+                           {"FindLstn", &entry.findLstn.address},
+                           {"SendIFC", &entry.sendIfc.address},
+                           {"ThreadIbsta", &entry.threadIbsta.address},
+                           {"ThreadIberr", &entry.threadIberr.address},
+                           {"ThreadIbcnt", &entry.threadIbcnt.address}},
+                          QtCriticalMsg);
 
-template<typename Function>
-Function resolve(QLibrary &library, const char *name, QStringList *problems)
-{
-    const QFunctionPointer function = library.resolve(name);
-    if (function) {
-        qDebug().noquote() << "Successfully resolved" << name << "to" << true;
-    } else {
-        problems->append(OvraGpibPort::tr("Cannot resolve: %1 in %2")
-                             .arg(QLatin1String(name), library.fileName()));
-        qCritical().noquote() << "Cannot resolve:" << name << "in" << library.fileName();
-    }
-    return reinterpret_cast<Function>(function);
-}
-
-// Loads the library once per process. A failed attempt is repeated at the next call.
-bool resolveAll(QString *error)
-{
-    error->clear();
-    if (libraryUsable.load(std::memory_order_acquire))
-        return true;
-
-    QMutexLocker locker(&loadMutex);
-    if (libraryUsable.load(std::memory_order_acquire))
-        return true;
-
-    // The vendor library by its base name, then its versioned file, then the open-source Linux
-    // GPIB library, which exports the same functions.
-    QStringList problems;
-    QString firstName;
-    bool anyLoaded = false;
-    const bool usable = loadFirstUsableLibrary(
-        {{"ni4882", -1}, {"ni4882", 1}, {"gpib", 0}},
-        [&problems](QLibrary &library) {
-            qDebug().noquote() << "Library loaded succesfully:" << library.fileName()
-                               << loadedFilePath(library.resolve("ibdev"), library.fileName());
-            EntryPoints found;
-            QStringList missing;
-            found.ibdev = resolve<IbdevFunction>(library, "ibdev", &missing);
-            found.ibconfig = resolve<IbconfigFunction>(library, "ibconfig", &missing);
-            found.ibrd = resolve<IbrdFunction>(library, "ibrd", &missing);
-            found.ibwrt = resolve<IbwrtFunction>(library, "ibwrt", &missing);
-            found.ibonl = resolve<IbonlFunction>(library, "ibonl", &missing);
-            found.findLstn = resolve<FindLstnFunction>(library, "FindLstn", &missing);
-            found.sendIfc = resolve<SendIfcFunction>(library, "SendIFC", &missing);
-            found.threadIbsta = resolve<ThreadValueFunction>(library, "ThreadIbsta", &missing);
-            found.threadIberr = resolve<ThreadValueFunction>(library, "ThreadIberr", &missing);
-            found.threadIbcnt = resolve<ThreadValueFunction>(library, "ThreadIbcnt", &missing);
-            if (!missing.isEmpty()) {
-                problems << missing;
-                return false;
-            }
-            entry = found;
-            return true;
-        },
-        &firstName, &anyLoaded);
-    if (usable) {
-        libraryUsable.store(true, std::memory_order_release);
-        return true;
-    }
-
-    if (!anyLoaded) {
-        *error = OvraGpibPort::tr("Error: Cannot load library %1.").arg(firstName);
-        qCritical().noquote() << *error;
-    } else {
-        *error = problems.join(QLatin1Char('\n'));
-    }
-    return false;
-}
-
-void gpibWrite(int descriptor, const QByteArray &bytes)
+// Writes the bytes with a line feed appended unless they end in one; a write that does not
+// complete cleanly is repeated once. Returns the status word of the last write.
+int gpibWrite(int descriptor, const QByteArray &bytes)
 {
     QByteArray data = bytes;
     if (!data.endsWith('\n'))
         data.append('\n');
-    const int status = entry.ibwrt(descriptor, data.constData(), data.size());
+    int status = entry.ibwrt(descriptor, data.constData(), long(data.size()));
     if (status != statusComplete) {
         QThread::msleep(retryDelayMs);
-        entry.ibwrt(descriptor, data.constData(), data.size());
+        status = entry.ibwrt(descriptor, data.constData(), long(data.size()));
     }
+    return status;
 }
 
-QByteArray gpibRead(int descriptor)
+// Reads one answer, trimmed of white space. *status receives the read's status word.
+QByteArray gpibRead(int descriptor, int *status = nullptr)
 {
     QByteArray buffer(readCount + 1, '\0');
-    entry.ibrd(descriptor, buffer.data(), readCount);
+    const int readStatus = entry.ibrd(descriptor, buffer.data(), long(readCount));
+    if (status)
+        *status = readStatus;
     // A count beyond the buffer would be a library fault; it must not reach past the buffer.
     const int count = qBound(0, entry.threadIbcnt(), readCount);
     buffer[count] = '\0';
     return QByteArray(buffer.constData()).trimmed();
+}
+
+// Whether the last call of this thread failed because no device listens at the address.
+bool noListenerAfter(int status)
+{
+    return (status & errorBit) != 0 && entry.threadIberr() == noListener;
 }
 
 int openDevice(int primaryAddress)
@@ -175,53 +114,82 @@ OvraGpibPort::OvraGpibPort(bool synchronous)
     : descriptor(0)
     , synchronous(synchronous)
     , online(false)
+    , answerRead(false)
 {
-    resolveAll(&libraryError);
+    QString problem;
+    library.load(&problem);
+    setErrorString(problem);
+    if (!synchronous) {
+        // One timer for the life of the port, not one per command.
+        answerTimer.setSingleShot(true);
+        answerTimer.setInterval(answerDelayMs);
+        connect(&answerTimer, &QTimer::timeout, this, &OvraBasePort::readyRead);
+    }
 }
 
 bool OvraGpibPort::connectToPort(const QString &address)
 {
     bool isNumber = false;
     const int primaryAddress = address.toInt(&isNumber, 10);
-    if (!isNumber || !libraryUsable.load(std::memory_order_acquire))
+    if (!library.isLoaded())
+        return false; // the loading problem stays the reason
+    if (!isNumber) {
+        setErrorString(tr("'%1' is not a GPIB primary address.").arg(address));
         return false;
+    }
+    primary = primaryAddress;
     descriptor = openDevice(primaryAddress);
     online = descriptor >= 0;
+    setErrorString(online ? QString()
+                          : tr("The GPIB library refused the device at address %1.").arg(address));
     return online;
-}
-
-void OvraGpibPort::waitForConnected(int msecs)
-{
-    Q_UNUSED(msecs)
 }
 
 void OvraGpibPort::write(const QByteArray &command)
 {
-    if (!libraryUsable.load(std::memory_order_acquire))
+    answer.clear();
+    answerRead = false;
+    if (!library.isLoaded())
         return;
     // Without a device of its own the port would write through the board descriptor to whichever
     // instrument is addressed at the moment.
     if (online)
-        gpibWrite(descriptor, command);
+        noteGone(gpibWrite(descriptor, command));
     if (!synchronous)
-        QTimer::singleShot(answerDelayMs, this, &OvraBasePort::readyRead);
+        answerTimer.start();
 }
 
-void OvraGpibPort::waitForReadyRead(int msecs)
+bool OvraGpibPort::waitForReadyRead(int msecs)
 {
     Q_UNUSED(msecs)
     QThread::msleep(answerDelayMs);
+    if (!online)
+        return false;
+    const int status = readAnswer();
+    // The instrument ends its answer with EOI; a read that ran into the device time-out has
+    // at most part of one.
+    return (status & errorBit) == 0 && (status & endBit) != 0;
 }
 
 QByteArray OvraGpibPort::read()
 {
-    if (!online)
-        return QByteArray();
-    return gpibRead(descriptor);
+    if (!answerRead && online)
+        readAnswer();
+    return answer;
+}
+
+int OvraGpibPort::readAnswer()
+{
+    int status = 0;
+    answer = gpibRead(descriptor, &status);
+    answerRead = true;
+    noteGone(status);
+    return status;
 }
 
 void OvraGpibPort::close()
 {
+    answerTimer.stop();
     // Once offline the descriptor may be handed to another device; it is not used again.
     if (online)
         entry.ibonl(descriptor, 0);
@@ -229,16 +197,10 @@ void OvraGpibPort::close()
     descriptor = 0;
 }
 
-QString OvraGpibPort::result()
+void OvraGpibPort::noteGone(int status)
 {
-    return QString();
-}
-
-QString OvraGpibPort::errorString()
-{
-    const QString error = libraryError;
-    libraryError.clear();
-    return error;
+    if (noListenerAfter(status))
+        setErrorString(tr("No instrument listens at GPIB address %1.").arg(primary));
 }
 
 ListenerList OvraGpibPort::findListener(QString *error)
@@ -248,7 +210,7 @@ ListenerList OvraGpibPort::findListener(QString *error)
         error = &ownError;
 
     ListenerList listeners;
-    if (!resolveAll(error))
+    if (!library.load(error))
         return listeners;
 
     Addr4882 addresses[highestPrimaryAddress + 1];

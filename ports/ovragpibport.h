@@ -4,6 +4,8 @@
 #include "listener.h"
 #include "ovrabaseport.h"
 
+#include <QTimer>
+
 // The link for instruments on a GPIB bus, through the NI-488.2 library loaded at run time. The
 // address is the instrument's primary address in decimal. An answer is read 100 ms after its
 // command.
@@ -21,26 +23,22 @@ public:
     explicit OvraGpibPort(bool synchronous);
 
     // Takes the device at the primary address online (time-out 300 ms, EOI with the last byte).
-    // Returns false when the address is not a decimal number, the library is not usable or the
-    // library refuses the device.
+    // Returns false when the library is not usable, the address is not a decimal number or the
+    // library refuses the device; errorString() then says which.
     bool connectToPort(const QString &address) override;
-    // Does nothing: the device is online at once.
-    void waitForConnected(int msecs) override;
     // Sends the bytes with a line feed appended unless they end in one; a write that does not
     // complete cleanly is repeated once after 20 ms. In signal-driven use readyRead() follows
     // 100 ms later, answer or not.
     void write(const QByteArray &command) override;
-    // Sleeps 100 ms, whatever msecs says.
-    void waitForReadyRead(int msecs) override;
-    // Reads the answer from the bus now, trimmed of white space; blocks up to the device
-    // time-out of 300 ms when the instrument has nothing to say, and then returns nothing.
+    // Sleeps 100 ms, whatever msecs says, then reads the answer from the bus (up to the device
+    // time-out of 300 ms when the instrument has nothing to say). Returns true when the
+    // instrument ended its answer (EOI); false for silence or an answer cut short.
+    bool waitForReadyRead(int msecs) override;
+    // The answer, trimmed of white space. Unless waitForReadyRead() read it, it is read from
+    // the bus now, which blocks up to the device time-out.
     QByteArray read() override;
     // Takes the device offline. Harmless when it is not online.
     void close() override;
-    // Always empty: silence cannot be told from an empty answer.
-    QString result() override;
-    // Returns the library loading problem once, then an empty string.
-    QString errorString() override;
 
     // Scans the bus for listeners (addresses 1 to 30, at most 30 of them) and asks each for its
     // identification. Blocks the calling thread, 300 ms for every silent listener. error is
@@ -49,12 +47,20 @@ public:
     static ListenerList findListener(QString *error);
 
 private:
+    // Reads the answer of the current exchange from the bus; returns the read's status word.
+    int readAnswer();
+    // Notes in errorString() that the instrument has left the bus, when the status says so.
+    void noteGone(int status);
+
     int descriptor;
     bool synchronous;
-    QString libraryError;
     // True from a successful connectToPort() until close(): only then does the port hold a
     // device of its own on the bus.
     bool online;
+    int primary = 0;
+    QByteArray answer;
+    bool answerRead;
+    QTimer answerTimer;
 };
 
 #endif // OVRAGPIBPORT_H

@@ -34,14 +34,21 @@ bool OvraSerialPort::connectToPort(const QString &address)
     device.setParity(QSerialPort::NoParity);
     device.setStopBits(QSerialPort::OneStop);
     device.setPortName(address);
-    if (device.isOpen())
+    this->address = address;
+    if (device.isOpen() || device.open(QIODevice::ReadWrite)) {
+        setErrorString(QString());
         return true;
-    return device.open(QIODevice::ReadWrite);
-}
-
-void OvraSerialPort::waitForConnected(int msecs)
-{
-    Q_UNUSED(msecs)
+    }
+    if (address.isEmpty())
+        setErrorString(tr("No serial port is selected."));
+    else if (device.error() == QSerialPort::DeviceNotFoundError)
+        setErrorString(tr("Serial port '%1' does not exist.").arg(address));
+    else if (device.error() == QSerialPort::PermissionError)
+        setErrorString(tr("Serial port '%1' is busy or not accessible: %2")
+                           .arg(address, device.errorString()));
+    else
+        setErrorString(tr("Serial port '%1' cannot be opened: %2").arg(address, device.errorString()));
+    return false;
 }
 
 void OvraSerialPort::write(const QByteArray &bytes)
@@ -49,8 +56,12 @@ void OvraSerialPort::write(const QByteArray &bytes)
     wrongEcho = false;
     echoState = 0;
     received.clear();
-    command = bytes.trimmed() + EndOfLine;
+    // Each exchange judges the device afresh: an error of an earlier one may have passed.
+    device.clearError();
+    command = framedLine(bytes);
     nextIndex = 0;
+    if (!device.isOpen())
+        return;
     if (wholeLineEcho || withoutEcho)
         device.write(command);
     else
@@ -110,30 +121,30 @@ void OvraSerialPort::serialReadyRead()
         emit readyRead();
 }
 
-void OvraSerialPort::waitForReadyRead(int msecs)
+bool OvraSerialPort::waitForReadyRead(int msecs)
 {
     QElapsedTimer clock;
     clock.start();
     for (;;) {
-        // A device that went away (a pty whose other side closed, an unplugged adapter) brings
-        // nothing more: waiting on it would spin. The exchange still takes its time, so a script
-        // looping on a dead line does not report empty answers as fast as it can.
-        if (!device.isOpen() || device.error() == QSerialPort::ResourceError) {
+        // A device that went away brings nothing more: waiting on it would spin. The exchange
+        // still takes its time, so a script looping on a dead line does not report empty answers
+        // as fast as it can.
+        if (deviceGone()) {
             if (clock.elapsed() < msecs)
                 QThread::msleep(ulong(msecs - clock.elapsed()));
-            return;
+            return false;
         }
         device.waitForReadyRead(msecs);
         if (!readWriteWithEcho()) {
             if (wholeLineEcho && clock.elapsed() >= msecs)
-                return;
+                return false;
             continue;
         }
         received += device.readAll();
         if (received.endsWith(EndOfLine))
-            return;
+            return true;
         if (clock.elapsed() >= msecs)
-            return;
+            return false;
     }
 }
 
@@ -151,6 +162,19 @@ void OvraSerialPort::close()
 QString OvraSerialPort::result()
 {
     return isCommunicationError() ? tr("Communication error.") : QString();
+}
+
+bool OvraSerialPort::deviceGone()
+{
+    // A device that has gone fails every read and write from then on (EIO); each wait on it
+    // would return at once.
+    const QSerialPort::SerialPortError error = device.error();
+    if (device.isOpen() && error != QSerialPort::ResourceError && error != QSerialPort::ReadError
+        && error != QSerialPort::WriteError)
+        return false;
+    if (errorString().isEmpty())
+        setErrorString(tr("Serial port '%1' is gone.").arg(address));
+    return true;
 }
 
 bool OvraSerialPort::isCommunicationError()

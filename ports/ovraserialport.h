@@ -22,12 +22,18 @@ class OvraSerialPort : public OvraBasePort
 public:
     OvraSerialPort(bool synchronous, bool wholeLineEcho, bool withoutEcho);
 
+    // Opens the device at 9600 baud, 8N1. On failure errorString() says whether the port is
+    // missing, busy or not accessible.
     bool connectToPort(const QString &address) override;
-    void waitForConnected(int msecs) override;
+    // Sends the trimmed command with EndOfLine, one character per echo or as a whole line.
     void write(const QByteArray &command) override;
-    void waitForReadyRead(int msecs) override;
+    // Runs the echo and collects the answer until it ends with EndOfLine (true) or the time is up
+    // (false); in the per-character mode a silent line costs one full wait per character.
+    bool waitForReadyRead(int msecs) override;
+    // The answer after the echo, EndOfLine included when it came; else what came so far.
     QByteArray read() override;
     void close() override;
+    // "Communication error." after a wrong or missing echo, otherwise empty.
     QString result() override;
 
 private slots:
@@ -37,6 +43,9 @@ private:
     void writeNextChar();
     bool readWriteWithEcho();
     bool isCommunicationError();
+    // True when the device has gone (an unplugged adapter, a pseudo-terminal whose far end
+    // closed); errorString() then says so.
+    bool deviceGone();
 
     int echoState;
     bool wholeLineEcho;
@@ -47,6 +56,8 @@ private:
     int nextIndex;
     bool wrongEcho;
     QByteArray received;
+    // The device as the caller named it, for the reasons given by errorString().
+    QString address;
 };
 
 #endif // OVRASERIALPORT_H

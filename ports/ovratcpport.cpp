@@ -1,11 +1,16 @@
 #include "ovratcpport.h"
 
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QStringList>
 #include <QThread>
 
 namespace {
 const quint16 defaultTcpPort = 10001;
+// An answer that grows beyond this without a line end is not collected further: a peer that
+// floods the link must not fill the memory.
+const int longestAnswer = 16 * 1024 * 1024;
 }
 
 TcpAddress splitTcpAddress(const QString &address)
@@ -22,6 +27,7 @@ TcpAddress splitTcpAddress(const QString &address)
 OvraTcpPort::OvraTcpPort(bool synchronous)
     : synchronous(synchronous)
     , commandSent(false)
+    , answerComplete(false)
 {
     if (!synchronous) {
         connect(&socket, &QTcpSocket::connected, this, &OvraTcpPort::connected);
@@ -33,26 +39,81 @@ bool OvraTcpPort::connectToPort(const QString &address)
 {
     const TcpAddress split = splitTcpAddress(address);
     commandSent = false;
+    peer = QStringLiteral("%1:%2").arg(split.host).arg(split.port);
+    if (split.host.isEmpty()) {
+        setErrorString(tr("No host is given."));
+        return false;
+    }
+    setErrorString(QString());
     socket.connectToHost(split.host, split.port, QIODevice::ReadWrite,
                          QAbstractSocket::AnyIPProtocol);
     return true;
 }
 
-void OvraTcpPort::waitForConnected(int msecs)
+bool OvraTcpPort::waitForConnected(int msecs)
 {
-    socket.waitForConnected(msecs);
+    if (socket.state() != QAbstractSocket::ConnectedState
+        && socket.state() != QAbstractSocket::UnconnectedState) {
+        // Through an event loop of the calling thread rather than the socket's own wait, which
+        // gives the attempt up when its time is over: a caller may wait in slices and look for a
+        // stop in between, while the connection is still being made.
+        QEventLoop loop;
+        QTimer slice;
+        slice.setSingleShot(true);
+        connect(&slice, &QTimer::timeout, &loop, &QEventLoop::quit);
+        connect(&socket, &QAbstractSocket::stateChanged, &loop, [&loop](QAbstractSocket::SocketState state) {
+            if (state == QAbstractSocket::ConnectedState || state == QAbstractSocket::UnconnectedState)
+                loop.quit();
+        });
+        slice.start(qMax(0, msecs));
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    switch (socket.state()) {
+    case QAbstractSocket::ConnectedState:
+        setErrorString(QString());
+        return true;
+    case QAbstractSocket::UnconnectedState:
+        noteConnectionProblem();
+        return false;
+    default:
+        return false; // still connecting: no reason yet
+    }
+}
+
+void OvraTcpPort::noteConnectionProblem()
+{
+    if (!errorString().isEmpty())
+        return;
+    switch (socket.error()) {
+    case QAbstractSocket::ConnectionRefusedError:
+        setErrorString(tr("The connection to %1 was refused.").arg(peer));
+        break;
+    case QAbstractSocket::HostNotFoundError:
+        setErrorString(tr("Host of %1 not found.").arg(peer));
+        break;
+    case QAbstractSocket::SocketTimeoutError:
+        setErrorString(tr("No connection to %1 in time.").arg(peer));
+        break;
+    case QAbstractSocket::RemoteHostClosedError:
+        setErrorString(tr("%1 closed the connection.").arg(peer));
+        break;
+    default:
+        setErrorString(tr("No connection to %1: %2").arg(peer, socket.errorString()));
+        break;
+    }
 }
 
 void OvraTcpPort::write(const QByteArray &bytes)
 {
     received.clear();
-    command = bytes.trimmed() + EndOfLine;
+    answerComplete = false;
+    command = framedLine(bytes);
     commandSent = false;
     if (synchronous && socket.state() == QAbstractSocket::ConnectedState) {
         // Without an event loop, the late rest of an earlier answer still waits in the socket;
         // it must not pass for the answer to this command.
         while (socket.waitForReadyRead(0))
-            ;
+            socket.readAll();
         socket.readAll();
     }
     if (socket.state() == QAbstractSocket::ConnectedState) {
@@ -62,19 +123,43 @@ void OvraTcpPort::write(const QByteArray &bytes)
     }
 }
 
-void OvraTcpPort::waitForReadyRead(int msecs)
+bool OvraTcpPort::collect()
+{
+    if (answerComplete || received.size() >= longestAnswer) {
+        socket.readAll();
+        return answerComplete;
+    }
+    const int searchFrom = received.size();
+    received += socket.readAll();
+    const int end = received.indexOf('\n', searchFrom);
+    if (end < 0)
+        return false;
+    received.truncate(end + 1);
+    answerComplete = true;
+    return true;
+}
+
+bool OvraTcpPort::waitForReadyRead(int msecs)
 {
     QElapsedTimer clock;
     clock.start();
-    if (socket.bytesAvailable() == 0)
-        socket.waitForReadyRead(msecs);
-    received = socket.readAll();
-    // A connection that is gone (refused, reset, closed) ends the wait at once, yet the exchange
-    // must still take its time: a script looping on a dead link would otherwise report empty
-    // answers as fast as the processor allows.
-    if (received.isEmpty() && socket.state() != QAbstractSocket::ConnectedState
-        && clock.elapsed() < msecs)
-        QThread::msleep(ulong(msecs - clock.elapsed()));
+    for (;;) {
+        if (collect())
+            return true;
+        if (socket.state() != QAbstractSocket::ConnectedState) {
+            noteConnectionProblem();
+            // A connection that is gone (refused, reset, closed) ends the wait at once, yet the
+            // exchange must still take its time: a script looping on a dead link would otherwise
+            // report empty answers as fast as the processor allows.
+            if (received.isEmpty() && clock.elapsed() < msecs)
+                QThread::msleep(ulong(msecs - clock.elapsed()));
+            return false;
+        }
+        const qint64 left = msecs - clock.elapsed();
+        if (left <= 0 || received.size() >= longestAnswer)
+            return false;
+        socket.waitForReadyRead(int(left));
+    }
 }
 
 QByteArray OvraTcpPort::read()
@@ -101,7 +186,8 @@ void OvraTcpPort::connected()
 
 void OvraTcpPort::socketReadyRead()
 {
-    received = socket.readAll();
+    if (answerComplete || !collect())
+        return;
     emit readyRead();
     close();
 }

@@ -16,12 +16,14 @@ struct TcpAddress
 TcpAddress splitTcpAddress(const QString &address);
 
 // The link for instruments reached over TCP, usually through a serial-to-Ethernet module. The
-// command goes out in one piece; the first chunk of data that comes back is the answer. The
-// address is "host:port"; without a port part the port is 10001, a port part that is not a
-// number from 0 to 65535 gives port 0 (which cannot connect).
+// command goes out in one piece; the answer is what comes back up to and including the first line
+// feed (with or without a carriage return before it). Whatever follows that line end belongs to
+// no command and is dropped. The address is "host:port"; without a port part the port is 10001, a
+// port part that is not a number from 0 to 65535 gives port 0 (which cannot connect).
 //
 // Signal-driven use carries one exchange per port: the command is held until the connection
-// stands, the first chunk of data is delivered by readyRead(), then the port closes itself.
+// stands, readyRead() comes once the answer is complete, then the port closes itself. An answer
+// that never completes gives no readyRead(); read() then returns what came.
 // Synchronous use keeps the connection open for any number of exchanges until close().
 class OvraTcpPort : public OvraBasePort
 {
@@ -30,18 +32,23 @@ class OvraTcpPort : public OvraBasePort
 public:
     explicit OvraTcpPort(bool synchronous);
 
-    // Starts connecting to the host and port of address; always returns true, the outcome shows
-    // later (a command that never went out makes result() a failure text).
+    // Starts connecting to the host and port of address. Returns false only for an address
+    // without a host; whether the connection comes about shows later.
     bool connectToPort(const QString &address) override;
-    // Blocks until the connection stands or msecs have passed.
-    void waitForConnected(int msecs) override;
+    // Blocks until the connection stands, fails, or msecs have passed. Returns whether it stands;
+    // when it failed, errorString() says why (refused, host not found, no route). When the time
+    // is up while the connection is still being made, returns false with an empty errorString()
+    // and the attempt goes on: call again to wait longer. Runs the calling thread's events
+    // meanwhile.
+    bool waitForConnected(int msecs) override;
     // Sends the trimmed command with EndOfLine at once if connected. Signal-driven, it is held
     // and sent when the connection comes about; synchronous, it is lost. In synchronous use the
     // bytes a previous answer left behind are discarded first.
     void write(const QByteArray &command) override;
-    // Blocks until the socket has data or msecs have passed, then takes all it holds.
-    void waitForReadyRead(int msecs) override;
-    // The last chunk as received, EndOfLine included; empty when nothing came.
+    // Collects the answer until its line end (true) or until msecs have passed or the connection
+    // has gone (false).
+    bool waitForReadyRead(int msecs) override;
+    // The answer with its line end; when none came, the bytes that came; empty when nothing came.
     QByteArray read() override;
     // Closes the connection if it is open.
     void close() override;
@@ -53,10 +60,17 @@ private slots:
     void socketReadyRead();
 
 private:
+    // Moves what the socket holds into received, up to the first line end; returns whether the
+    // answer is complete.
+    bool collect();
+    void noteConnectionProblem();
+
     bool synchronous;
     bool commandSent;
+    bool answerComplete;
     QByteArray command;
     QByteArray received;
+    QString peer;
     QTcpSocket socket;
 };
 

@@ -2,14 +2,8 @@
 #include "ovralibraryloader.h"
 
 #include <QDebug>
-#include <QLibrary>
-#include <QMutex>
-#include <QMutexLocker>
 #include <QStringList>
 #include <QThread>
-#include <QTimer>
-
-#include <atomic>
 
 namespace {
 
@@ -44,75 +38,36 @@ const unsigned int mostResources = 256;
 const int answerDelayMs = 100;
 const char usbInstruments[] = "USB?*INSTR";
 
+const ViStatus successTermChar = 0x3FFF0005;          // VI_SUCCESS_TERM_CHAR
+const ViStatus errorTimeout = ViStatus(0xBFFF0015);    // VI_ERROR_TMO
+const ViStatus errorNotFound = ViStatus(0xBFFF0011);   // VI_ERROR_RSRC_NFOUND
+
+// The entry-point table, process-wide: written once by the loader, then only read.
 struct EntryPoints
 {
-    OpenDefaultRmFunction viOpenDefaultRM = nullptr;
-    OpenFunction viOpen = nullptr;
-    CloseFunction viClose = nullptr;
-    WriteFunction viWrite = nullptr;
-    ReadFunction viRead = nullptr;
-    SetAttributeFunction viSetAttribute = nullptr;
-    FindRsrcFunction viFindRsrc = nullptr;
-    FindNextFunction viFindNext = nullptr;
+    LibraryFunction<OpenDefaultRmFunction> viOpenDefaultRM;
+    LibraryFunction<OpenFunction> viOpen;
+    LibraryFunction<CloseFunction> viClose;
+    LibraryFunction<WriteFunction> viWrite;
+    LibraryFunction<ReadFunction> viRead;
+    LibraryFunction<SetAttributeFunction> viSetAttribute;
+    LibraryFunction<FindRsrcFunction> viFindRsrc;
+    LibraryFunction<FindNextFunction> viFindNext;
 };
-
-// Process-wide, loaded the same way as the GPIB library: written once under loadMutex,
-// libraryUsable set last.
 EntryPoints entry;
-std::atomic<bool> libraryUsable(false);
-QMutex loadMutex;
-
-template<typename Function>
-Function resolve(QLibrary &library, const char *name, QStringList *missing)
-{
-    const QFunctionPointer function = library.resolve(name);
-    if (!function)
-        missing->append(QLatin1String(name));
-    return reinterpret_cast<Function>(function);
-}
 
 // Most operators have no VISA library: its absence is a note for the developer, not an error.
-bool loadVisa()
-{
-    if (libraryUsable.load(std::memory_order_acquire))
-        return true;
-
-    QMutexLocker locker(&loadMutex);
-    if (libraryUsable.load(std::memory_order_acquire))
-        return true;
-
-    QString firstName;
-    bool anyLoaded = false;
-    const bool usable = loadFirstUsableLibrary(
-        {{"visa", -1}, {"visa", 0}, {"rsvisa", -1}, {"rsvisa", 0}, {"iovisa", -1}, {"iovisa", 0}},
-        [](QLibrary &library) {
-            EntryPoints found;
-            QStringList missing;
-            found.viOpenDefaultRM = resolve<OpenDefaultRmFunction>(library, "viOpenDefaultRM", &missing);
-            found.viOpen = resolve<OpenFunction>(library, "viOpen", &missing);
-            found.viClose = resolve<CloseFunction>(library, "viClose", &missing);
-            found.viWrite = resolve<WriteFunction>(library, "viWrite", &missing);
-            found.viRead = resolve<ReadFunction>(library, "viRead", &missing);
-            found.viSetAttribute = resolve<SetAttributeFunction>(library, "viSetAttribute", &missing);
-            found.viFindRsrc = resolve<FindRsrcFunction>(library, "viFindRsrc", &missing);
-            found.viFindNext = resolve<FindNextFunction>(library, "viFindNext", &missing);
-            if (!missing.isEmpty()) {
-                qDebug() << "VISA library" << library.fileName() << "lacks" << missing;
-                return false;
-            }
-            qDebug().noquote() << "VISA library loaded:" << library.fileName();
-            entry = found;
-            return true;
-        },
-        &firstName, &anyLoaded);
-    if (usable) {
-        libraryUsable.store(true, std::memory_order_release);
-        return true;
-    }
-    if (!anyLoaded)
-        qDebug() << "No VISA library found; VISA instruments are not available.";
-    return false;
-}
+OvraLibraryLoader library({{"visa", -1}, {"visa", 0}, {"rsvisa", -1}, {"rsvisa", 0},
+                           {"iovisa", -1}, {"iovisa", 0}},
+                          {{"viOpenDefaultRM", &entry.viOpenDefaultRM.address},
+                           {"viOpen", &entry.viOpen.address},
+                           {"viClose", &entry.viClose.address},
+                           {"viWrite", &entry.viWrite.address},
+                           {"viRead", &entry.viRead.address},
+                           {"viSetAttribute", &entry.viSetAttribute.address},
+                           {"viFindRsrc", &entry.viFindRsrc.address},
+                           {"viFindNext", &entry.viFindNext.address}},
+                          QtDebugMsg);
 
 } // namespace
 
@@ -131,11 +86,14 @@ bool VisaCommunicator::openResourceManager()
 {
     if (resourceManager != 0)
         return true;
-    if (!loadVisa())
+    if (!library.load()) {
+        problem = OvraVisaPort::tr("No VISA library is available.");
         return false;
+    }
     ViSession session = 0;
     if (entry.viOpenDefaultRM(&session) < 0) {
         qDebug() << "VISA resource manager could not be opened.";
+        problem = OvraVisaPort::tr("The VISA resource manager cannot be opened.");
         return false;
     }
     resourceManager = session;
@@ -144,25 +102,37 @@ bool VisaCommunicator::openResourceManager()
 
 unsigned long VisaCommunicator::open(const QString &resource)
 {
+    problem.clear();
     if (!openResourceManager())
         return 0;
     ViSession session = 0;
     const QByteArray name = resource.toLatin1();
-    if (entry.viOpen(ViSession(resourceManager), name.constData(), 0, 0, &session) < 0)
+    const ViStatus status = entry.viOpen(ViSession(resourceManager), name.constData(), 0, 0, &session);
+    if (status < 0) {
+        problem = status == errorNotFound
+                      ? OvraVisaPort::tr("VISA resource '%1' not found.").arg(resource)
+                      : OvraVisaPort::tr("VISA resource '%1' cannot be opened (status %2).")
+                            .arg(resource, QString::number(quint32(status), 16));
         return 0;
+    }
     entry.viSetAttribute(session, attributeTimeout, readTimeoutMs);
     return session;
 }
 
+QString VisaCommunicator::errorString() const
+{
+    return problem;
+}
+
 void VisaCommunicator::close(unsigned long handle)
 {
-    if (handle != 0 && libraryUsable.load(std::memory_order_acquire))
+    if (handle != 0 && library.isLoaded())
         entry.viClose(ViSession(handle));
 }
 
 bool VisaCommunicator::send(unsigned long handle, const QByteArray &bytes)
 {
-    if (handle == 0 || !libraryUsable.load(std::memory_order_acquire))
+    if (handle == 0 || !library.isLoaded())
         return false;
     unsigned int written = 0;
     const ViStatus status = entry.viWrite(
@@ -171,14 +141,25 @@ bool VisaCommunicator::send(unsigned long handle, const QByteArray &bytes)
     return status >= 0 && written == unsigned(bytes.size());
 }
 
-QByteArray VisaCommunicator::read(unsigned long handle)
+QByteArray VisaCommunicator::read(unsigned long handle, ReadEnd *end)
 {
-    if (handle == 0 || !libraryUsable.load(std::memory_order_acquire))
+    if (end)
+        *end = ReadEnd::Failed;
+    if (handle == 0 || !library.isLoaded())
         return QByteArray();
     QByteArray buffer(answerBufferSize + 1, '\0');
     unsigned int count = 0;
-    entry.viRead(ViSession(handle), reinterpret_cast<unsigned char *>(buffer.data()),
-                 answerBufferSize, &count);
+    const ViStatus status = entry.viRead(ViSession(handle),
+                                         reinterpret_cast<unsigned char *>(buffer.data()),
+                                         answerBufferSize, &count);
+    if (end) {
+        // Success without more: the instrument ended its answer (END or the end character);
+        // a full buffer (another success code) holds only part of it.
+        if (status == 0 || status == successTermChar)
+            *end = ReadEnd::Complete;
+        else if (status >= 0 || status == errorTimeout)
+            *end = ReadEnd::Incomplete;
+    }
     buffer[qMin(count, answerBufferSize)] = '\0';
     return QByteArray(buffer.constData());
 }
@@ -200,7 +181,7 @@ ListenerList VisaCommunicator::scan()
 ListenerList VisaCommunicator::findInstrument(const char *expression, unsigned long session)
 {
     ListenerList listeners;
-    if (session == 0 || !libraryUsable.load(std::memory_order_acquire))
+    if (session == 0 || !library.isLoaded())
         return listeners;
 
     char name[resourceNameSize + 1] = {};
@@ -235,7 +216,14 @@ OvraVisaPort::OvraVisaPort(bool synchronous)
     : synchronous(synchronous)
     , handle(0)
     , communicator(new VisaCommunicator)
+    , answerRead(false)
 {
+    if (!synchronous) {
+        // One timer for the life of the port, not one per command.
+        answerTimer.setSingleShot(true);
+        answerTimer.setInterval(answerDelayMs);
+        connect(&answerTimer, &QTimer::timeout, this, &OvraBasePort::readyRead);
+    }
 }
 
 OvraVisaPort::~OvraVisaPort()
@@ -245,42 +233,58 @@ OvraVisaPort::~OvraVisaPort()
 
 bool OvraVisaPort::connectToPort(const QString &address)
 {
+    resource = address;
     handle = communicator->open(address);
+    setErrorString(communicator->errorString());
     return handle != 0;
-}
-
-void OvraVisaPort::waitForConnected(int msecs)
-{
-    Q_UNUSED(msecs)
 }
 
 void OvraVisaPort::write(const QByteArray &command)
 {
-    communicator->send(handle, command);
+    answer.clear();
+    answerRead = false;
+    if (!communicator->send(handle, command) && handle != 0)
+        noteGone();
     if (!synchronous)
-        QTimer::singleShot(answerDelayMs, this, &OvraBasePort::readyRead);
+        answerTimer.start();
 }
 
-void OvraVisaPort::waitForReadyRead(int msecs)
+bool OvraVisaPort::waitForReadyRead(int msecs)
 {
     Q_UNUSED(msecs)
     QThread::msleep(answerDelayMs);
+    if (handle == 0)
+        return false;
+    return readAnswer() == VisaCommunicator::ReadEnd::Complete;
 }
 
 QByteArray OvraVisaPort::read()
 {
-    return communicator->read(handle);
+    if (!answerRead && handle != 0)
+        readAnswer();
+    return answer;
+}
+
+VisaCommunicator::ReadEnd OvraVisaPort::readAnswer()
+{
+    VisaCommunicator::ReadEnd end = VisaCommunicator::ReadEnd::Failed;
+    answer = communicator->read(handle, &end);
+    answerRead = true;
+    if (end == VisaCommunicator::ReadEnd::Failed)
+        noteGone();
+    return end;
+}
+
+void OvraVisaPort::noteGone()
+{
+    setErrorString(tr("VISA resource '%1' is not available.").arg(resource));
 }
 
 void OvraVisaPort::close()
 {
+    answerTimer.stop();
     communicator->close(handle);
     handle = 0;
-}
-
-QString OvraVisaPort::result()
-{
-    return QString();
 }
 
 ListenerList OvraVisaPort::findListener()

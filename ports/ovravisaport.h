@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QTimer>
 
 // The one place where a VISA library is bound. The library (libvisa.so, librsvisa.so or
 // libiovisa.so, plain or with version 0) is loaded at run time, once per process and safely from
@@ -19,14 +20,21 @@ public:
     VisaCommunicator();
     ~VisaCommunicator();
 
-    // Opens a connection to the resource; 0 on failure.
+    // How a read ended: the instrument ended its answer, the read stopped before that (time-out,
+    // full buffer), or it failed (no connection, the resource gone).
+    enum class ReadEnd { Complete, Incomplete, Failed };
+
+    // Opens a connection to the resource; 0 on failure, and errorString() then says why.
     unsigned long open(const QString &resource);
+    // Why the last open() failed (no library, resource not found, ...); empty after a success.
+    QString errorString() const;
     // Closes the connection; does nothing for 0.
     void close(unsigned long handle);
     // Writes the bytes; true on success.
     bool send(unsigned long handle, const QByteArray &bytes);
-    // Reads one answer of at most 2048 bytes, up to its first zero byte; empty on time-out.
-    QByteArray read(unsigned long handle);
+    // Reads one answer of at most 2048 bytes, up to its first zero byte; what came before a
+    // time-out, possibly nothing. end, when given, receives how the read ended.
+    QByteArray read(unsigned long handle, ReadEnd *end = nullptr);
     // Sends "*IDN?" and reads the answer; empty when sending failed.
     QByteArray description(unsigned long handle);
     // The USB instruments reachable through VISA, each with its identification trimmed of white
@@ -43,6 +51,7 @@ private:
     bool openResourceManager();
 
     unsigned long resourceManager;
+    QString problem;
 };
 
 // The link for instruments addressed by a VISA resource name, such as USB instruments. An answer
@@ -55,21 +64,21 @@ public:
     explicit OvraVisaPort(bool synchronous);
     ~OvraVisaPort() override;
 
-    // Opens the resource; false when it cannot be opened or no VISA library is present.
+    // Opens the resource; false when it cannot be opened or no VISA library is present, and
+    // errorString() then says which.
     bool connectToPort(const QString &address) override;
-    // Does nothing.
-    void waitForConnected(int msecs) override;
     // Sends the bytes unchanged. In signal-driven use readyRead() follows 100 ms later, whether
     // or not the port is open or anything can be read.
     void write(const QByteArray &command) override;
-    // Sleeps 100 ms, whatever msecs says.
-    void waitForReadyRead(int msecs) override;
-    // Reads the answer now; empty when the port is closed or the instrument stayed silent.
+    // Sleeps 100 ms, whatever msecs says, then reads the answer (waiting up to 500 ms for a
+    // silent instrument). Returns true when the instrument ended its answer; false for silence,
+    // an answer cut short or a resource that has gone.
+    bool waitForReadyRead(int msecs) override;
+    // The answer; unless waitForReadyRead() read it, it is read now. Empty when the port is
+    // closed or the instrument stayed silent.
     QByteArray read() override;
     // Closes the connection. Harmless when it is not open.
     void close() override;
-    // Always empty.
-    QString result() override;
 
     // The USB instruments reachable through VISA, each with its identification.
     static ListenerList findListener();
@@ -79,9 +88,16 @@ public:
     static bool isVisaAddress(const QString &address);
 
 private:
+    VisaCommunicator::ReadEnd readAnswer();
+    void noteGone();
+
     bool synchronous;
     unsigned long handle;
     VisaCommunicator *communicator;
+    QString resource;
+    QByteArray answer;
+    bool answerRead;
+    QTimer answerTimer;
 };
 
 #endif // OVRAVISAPORT_H

@@ -16,6 +16,7 @@ const QString commandRelaxed = QStringLiteral("RELAXED");
 const QString commandComment = QStringLiteral("//");
 
 const int connectWaitMsecs = 30000;
+const int connectSliceMsecs = 100;
 const int answerWaitMsecs = 1000;
 }
 
@@ -156,9 +157,26 @@ void ScriptThread::abort()
 
 OvraBasePort *ScriptThread::createPort() const
 {
-    OvraBasePort *port = createLink(link, true);
-    port->connectToPort(link.address());
-    return port;
+    return createLink(link, true);
+}
+
+bool ScriptThread::connectLink(OvraBasePort *port)
+{
+    if (!port->connectToPort(link.address()))
+        return false;
+    // In slices, so that a stop is seen while the connection is being made.
+    QDeadlineTimer deadline(connectWaitMsecs);
+    for (;;) {
+        const int slice = int(qBound<qint64>(0, deadline.remainingTime(), connectSliceMsecs));
+        if (port->waitForConnected(slice))
+            return true;
+        if (!port->errorString().isEmpty() || stopRequested)
+            return false;
+        if (deadline.hasExpired()) {
+            connectTimedOut = true;
+            return false;
+        }
+    }
 }
 
 void ScriptThread::run()
@@ -166,35 +184,41 @@ void ScriptThread::run()
     emit started(tr("Script started."));
     errorCount = 0;
     strictMode = true;
+    linkFailed = false;
+    connectTimedOut = false;
 
     OvraBasePort *port = createPort();
-    if (port) {
-        // A link that cannot work at all (the GPIB library is missing) says why, instead of
-        // letting every command look as if it had gone out.
-        const QString setUpError = port->errorString();
-        if (!setUpError.isEmpty())
-            reportData(setUpError, QColor(Qt::red));
-        port->waitForConnected(connectWaitMsecs);
+    if (connectLink(port)) {
+        handleCommands(port, initCommands, false);
+        while (!stopRequested) {
+            passDidWork = false;
+            handleCommands(port, loopCommands, false);
+            if (!passDidWork && !stopRequested)
+                msleep(1);
+        }
+        inExitList = true;
+        emit exitListStarted();
+        handleCommands(port, exitCommands, true);
+        inExitList = false;
+    } else {
+        // Nothing is sent into a link that does not stand, the exit list neither.
+        linkFailed = true;
+        QString reason = port->errorString();
+        if (reason.isEmpty() && connectTimedOut)
+            reason = tr("No connection within %1 s.").arg(connectWaitMsecs / 1000);
+        if (reason.isEmpty())
+            reportData(tr("Stopped while connecting to '%1'; nothing was sent, the exit list neither.")
+                           .arg(link.address()), QColor(Qt::red));
+        else
+            reportData(tr("The link to '%1' cannot be used: %2").arg(link.address(), reason),
+                       QColor(Qt::red));
     }
+    port->close();
+    delete port;
 
-    handleCommands(port, initCommands, false);
-    while (!stopRequested) {
-        passDidWork = false;
-        handleCommands(port, loopCommands, false);
-        if (!passDidWork && !stopRequested)
-            msleep(1);
-    }
-    inExitList = true;
-    emit exitListStarted();
-    handleCommands(port, exitCommands, true);
-    inExitList = false;
-
-    if (port) {
-        port->close();
-        delete port;
-    }
-
-    if (errorCount > 0)
+    if (linkFailed)
+        emit finished(tr("Script finished without reaching the instrument."), QColor(Qt::red));
+    else if (errorCount > 0)
         emit finished(tr("Script finished with %1 errors.").arg(errorCount), QColor(Qt::red));
     else
         emit finished(tr("Script finished."), QColor(Qt::darkGreen));
@@ -232,12 +256,17 @@ void ScriptThread::handleSingleCommand(OvraBasePort *port, const QString &line, 
     }
     if (command.startsWith(commandComment))
         return;
+    // The keyword's text runs from its first field to the end of the line: TABs before the first
+    // field must not shift it.
+    int fieldStart = 0;
+    while (line.at(fieldStart) == QLatin1Char('\t'))
+        ++fieldStart;
     if (command.startsWith(commandEcho)) {
-        reportData(line.mid(commandEcho.size()).trimmed(), QColor(Qt::darkMagenta));
+        reportData(line.mid(fieldStart + commandEcho.size()).trimmed(), QColor(Qt::darkMagenta));
         return;
     }
     if (command.startsWith(commandSleep)) {
-        const quint64 msecs = line.mid(commandSleep.size()).trimmed().toULongLong();
+        const quint64 msecs = line.mid(fieldStart + commandSleep.size()).trimmed().toULongLong();
         reportCommand(tr("Sleeping for %1 ms...").arg(msecs));
         pause(msecs);
         return;

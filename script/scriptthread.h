@@ -73,6 +73,10 @@ public:
 
     // The failed checks of the last run; valid once the run has ended.
     int lastErrorCount() const { return errorCount; }
+    // Whether the last run could not use its link (it could not be opened, did not stand within
+    // 30 s, or the run was stopped before it stood); nothing was sent then. Valid once the run
+    // has ended.
+    bool lastLinkFailed() const { return linkFailed; }
 
     QStringList initCommandList() const { return initCommands; }
     QStringList loopCommandList() const { return loopCommands; }
@@ -91,11 +95,14 @@ signals:
 
 protected:
     void run() override;
-    // The link of one run, connecting or connected; run() owns and deletes it. A test may supply
-    // a link of its own.
+    // The link of one run, not yet connected: run() connects it to the settings' address, owns
+    // it and deletes it. A test may supply a link of its own.
     virtual OvraBasePort *createPort() const;
 
 private:
+    // Opens the link and waits up to 30 s for it to stand, ending early on a stop. Returns
+    // whether it stands.
+    bool connectLink(OvraBasePort *port);
     void handleCommands(OvraBasePort *port, const QStringList &commands, bool force);
     void handleSingleCommand(OvraBasePort *port, const QString &line, bool force);
     void pause(quint64 msecs);
@@ -105,6 +112,8 @@ private:
     void waitForRoomForEntry();
 
     int errorCount;
+    bool linkFailed = false;
+    bool connectTimedOut = false;
     std::atomic<bool> stopRequested;
     bool strictMode;
     LinkSettings link;

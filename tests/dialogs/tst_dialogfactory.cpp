@@ -123,10 +123,18 @@ void TestDialogFactory::fill_data()
                                      << true << true << "-2" << "-0.5" << "-3" << "-10" << true;
     QTest::newRow("seven fields use six") << "1;5;0.5;1;100;0;1" << true << true << "5" << "0.5"
                                           << "1" << "100" << false;
-    QTest::newRow("unreadable values are 0") << "on;five;1,5;x;nan;yes" << true << false << "0"
-                                             << "0" << "0" << "0" << false;
-    QTest::newRow("empty fields are 0") << ";;;;;" << true << false << "0" << "0" << "0" << "0"
-                                        << false;
+    // What cannot be read as a number is shown as the instrument sent it (units removed), never
+    // as a 0 the instrument did not send; a switch that cannot be read is off.
+    QTest::newRow("infinite, not a number, beyond range") << "1;5;inf;nan;1e999;1" << true << true
+                                                          << "5" << "inf" << "nan" << "1e999" << true;
+    QTest::newRow("with units, beyond range") << "1;5;infs;-infs;1e999V/s;1" << true << true
+                                              << "5" << "inf" << "-inf" << "1e999" << true;
+    QTest::newRow("text and a decimal comma") << "on;five;1,5;x;nan;yes" << true << false << "five"
+                                              << "1,5" << "x" << "nan" << false;
+    QTest::newRow("number field beyond the integers") << "1;99999999999;0.5;1;100;1" << true << true
+                                                      << "99999999999" << "0.5" << "1" << "100" << true;
+    QTest::newRow("empty fields stay empty") << ";;;;;" << true << false << "" << "" << "" << ""
+                                             << false;
     QTest::newRow("five fields") << "1;5;0.5s;1.0s;100V/s" << false << false << "" << "" << ""
                                  << "" << false;
     QTest::newRow("empty answer") << "" << false << false << "" << "" << "" << "" << false;

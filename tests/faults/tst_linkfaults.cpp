@@ -145,8 +145,7 @@ void TestLinkFaults::scriptFaults_data()
             << QStringList{":MEAS:VOLT?", QStringLiteral("A\u00e4\u00ff")} << good << QColor(Qt::darkGreen);
         QTest::addRow("10 MB answer, then more commands, %s", link)
             << serial << QStringList{"--huge", "10485760"}
-            // Over TCP only the first chunk is the answer, and the rest of a huge one may still
-            // be arriving for the next commands: those are sent and the run ends normally.
+            // The huge answer is collected up to its line end; the next commands get their own.
             << QByteArray(":MEAS:VOLT?\nSLEEP 500\n*IDN?\n*IDN?\nSTOP\n") << false
             << QStringList{":MEAS:VOLT?", "*IDN?", "*IDN?"} << good << QColor(Qt::darkGreen);
         QTest::addRow("endless answer, %s", link)

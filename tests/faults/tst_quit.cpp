@@ -47,6 +47,17 @@ private:
 
 namespace {
 const int flashMs = 2500;
+
+// The connect-wait rows need a host that never answers, which only a namespace of the test's own
+// can give (tests/common/run-with-unreachable-host.sh).
+#define skipWithoutUnreachableHost()                                                             \
+    do {                                                                                         \
+        QFETCH(QString, link);                                                                   \
+        if (link == QLatin1String("unreachable") && !qEnvironmentVariableIsSet("OVRA_UNREACHABLE_HOST")) \
+            QSKIP(qPrintable(QStringLiteral("no unreachable host: %1")                           \
+                                 .arg(qEnvironmentVariable("OVRA_UNREACHABLE_MISSING",           \
+                                                           QStringLiteral("not run in its namespace"))))); \
+    } while (false)
 }
 
 void TestQuit::initTestCase()
@@ -63,7 +74,7 @@ void TestQuit::initTestCase()
 // The states both tables share.
 static void addStateColumns()
 {
-    QTest::addColumn<QString>("link");         // "tcp", "gpib"
+    QTest::addColumn<QString>("link");         // "tcp", "gpib", "pty", "unreachable" (a host that never answers)
     QTest::addColumn<QStringList>("simArguments");
     QTest::addColumn<QByteArray>("script");    // empty: no script runs
     QTest::addColumn<QString>("command");      // an interactive command sent before quitting
@@ -93,6 +104,9 @@ void TestQuit::quitInEveryState_data()
     QTest::newRow("exit list with a long pause, second quit: ends at once")
         << "tcp" << QStringList() << QByteArray("STOP\nEXIT:\nSLEEP 600000\n:CONF:ARC:NUM 0\nECHO safe state\n")
         << QString() << "Sleeping for 600000 ms..." << false << "" << 2 << false;
+    QTest::newRow("script in the connect wait")
+        << "unreachable" << QStringList() << QByteArray("LOOP:\n*IDN?\n") + exitList << QString()
+        << "Script started." << false << "" << 1 << false;
     QTest::newRow("GPIB scan") << "gpib" << QStringList() << QByteArray() << QString() << QString() << true << "" << 1 << false;
     QTest::newRow("GPIB script in a pause")
         << "gpib" << QStringList() << QByteArray("LOOP:\n*IDN?\nSLEEP 600000\nEXIT:\nECHO safe state\n")
@@ -121,6 +135,9 @@ void TestQuit::stopInEveryState_data()
     QTest::newRow("GPIB script in a pause")
         << "gpib" << QStringList() << QByteArray("LOOP:\n*IDN?\nSLEEP 600000\nEXIT:\nECHO safe state\n")
         << QString() << "Sleeping for 600000 ms..." << false << "" << 1 << true;
+    QTest::newRow("connect wait")
+        << "unreachable" << QStringList() << QByteArray("LOOP:\n*IDN?\n") + exitList << QString()
+        << "Script started." << false << "" << 1 << false;
 }
 
 bool TestQuit::startFlasher(WindowFixture *window, Simulator *simulator)
@@ -157,6 +174,9 @@ bool TestQuit::reachState(WindowFixture *window, Simulator *simulator)
         if (!simulator->start(simArguments << "--tcp" << "0" << "--log"))
             return false;
         window->useTcp(simulator->tcpPort());
+    } else if (link == QLatin1String("unreachable")) {
+        window->useTcp(10001);
+        window->child<QLineEdit>("host")->setText(qEnvironmentVariable("OVRA_UNREACHABLE_HOST"));
     } else {
         window->child<QTabWidget>("interfaceTabs")->setCurrentIndex(1); // the picker scans
         if (!window->waitFor([&] { return !window->child<GpibPortComboBox>("gpibAddress")->currentAddress().isEmpty(); }, 10000))
@@ -178,6 +198,7 @@ void TestQuit::quitInEveryState()
     QFETCH(int, presses);
     QFETCH(bool, exitListWhole);
 
+    skipWithoutUnreachableHost();
     Simulator simulator;
     auto *window = new WindowFixture;
     QVERIFY(reachState(window, &simulator));
@@ -248,6 +269,7 @@ void TestQuit::stopInEveryState()
     QFETCH(QString, link);
     QFETCH(bool, exitListWhole);
 
+    skipWithoutUnreachableHost();
     Simulator simulator;
     WindowFixture window(WindowFixture::closed);
     window.open();
@@ -267,6 +289,10 @@ void TestQuit::stopInEveryState()
     QVERIFY(window.status().endsWith(QLatin1String("Script finished.")));
     if (link == QLatin1String("tcp"))
         QTRY_VERIFY_WITH_TIMEOUT(simulator.trace().contains(QLatin1String("in:  :CONF:ARC:NUM 0\\r\\n")), 5000);
+    if (link == QLatin1String("unreachable"))
+        QVERIFY(window.logContains(QStringLiteral("Stopped while connecting to '%1:10001'; nothing was sent, "
+                                                  "the exit list neither.").arg(qEnvironmentVariable("OVRA_UNREACHABLE_HOST")),
+                                   Qt::red));
 }
 
 int main(int argc, char **argv)

@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <strings.h>
+#include <time.h>
 
 static void copy_text(char *target, size_t size, const char *source, size_t count)
 {
@@ -18,6 +19,39 @@ static void set_answer(struct double_instrument *instrument, const char *text)
 {
     snprintf(instrument->answer, sizeof instrument->answer, "%s\r\n", text);
     instrument->answer_pending = 1;
+    instrument->answered_at_us = double_now_us();
+}
+
+long long double_now_us(void)
+{
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return (long long)now.tv_sec * 1000000 + now.tv_nsec / 1000;
+}
+
+int double_instrument_take(const struct double_instrument *instrument, int timeout_ms,
+                           size_t *length, int *wait_ms)
+{
+    const size_t whole = strlen(instrument->answer);
+    *length = whole;
+    *wait_ms = 0;
+    if (instrument->shape == DOUBLE_CUT_SHORT) {
+        *length = whole / 2;
+        *wait_ms = timeout_ms;
+        return 0;
+    }
+    if (instrument->shape == DOUBLE_SPLIT) {
+        const long long rest_at = instrument->answered_at_us + DOUBLE_SPLIT_GAP_MS * 1000LL;
+        const long long left_us = rest_at - double_now_us();
+        if (left_us > (long long)timeout_ms * 1000) {
+            *length = whole / 2;
+            *wait_ms = timeout_ms;
+            return 0;
+        }
+        if (left_us > 0)
+            *wait_ms = (int)((left_us + 999) / 1000);
+    }
+    return 1;
 }
 
 void double_instrument_command(struct double_instrument *instrument, const char *bytes,

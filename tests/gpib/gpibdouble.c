@@ -59,9 +59,7 @@ static __thread int ibcnt;
 
 static long long now_us(void)
 {
-    struct timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return (long long)now.tv_sec * 1000000 + now.tv_nsec / 1000;
+    return double_now_us();
 }
 
 static void log_line(const char *line)
@@ -219,13 +217,20 @@ int ibrd(int ud, void *buffer, long count)
         fail(EABO);
         ibsta = status = ERR | TIMO;
     } else {
-        size_t length = strlen(listener->instrument.answer);
+        size_t length = 0;
+        const int ends = double_instrument_take(&listener->instrument, device->timeout_ms,
+                                                &length, &wait_ms);
         if ((long)length > count)
             length = (size_t)count;
         memcpy(buffer, listener->instrument.answer, length);
         listener->instrument.answer_pending = 0;
         ibcnt = (int)length;
-        ibsta = status = CMPL | END;
+        if (ends) {
+            ibsta = status = CMPL | END;
+        } else {
+            iberr = EABO;
+            ibsta = status = ERR | TIMO;
+        }
     }
     char line[96];
     snprintf(line, sizeof line, "ibrd %d %ld -> %d", ud, count, ibcnt);
@@ -308,6 +313,27 @@ void gpibdouble_set_bus(const char *text)
 {
     pthread_mutex_lock(&lock);
     set_bus_locked(text);
+    pthread_mutex_unlock(&lock);
+}
+
+/* The shape of the answers of the listener at the primary address (enum double_shape). */
+void gpibdouble_set_answer_shape(int primary, int shape)
+{
+    pthread_mutex_lock(&lock);
+    struct listener *listener = listener_at(primary);
+    if (listener != NULL)
+        listener->instrument.shape = shape;
+    pthread_mutex_unlock(&lock);
+}
+
+/* The listener at the primary address leaves the bus, as an instrument that is switched off;
+ * devices opened for it stay, and every call on them fails with ENOL. */
+void gpibdouble_unplug(int primary)
+{
+    pthread_mutex_lock(&lock);
+    struct listener *listener = listener_at(primary);
+    if (listener != NULL)
+        listener->reported = -1;
     pthread_mutex_unlock(&lock);
 }
 

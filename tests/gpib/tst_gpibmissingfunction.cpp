@@ -11,7 +11,7 @@ class TestGpibMissingFunction : public QObject
 
 private slots:
     void initTestCase();
-    void portReportsTheMissingFunctionOnce();
+    void portGivesTheMissingFunction();
     void scanReportsTheMissingFunction();
 
 private:
@@ -28,13 +28,13 @@ void TestGpibMissingFunction::initTestCase()
     bus.clearCalls();
 }
 
-void TestGpibMissingFunction::portReportsTheMissingFunctionOnce()
+void TestGpibMissingFunction::portGivesTheMissingFunction()
 {
     QTest::ignoreMessage(QtCriticalMsg, qPrintable(problem));
     OvraGpibPort port(false);
     QCOMPARE(port.errorString(), problem);
-    QCOMPARE(port.errorString(), QString());
     QVERIFY(!port.connectToPort("5"));
+    QCOMPARE(port.errorString(), problem);
     port.write("*IDN?");
     QCOMPARE(port.read(), QByteArray());
     port.close();

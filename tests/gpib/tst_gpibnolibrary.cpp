@@ -13,7 +13,7 @@ class TestGpibNoLibrary : public QObject
 
 private slots:
     void initTestCase();
-    void gpibPortReportsMissingLibraryOnce();
+    void gpibPortGivesTheLoadingProblem();
     void gpibPortStaysInert_data();
     void gpibPortStaysInert();
     void scanRepeatsTheAttempt();
@@ -35,12 +35,15 @@ void TestGpibNoLibrary::initTestCase()
     }
 }
 
-void TestGpibNoLibrary::gpibPortReportsMissingLibraryOnce()
+// The loading problem is the reason the link cannot be opened, for as long as it lasts.
+void TestGpibNoLibrary::gpibPortGivesTheLoadingProblem()
 {
     QTest::ignoreMessage(QtCriticalMsg, qPrintable(missing));
     OvraGpibPort port(false);
     QCOMPARE(port.errorString(), missing);
-    QCOMPARE(port.errorString(), QString());
+    QVERIFY(!port.connectToPort("5"));
+    QVERIFY(!port.waitForConnected(1000));
+    QCOMPARE(port.errorString(), missing);
 }
 
 void TestGpibNoLibrary::gpibPortStaysInert_data()
@@ -112,9 +115,11 @@ void TestGpibNoLibrary::visaPortIsInert()
     OvraVisaPort port(synchronous);
     QSignalSpy readyRead(&port, &OvraBasePort::readyRead);
     QVERIFY(!port.connectToPort("USB0::0x1AB1::0x0E11::HV0001::INSTR"));
+    QCOMPARE(port.errorString(), QStringLiteral("No VISA library is available."));
+    QVERIFY(!port.waitForConnected(1000));
     port.write("*IDN?");
     if (synchronous) {
-        port.waitForReadyRead(0);
+        QVERIFY(!port.waitForReadyRead(0));
         QTest::qWait(300);
         QCOMPARE(readyRead.count(), 0);
     } else {
@@ -122,7 +127,6 @@ void TestGpibNoLibrary::visaPortIsInert()
     }
     QCOMPARE(port.read(), QByteArray());
     QCOMPARE(port.result(), QString());
-    QCOMPARE(port.errorString(), QString());
     port.close();
     QVERIFY(OvraVisaPort::findListener().isEmpty());
 }

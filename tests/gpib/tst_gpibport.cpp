@@ -4,7 +4,9 @@
 #include <QElapsedTimer>
 #include <QtTest>
 
-// The GPIB link and the bus scan against the library double, loaded through the search path.
+// What only the GPIB link has, against the library double loaded through the search path: its
+// call sequence and constants, the repeated write, the read inside the wait, the fixed 100 ms
+// signal, and the bus scan. The contract all links share is proven in tst_portcontract.
 class TestGpibPort : public QObject
 {
     Q_OBJECT
@@ -14,7 +16,6 @@ private slots:
     void init();
     void cleanup();
 
-    void libraryLoadsWithoutError();
     void connectAndClose_data();
     void connectAndClose();
     void writeFraming_data();
@@ -25,7 +26,6 @@ private slots:
     void readAnswer();
     void readyReadAfterWrite_data();
     void readyReadAfterWrite();
-    void scriptExchanges();
     void scanCallSequence();
     void scanResults_data();
     void scanResults();
@@ -48,13 +48,6 @@ void TestGpibPort::init()
 void TestGpibPort::cleanup()
 {
     QCOMPARE(bus.devicesOnline(), 0);
-}
-
-void TestGpibPort::libraryLoadsWithoutError()
-{
-    OvraGpibPort port(false);
-    QCOMPARE(port.errorString(), QString());
-    QCOMPARE(port.result(), QString());
 }
 
 void TestGpibPort::connectAndClose_data()
@@ -99,10 +92,6 @@ void TestGpibPort::writeFraming_data()
 
     QTest::newRow("line feed appended") << QByteArray(":SYS:ERR?")
                                         << R"(ibwrt 1 ":SYS:ERR?\n" 10 -> 0x100)";
-    QTest::newRow("line end kept") << QByteArray(":VOLT 5\r\n")
-                                   << R"(ibwrt 1 ":VOLT 5\r\n" 9 -> 0x100)";
-    QTest::newRow("blanks not trimmed") << QByteArray(" *IDN? ")
-                                        << R"(ibwrt 1 " *IDN? \n" 8 -> 0x100)";
     QTest::newRow("empty command") << QByteArray() << R"(ibwrt 1 "\n" 1 -> 0x100)";
 }
 
@@ -167,6 +156,7 @@ void TestGpibPort::readAnswer_data()
     QTest::newRow("silent listener") << "9" << QByteArray() << "ibrd 1 32768 -> 0";
 }
 
+// The wait reads the answer from the bus, once; read() then gives it without another bus read.
 void TestGpibPort::readAnswer()
 {
     QFETCH(QString, address);
@@ -176,8 +166,10 @@ void TestGpibPort::readAnswer()
     OvraGpibPort port(true);
     QVERIFY(port.connectToPort(address));
     port.write("*IDN?");
-    port.waitForReadyRead(1000);
     bus.clearCalls();
+    QCOMPARE(port.waitForReadyRead(1000), !answer.isEmpty());
+    QCOMPARE(bus.calls(), QStringList{readCall});
+    QCOMPARE(port.read(), answer);
     QCOMPARE(port.read(), answer);
     QCOMPARE(bus.calls(), QStringList{readCall});
     QCOMPARE(port.result(), QString());
@@ -204,7 +196,7 @@ void TestGpibPort::readyReadAfterWrite()
     clock.start();
     port.write(":VOLT 10");
     if (synchronous) {
-        port.waitForReadyRead(0);
+        QVERIFY(!port.waitForReadyRead(0));
         QVERIFY(clock.elapsed() >= 100);
         QTest::qWait(300);
         QCOMPARE(readyRead.count(), 0);
@@ -213,22 +205,6 @@ void TestGpibPort::readyReadAfterWrite()
         QVERIFY(clock.elapsed() >= 100);
         QCOMPARE(readyRead.count(), 1);
     }
-    port.close();
-}
-
-// The way the script runner drives the link: a set command without an answer, then a query.
-void TestGpibPort::scriptExchanges()
-{
-    OvraGpibPort port(false);
-    QVERIFY(port.connectToPort("5"));
-    port.waitForConnected(1000);
-    port.write(":VOLT 100");
-    port.waitForReadyRead(1000);
-    QCOMPARE(port.read(), QByteArray());
-    QCOMPARE(port.result(), QString());
-    port.write(":VOLT?");
-    port.waitForReadyRead(1000);
-    QCOMPARE(port.read(), QByteArray("100"));
     port.close();
 }
 

@@ -5,9 +5,11 @@
 
 #include <memory>
 
-// The VISA link against the VISA library double (two USB instruments that answer, one silent USB
-// instrument, one network instrument), loaded through the search path. Session numbers are the
-// double's: the resource manager is 100, the instrument opened next 101.
+// What only the VISA link has, against the VISA library double (two USB instruments that answer,
+// one silent USB instrument, one network instrument) loaded through the search path: its call
+// sequence and read time-out, the addresses it serves, and the resource scan. Session numbers are
+// the double's: the resource manager is 100, the instrument opened next 101. The contract all
+// links share is proven in tst_portcontract.
 class TestVisaPort : public QObject
 {
     Q_OBJECT
@@ -40,6 +42,7 @@ void TestVisaPort::initTestCase()
 
 void TestVisaPort::init()
 {
+    visa.reset();
     visa.clearCalls();
 }
 
@@ -90,7 +93,7 @@ void TestVisaPort::exchange()
     QVERIFY(port->connectToPort(resource));
     port->write("*IDN?");
     if (synchronous)
-        port->waitForReadyRead(0);
+        QCOMPARE(port->waitForReadyRead(0), !answer.isEmpty());
     else
         QVERIFY(readyRead.wait(2000));
     QCOMPARE(port->read(), answer);
@@ -120,6 +123,8 @@ void TestVisaPort::unknownResource()
     OvraVisaPort port(false);
     QSignalSpy readyRead(&port, &OvraBasePort::readyRead);
     QVERIFY(!port.connectToPort("USB0::0x9999::0x9999::NONE::INSTR"));
+    QCOMPARE(port.errorString(),
+             QStringLiteral("VISA resource 'USB0::0x9999::0x9999::NONE::INSTR' not found."));
     port.write("*IDN?");
     QVERIFY(readyRead.wait(2000));
     QCOMPARE(port.read(), QByteArray());

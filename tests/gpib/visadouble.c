@@ -17,6 +17,7 @@ typedef unsigned int ViSession;
 #define VI_ERROR_INV_OBJECT ((ViStatus)0xBFFF000E)
 #define VI_ERROR_RSRC_NFOUND ((ViStatus)0xBFFF0011)
 #define VI_ERROR_TMO ((ViStatus)0xBFFF0015)
+#define VI_ERROR_CONN_LOST ((ViStatus)0xBFFF00A6)
 #define VI_ATTR_TMO_VALUE 0x3FFF001AU
 
 #define RESOURCES 4
@@ -29,6 +30,7 @@ enum session_kind { UNUSED, RESOURCE_MANAGER, INSTRUMENT, FIND_LIST };
 struct resource {
     const char *name;
     struct double_instrument instrument;
+    int gone; /* unplugged: it cannot be opened, and its sessions fail */
 };
 
 struct session {
@@ -113,7 +115,7 @@ ViStatus viOpen(ViSession manager, const char *name, unsigned mode, unsigned tim
         status = VI_ERROR_INV_OBJECT;
     } else {
         for (int i = 0; i < RESOURCES; ++i) {
-            if (strcmp(resources[i].name, name) == 0) {
+            if (strcmp(resources[i].name, name) == 0 && !resources[i].gone) {
                 *session = new_session(INSTRUMENT);
                 sessions[*session - FIRST_SESSION].resource = i;
                 status = VI_SUCCESS;
@@ -151,7 +153,9 @@ ViStatus viWrite(ViSession handle, const unsigned char *buffer, unsigned count,
     struct session *session = session_of(handle, INSTRUMENT);
     ViStatus status = VI_ERROR_INV_OBJECT;
     *written = 0;
-    if (session != NULL) {
+    if (session != NULL && resources[session->resource].gone) {
+        status = VI_ERROR_CONN_LOST;
+    } else if (session != NULL) {
         double_instrument_command(&resources[session->resource].instrument,
                                   (const char *)buffer, count);
         *written = count;
@@ -173,21 +177,27 @@ ViStatus viRead(ViSession handle, unsigned char *buffer, unsigned count, unsigne
     ViStatus status = VI_ERROR_INV_OBJECT;
     unsigned wait_ms = 0;
     *read = 0;
-    if (session != NULL) {
+    if (session != NULL && resources[session->resource].gone) {
+        status = VI_ERROR_CONN_LOST;
+    } else if (session != NULL) {
         struct double_instrument *instrument = &resources[session->resource].instrument;
         if (instrument->answer_pending) {
             /* An instrument ends its answer with a line feed. */
             size_t length = strlen(instrument->answer);
             if (length >= 2 && instrument->answer[length - 2] == '\r') {
                 instrument->answer[length - 2] = '\n';
-                --length;
+                instrument->answer[length - 1] = '\0';
             }
+            const int timeout = session->timeout < 1000 ? (int)session->timeout : 1000;
+            int wait = 0;
+            const int ends = double_instrument_take(instrument, timeout, &length, &wait);
+            wait_ms = (unsigned)wait;
             if (length > count)
                 length = count;
             memcpy(buffer, instrument->answer, length);
             instrument->answer_pending = 0;
             *read = (unsigned)length;
-            status = VI_SUCCESS_TERM_CHAR;
+            status = ends ? VI_SUCCESS_TERM_CHAR : VI_ERROR_TMO;
         } else {
             wait_ms = session->timeout < 1000 ? session->timeout : 1000;
             status = VI_ERROR_TMO;
@@ -279,6 +289,45 @@ void visadouble_clear_calls(void)
 {
     pthread_mutex_lock(&lock);
     call_log[0] = '\0';
+    pthread_mutex_unlock(&lock);
+}
+
+static struct resource *resource_named(const char *name)
+{
+    for (int i = 0; i < RESOURCES; ++i)
+        if (strcmp(resources[i].name, name) == 0)
+            return &resources[i];
+    return NULL;
+}
+
+/* The shape of the answers of the named resource (enum double_shape). */
+void visadouble_set_answer_shape(const char *name, int shape)
+{
+    pthread_mutex_lock(&lock);
+    struct resource *resource = resource_named(name);
+    if (resource != NULL)
+        resource->instrument.shape = shape;
+    pthread_mutex_unlock(&lock);
+}
+
+/* The named resource goes away, as an instrument whose cable is pulled. */
+void visadouble_unplug(const char *name)
+{
+    pthread_mutex_lock(&lock);
+    struct resource *resource = resource_named(name);
+    if (resource != NULL)
+        resource->gone = 1;
+    pthread_mutex_unlock(&lock);
+}
+
+/* Every resource present again, answering whole. */
+void visadouble_reset(void)
+{
+    pthread_mutex_lock(&lock);
+    for (int i = 0; i < RESOURCES; ++i) {
+        resources[i].gone = 0;
+        resources[i].instrument.shape = DOUBLE_WHOLE;
+    }
     pthread_mutex_unlock(&lock);
 }
 

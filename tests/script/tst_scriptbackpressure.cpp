@@ -1,4 +1,5 @@
 // The script thread never runs more than its entry limit ahead of the receiver.
+#include "fakeport.h"
 #include "script/scriptthread.h"
 
 #include <QtTest>
@@ -14,6 +15,13 @@ private slots:
 
 namespace {
 
+// Echo lines never touch the link: a fake one will do.
+class FakeLinkScript : public ScriptThread
+{
+protected:
+    OvraBasePort *createPort() const override { return new FakePort; }
+};
+
 QStringList echoScript(int count)
 {
     QStringList lines;
@@ -27,8 +35,7 @@ QStringList echoScript(int count)
 
 void TestScriptBackpressure::workerWaitsForAcknowledgements()
 {
-    ScriptThread thread;
-    thread.setPeerName(QStringLiteral("127.0.0.1:1")); // echo lines never touch the link
+    FakeLinkScript thread;
     thread.setCommands(echoScript(100));
     thread.setEntryLimit(10);
     QSignalSpy entries(&thread, &ScriptThread::dataReceived);
@@ -57,8 +64,7 @@ void TestScriptBackpressure::workerWaitsForAcknowledgements()
 
 void TestScriptBackpressure::liftingTheLimitReleasesTheWorker()
 {
-    ScriptThread thread;
-    thread.setPeerName(QStringLiteral("127.0.0.1:1"));
+    FakeLinkScript thread;
     thread.setCommands(echoScript(50));
     thread.setEntryLimit(3);
     QSignalSpy entries(&thread, &ScriptThread::dataReceived);

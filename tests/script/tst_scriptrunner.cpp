@@ -89,6 +89,10 @@ void TestScriptRunner::exitCodes_data()
                                   << "Error opening file '$MISSING': No such file or directory.";
     QTest::newRow("empty file") << QStringList{"--tcp", "$TCP", "$FILE"} << QByteArray() << 2 << ""
                                 << "No commands given (file '$FILE' is empty).";
+    QTest::newRow("link cannot be opened")
+        << QStringList{"--serial", "/dev/ovra-no-such-port", "$FILE"} << QByteArray("*IDN?\nEXIT:\nECHO bye\n") << 3
+        << "Script started.\nThe link to '/dev/ovra-no-such-port' cannot be used: Serial port '/dev/ovra-no-such-port' does not exist.\n"
+           "Script finished without reaching the instrument.\n" << "";
     QTest::newRow("empty lines before the first section")
         << QStringList{"--tcp", "$TCP", "$FILE"} << QByteArray("\nINIT:\nSTOP\n") << 0
         << "Script started.\nScript finished.\n" << "";

@@ -1,9 +1,14 @@
-// Script runs against the simulated instrument, over TCP and over a pseudo-terminal.
+// Script runs: the grammar and the runner's rules on a fake link in the test's own thread, and
+// one run per real link kind (the simulator over TCP and a pseudo-terminal, the GPIB library
+// double) where the link matters.
 
+#include "doubles.h"
+#include "fakeport.h"
 #include "script/scriptthread.h"
 #include "simulator.h"
 
 #include <QtTest>
+#include <QTcpServer>
 
 #include <ctime>
 
@@ -48,24 +53,34 @@ private:
 
 const QString identification = QStringLiteral("ovra Quellmark GmbH,HV-SIM,0,2.2.0");
 
+// The instrument as the fake link plays it: the simulator's answers to the commands the tables
+// use, nothing for any other command.
+const QMap<QByteArray, QByteArray> fakeAnswers = {
+    {"*IDN?", identification.toLatin1() + "\r\n"},
+    {":MEAS:VOLT?", "12.50\r\n"},
+    {":SYS:ERR?", "0,0,0,0\r\n"},
+};
+
+// A script thread whose runs use the fake link; runHere() runs a script in the calling thread.
+class FakeLinkScript : public ScriptThread
+{
+public:
+    void runHere() { run(); }
+    // The commands the runs wrote to the link, in order.
+    QByteArrayList written;
+
+protected:
+    OvraBasePort *createPort() const override
+    {
+        return new FakePort(fakeAnswers, {}, const_cast<QByteArrayList *>(&written));
+    }
+};
+
 double processCpuMsecs()
 {
     timespec now = {};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
     return now.tv_sec * 1000.0 + now.tv_nsec / 1e6;
-}
-
-// The bytes the simulator received, as its trace renders them, joined over all trace lines.
-QString receivedBytes(const QString &trace)
-{
-    const QString marker = QStringLiteral(" in:  ");
-    QString bytes;
-    for (const QString &line : trace.split(QLatin1Char('\n'))) {
-        const int at = line.indexOf(marker);
-        if (at >= 0)
-            bytes += line.mid(at + marker.size());
-    }
-    return bytes;
 }
 
 } // namespace
@@ -78,6 +93,8 @@ private slots:
     void initTestCase();
     void run_data();
     void run();
+    void realLinks_data();
+    void realLinks();
     void emptyLoopRepeatsUntilStopped();
     void stopDuringPause_data();
     void stopDuringPause();
@@ -85,37 +102,31 @@ private slots:
     void destroyingRunningThread();
     void lastSetterDecidesLink_data();
     void lastSetterDecidesLink();
+    void linkThatCannotBeUsed_data();
+    void linkThatCannotBeUsed();
 
 private:
-    // Runs the script to its end (at most timeoutMsecs) and returns the log.
-    bool runScript(ScriptThread *thread, LogRecorder *log, int timeoutMsecs = 20000);
-    void useLink(ScriptThread *thread, const QString &link);
+    // Runs the script in the thread to its end (at most timeoutMsecs) and delivers its reports.
+    bool runScript(ScriptThread *thread, int timeoutMsecs = 20000);
 
     Simulator simulator;
+    GpibDouble bus;
 };
 
 void TestScriptThread::initTestCase()
 {
-    QVERIFY2(simulator.start({"--tcp", "0", "--pty", "--answer", "12.50", "--log"}),
+    QVERIFY2(simulator.start({"--tcp", "0", "--pty", "--answer", "12.50"}),
              "ovra-sim did not start");
+    QVERIFY2(bus.load(), "the GPIB library double is not on the library search path");
 }
 
-void TestScriptThread::useLink(ScriptThread *thread, const QString &link)
+bool TestScriptThread::runScript(ScriptThread *thread, int timeoutMsecs)
 {
-    if (link == QLatin1String("tcp"))
-        thread->setPeerName(simulator.tcpAddress());
-    else
-        thread->setSerialPort(simulator.pty());
-}
-
-bool TestScriptThread::runScript(ScriptThread *thread, LogRecorder *log, int timeoutMsecs)
-{
-    QSignalSpy ended(thread, &QThread::finished);
     thread->start();
-    if (!ended.wait(timeoutMsecs))
+    // A spy's wait() would miss an end that came before it: a run on the fake link is quick.
+    if (!thread->wait(timeoutMsecs))
         return false;
-    QCoreApplication::processEvents(); // the queued signals emitted last
-    Q_UNUSED(log);
+    QCoreApplication::processEvents(); // the queued reports
     return true;
 }
 
@@ -176,44 +187,95 @@ void TestScriptThread::run_data()
         {"markers only: the exit list runs after a stop",
          {"INIT:", "ECHO a", "STOP", "LOOP:", "EXIT:"},
          {started, "< a [dark magenta]", good}},
+        {"unsectioned lines indented by tabs: echo and pause keep their text",
+         {"\tECHO hello", "\t\tSLEEP 20", "\t*IDN?", "\tSTOP"},
+         {started, "< hello [dark magenta]", "> Sleeping for 20 ms...", "> *IDN?", id, good}},
+        {"echo with a pattern field shows both",
+         {"ECHO a\tb", "STOP"}, {started, "< a\tb [dark magenta]", good}},
     };
-    for (const QString link : {"tcp", "pty"}) {
-        for (const Row &row : rows) {
-            QTest::newRow(qPrintable(QStringLiteral("%1 over %2").arg(row.name, link)))
-                << row.script << row.expected;
-        }
-    }
+    for (const Row &row : rows)
+        QTest::newRow(row.name) << row.script << row.expected;
 }
 
 void TestScriptThread::run()
 {
     QFETCH(QStringList, script);
     QFETCH(QStringList, expected);
-    const QString link = QString::fromLatin1(QTest::currentDataTag()).section(' ', -1);
 
-    ScriptThread thread;
+    FakeLinkScript thread;
     LogRecorder log(&thread);
-    useLink(&thread, link);
     thread.setCommands(script);
-    simulator.trace();
-    const int traced = simulator.trace().size();
-    QVERIFY(runScript(&thread, &log));
+    thread.runHere();
     QCOMPARE(log.lines, expected);
 
     // What reached the instrument: a stop line only from the exit list.
-    const QString traffic = receivedBytes(simulator.trace().mid(traced));
     const bool stopInExit = script.indexOf(QStringLiteral("EXIT:")) >= 0
                             && script.mid(script.indexOf(QStringLiteral("EXIT:")))
                                    .contains(QStringLiteral("STOP"));
-    QCOMPARE(traffic.contains(QLatin1String("STOP\\r\\n")), stopInExit);
+    QCOMPARE(thread.written.contains("STOP"), stopInExit);
+}
+
+void TestScriptThread::realLinks_data()
+{
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<QStringList>("simArguments"); // a simulator of the row's own; none: the shared one
+    QTest::addColumn<QStringList>("script");
+    QTest::addColumn<QStringList>("expected");
+
+    const QString started = QStringLiteral("= Script started.");
+    const QString good = QStringLiteral("= Script finished. [dark green]");
+    const QStringList checks = {"*idn?\tovra .*", ":MEAS:VOLT?\t12\\.50", "STOP"};
+    const QStringList passed = {started, "> *IDN?", "< " + identification + " [black]",
+                                "> :MEAS:VOLT?", "< 12.50 [black]", good};
+    QTest::newRow("tcp") << "tcp" << QStringList() << checks << passed;
+    QTest::newRow("pty") << "pty" << QStringList() << checks << passed;
+    QTest::newRow("gpib")
+        << "gpib" << QStringList() << QStringList{"*idn?\tovra,.*", ":VOLT 100", ":VOLT?\t100", "STOP"}
+        << QStringList{started, "> *IDN?", "< ovra,GPIB double,0,1.0 [black]", "> :VOLT 100",
+                       "<  [black]", "> :VOLT?", "< 100 [black]", good};
+    // The rest of a split answer belongs to its own command, not to the next one.
+    const QStringList twice = {"*IDN?\tovra .*", "*IDN?\tovra .*", "STOP"};
+    const QStringList twiceAnswered = {started, "> *IDN?", "< " + identification + " [black]",
+                                       "> *IDN?", "< " + identification + " [black]", good};
+    QTest::newRow("tcp, answer split in two segments")
+        << "tcp" << QStringList{"--split-answer", "200"} << twice << twiceAnswered;
+    QTest::newRow("tcp, answer ends with a line feed alone")
+        << "tcp" << QStringList{"--lf-only"} << twice << twiceAnswered;
+    QTest::newRow("pty, answer split in two writes")
+        << "pty" << QStringList{"--split-answer", "200"} << twice << twiceAnswered;
+}
+
+void TestScriptThread::realLinks()
+{
+    QFETCH(QString, link);
+    QFETCH(QStringList, simArguments);
+    QFETCH(QStringList, script);
+    QFETCH(QStringList, expected);
+
+    Simulator own;
+    Simulator *instrument = &simulator;
+    if (!simArguments.isEmpty()) {
+        QVERIFY(own.start(simArguments << "--tcp" << "0" << "--pty"));
+        instrument = &own;
+    }
+    ScriptThread thread;
+    LogRecorder log(&thread);
+    if (link == QLatin1String("tcp"))
+        thread.setPeerName(instrument->tcpAddress());
+    else if (link == QLatin1String("pty"))
+        thread.setSerialPort(instrument->pty());
+    else
+        thread.setGpibAddress(QStringLiteral("5"));
+    thread.setCommands(script);
+    QVERIFY(runScript(&thread));
+    QCOMPARE(log.lines, expected);
 }
 
 void TestScriptThread::emptyLoopRepeatsUntilStopped()
 {
-    ScriptThread thread;
+    FakeLinkScript thread;
     LogRecorder log(&thread);
     QSignalSpy ended(&thread, &QThread::finished);
-    thread.setPeerName(simulator.tcpAddress());
     thread.setCommands({"INIT:", "ECHO first", "LOOP:", "// nothing to send", "EXIT:", "ECHO bye"});
     thread.start();
     QTRY_COMPARE_WITH_TIMEOUT(log.lines.size(), 2, 10000);
@@ -243,9 +305,8 @@ void TestScriptThread::stopDuringPause()
     QFETCH(QString, how);
     const int pause = 1500;
 
-    ScriptThread thread;
+    FakeLinkScript thread;
     LogRecorder log(&thread);
-    thread.setPeerName(simulator.tcpAddress());
     thread.setCommands({"INIT:", QStringLiteral("SLEEP %1").arg(pause), "*IDN?", "EXIT:",
                         QStringLiteral("SLEEP %1").arg(pause), "ECHO bye"});
     thread.start();
@@ -275,12 +336,50 @@ void TestScriptThread::stopDuringPause()
                                          "< bye [dark magenta]", "= Script finished. [dark green]"}));
 }
 
+void TestScriptThread::linkThatCannotBeUsed_data()
+{
+    QTest::addColumn<QString>("kind");      // "serial", "tcp"
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("reason");    // the start of the link's own reason
+
+    // A port of 127.0.0.1 on which nobody listens: it was free a moment ago.
+    QTcpServer closed;
+    closed.listen(QHostAddress::LocalHost);
+    const QString refused = QStringLiteral("127.0.0.1:%1").arg(closed.serverPort());
+    closed.close();
+    QTest::newRow("serial port missing") << "serial" << "/dev/ovra-no-such-port" << "";
+    QTest::newRow("connection refused") << "tcp" << refused << "The connection to ";
+}
+
+void TestScriptThread::linkThatCannotBeUsed()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, address);
+    QFETCH(QString, reason);
+
+    ScriptThread thread;
+    LogRecorder log(&thread);
+    if (kind == QLatin1String("serial"))
+        thread.setSerialPort(address);
+    else
+        thread.setPeerName(address);
+    thread.setCommands({"INIT:", "*IDN?", "LOOP:", "ECHO loop", "EXIT:", "ECHO bye"});
+    QVERIFY(runScript(&thread));
+    // Said at the start in red with the link's reason; nothing runs, and the run ends at once.
+    QCOMPARE(log.lines.size(), 3);
+    const QString prefix = QStringLiteral("< The link to '%1' cannot be used: %2").arg(address, reason);
+    QVERIFY2(log.lines.at(1).startsWith(prefix) && log.lines.at(1).endsWith(QLatin1String(" [red]")),
+             qPrintable(log.lines.at(1)));
+    QVERIFY2(log.lines.at(1).size() > prefix.size() + 7, "the reason is missing");
+    QCOMPARE(log.lines.at(2), QStringLiteral("= Script finished without reaching the instrument. [red]"));
+    QVERIFY(thread.lastLinkFailed());
+}
+
 void TestScriptThread::quitRightAfterStart()
 {
     // A stop() this early is dropped once the link stands; the quit stop must hold.
-    ScriptThread thread;
+    FakeLinkScript thread;
     LogRecorder log(&thread);
-    thread.setPeerName(simulator.tcpAddress());
     thread.setCommands({"*IDN?", "SLEEP 100"});
     thread.start();
     thread.stopAndCutPause();
@@ -297,16 +396,15 @@ void TestScriptThread::quitRightAfterStart()
     // The next run is not affected.
     thread.setCommands({"*IDN?", "STOP"});
     log.lines.clear();
-    QVERIFY(runScript(&thread, &log));
+    QVERIFY(runScript(&thread));
     QCOMPARE(log.lines, QStringList({"= Script started.", "> *IDN?", "< " + identification + " [black]",
                                      "= Script finished. [dark green]"}));
 }
 
 void TestScriptThread::destroyingRunningThread()
 {
-    auto thread = new ScriptThread;
+    auto thread = new FakeLinkScript;
     LogRecorder log(thread);
-    thread->setPeerName(simulator.tcpAddress());
     thread->setCommands({"LOOP:", "SLEEP 60000", "EXIT:", "ECHO bye"});
     thread->start();
     QTRY_COMPARE_WITH_TIMEOUT(log.lines.size(), 2, 10000);
@@ -345,7 +443,7 @@ void TestScriptThread::lastSetterDecidesLink()
         thread.setGpibAddress(QStringLiteral("5"));
         thread.setSerialPort(serialInstrument.pty());
     }
-    QVERIFY(runScript(&thread, &log));
+    QVERIFY(runScript(&thread));
     QCOMPARE(log.lines.value(2),
              QStringLiteral("< %1 [black]").arg(tcpLast ? "over tcp" : "over serial"));
 }

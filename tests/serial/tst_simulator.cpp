@@ -23,6 +23,8 @@ private slots:
     void fallbackAnswer();
 
     void tcpAnswerInOneChunk();
+    void answerShapes_data();
+    void answerShapes();
     void hugeBinaryLineIsDropped();
     void ptyLinkLastsAsLongAsTheSimulator();
 };
@@ -119,6 +121,39 @@ void TestSimulator::tcpAnswerInOneChunk()
     QVERIFY(socket.waitForReadyRead(3000));
     QCOMPARE(socket.readAll(), QByteArray("42,0,0,0\r\n"));
     QCOMPARE(sim.terminate(), 0);
+}
+
+void TestSimulator::answerShapes_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QByteArray>("first");  // the first piece the client receives
+    QTest::addColumn<QByteArray>("answer"); // all of it
+
+    const QByteArray id = identification.left(identification.size() - 2);
+    QTest::newRow("split answer") << QStringList{"--split-answer", "300"}
+                                  << identification.left(identification.size() / 2) << identification;
+    QTest::newRow("no line end") << QStringList{"--no-line-end"} << id << id;
+    QTest::newRow("line feed alone") << QStringList{"--lf-only"} << id + "\n" << id + "\n";
+}
+
+void TestSimulator::answerShapes()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QByteArray, first);
+    QFETCH(QByteArray, answer);
+
+    Simulator sim;
+    QVERIFY(sim.start(options << QStringLiteral("--tcp") << QStringLiteral("0")));
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, sim.tcpPort());
+    QVERIFY(socket.waitForConnected(3000));
+    socket.write("*IDN?\r\n");
+    QVERIFY(socket.waitForReadyRead(3000));
+    QByteArray received = socket.readAll();
+    QCOMPARE(received, first);
+    QTest::qWait(500);
+    received += socket.readAll();
+    QCOMPARE(received, answer);
 }
 
 void TestSimulator::hugeBinaryLineIsDropped()

@@ -25,7 +25,7 @@ QString usage()
         "The first Ctrl+C or SIGTERM stops the script (its exit section still runs);\n"
         "a second one ends the program at once.\n"
         "Exit code: 0 no check failed, 1 checks failed, 2 usage error or unreadable or empty "
-        "file.\n");
+        "file, 3 the link could not be opened or did not stand (nothing was sent).\n");
 }
 
 int usageError(const QString &message)

@@ -113,5 +113,8 @@ void ScriptRunner::stopSignalled()
 void ScriptRunner::runEnded()
 {
     flushOutput();
-    QCoreApplication::exit(thread.lastErrorCount() > 0 ? 1 : 0);
+    if (thread.lastLinkFailed())
+        QCoreApplication::exit(exitLinkFailed);
+    else
+        QCoreApplication::exit(thread.lastErrorCount() > 0 ? 1 : 0);
 }

@@ -11,7 +11,8 @@
 class QSocketNotifier;
 
 // Runs one script headless: prints each log line the window would show to standard output and
-// quits the event loop with 0 (no failed check) or 1 (failed checks) when the run has ended.
+// quits the event loop with 0 (no failed check), 1 (failed checks) or exitLinkFailed (the link
+// could not be used; nothing was sent) when the run has ended.
 // Output is written in blocks; the script thread is held back while too many of its lines are not
 // yet written, so memory stays bounded however slowly standard output is read.
 // SIGINT and SIGTERM stop the script once (the exit list runs); a second one ends the process.
@@ -20,6 +21,8 @@ class ScriptRunner : public QObject
     Q_OBJECT
 
 public:
+    static const int exitLinkFailed = 3;
+
     explicit ScriptRunner(QObject *parent = nullptr);
 
     // Installs the signal handlers; returns false (with a message on standard error) if that fails.

@@ -59,6 +59,9 @@ int main(int argc, char *argv[])
     const QCommandLineOption logOption(QStringLiteral("log"), QStringLiteral("Trace the traffic on stderr."));
     const QCommandLineOption echoStopOption(QStringLiteral("echo-stop-after"), QStringLiteral("Echo only the first <n> bytes of each command, then nothing and no answer."), QStringLiteral("n"));
     const QCommandLineOption splitOption(QStringLiteral("split"), QStringLiteral("Write each answer in several pieces with short pauses."));
+    const QCommandLineOption splitAnswerOption(QStringLiteral("split-answer"), QStringLiteral("Write each answer in two halves, <ms> milliseconds apart."), QStringLiteral("ms"));
+    const QCommandLineOption noLineEndOption(QStringLiteral("no-line-end"), QStringLiteral("Send answers without their line end."));
+    const QCommandLineOption lfOnlyOption(QStringLiteral("lf-only"), QStringLiteral("End answers with a line feed alone, not carriage return and line feed."));
     const QCommandLineOption answerOption(QStringLiteral("answer"), QStringLiteral("Answer every unknown query with <text>."), QStringLiteral("text"));
     const QCommandLineOption silentOption(QStringLiteral("silent"), QStringLiteral("Never answer (the serial side still echoes)."));
     const QCommandLineOption answerHexOption(QStringLiteral("answer-hex"), QStringLiteral("Answer every unknown query with the bytes given in hexadecimal (zero bytes and bytes above 0x7F included)."), QStringLiteral("hex"));
@@ -67,7 +70,8 @@ int main(int argc, char *argv[])
     const QCommandLineOption resetOption(QStringLiteral("reset-after"), QStringLiteral("TCP: handle <n> lines per connection, then reset the connection when the next one arrives."), QStringLiteral("n"));
     parser.addOptions({tcpOption, ptyOption, linkOption, noEchoOption, wrongEchoOption, errorOption,
                        logOption, echoStopOption, splitOption, answerOption, silentOption,
-                       answerHexOption, hugeOption, endlessOption, resetOption});
+                       answerHexOption, hugeOption, endlessOption, resetOption, splitAnswerOption,
+                       noLineEndOption, lfOnlyOption});
     parser.process(app);
 
     SimOptions options;
@@ -77,6 +81,13 @@ int main(int argc, char *argv[])
     options.split = parser.isSet(splitOption);
     options.log = parser.isSet(logOption);
     options.endless = parser.isSet(endlessOption);
+    options.noLineEnd = parser.isSet(noLineEndOption);
+    options.lfOnly = parser.isSet(lfOnlyOption);
+    if (parser.isSet(splitAnswerOption)
+        && !readNumber(parser.value(splitAnswerOption), 0, 60000, &options.splitAnswerMs))
+        return fail(QStringLiteral("--split-answer needs a pause from 0 to 60000 ms, not '%1'").arg(parser.value(splitAnswerOption)));
+    if (options.split && options.splitAnswerMs >= 0)
+        return fail(QStringLiteral("give only one of --split and --split-answer"));
     if (parser.isSet(resetOption)
         && !readNumber(parser.value(resetOption), 0, 1 << 30, &options.resetAfter))
         return fail(QStringLiteral("--reset-after needs a number of lines, not '%1'").arg(parser.value(resetOption)));

@@ -69,7 +69,7 @@ SimLink::SimLink(const QString &name, bool serial, SimInstrument *instrument,
     , pacer(new QTimer(this))
 {
     pacer->setSingleShot(true);
-    pacer->setInterval(piecePauseMs);
+    pacer->setInterval(options.splitAnswerMs >= 0 ? options.splitAnswerMs : piecePauseMs);
     connect(pacer, &QTimer::timeout, this, &SimLink::sendNextPiece);
 }
 
@@ -111,17 +111,21 @@ void SimLink::received(const QByteArray &bytes)
                 flooder->start();
             }
             const bool answered = !dropping && !echoCut && !options.silent && !options.endless;
-            const QByteArray answer = answered ? instrument->handle(line) : QByteArray();
+            QByteArray answer = answered ? instrument->handle(line) : QByteArray();
+            if (options.noLineEnd)
+                answer.chop(2);
+            else if (options.lfOnly && answer.endsWith("\r\n"))
+                answer.remove(answer.size() - 2, 1);
             line.clear();
             dropping = false;
             echoed = 0;
             echoCut = false;
             if (answer.isEmpty())
                 continue;
-            if (options.split) {
+            if (options.split || options.splitAnswerMs >= 0) {
                 queue(reply);
                 reply.clear();
-                const int count = qMin(3, answer.size());
+                const int count = qMin(options.split ? 3 : 2, answer.size());
                 const int size = answer.size() / count;
                 for (int i = 0; i < count; ++i) {
                     queue(answer.mid(i * size, i == count - 1 ? -1 : size));

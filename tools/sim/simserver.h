@@ -20,6 +20,9 @@ struct SimOptions
     int echoStopAfter = -1;     // echo only so many bytes of each command, then fall silent
     bool silent = false;        // never answer
     bool split = false;         // write each answer in several pieces with short pauses
+    int splitAnswerMs = -1;     // write each answer in two halves, so many milliseconds apart
+    bool noLineEnd = false;     // answers without their line end
+    bool lfOnly = false;        // answers end with a line feed alone
     bool log = false;           // trace the traffic on stderr
     bool endless = false;       // after the first command line, send digits without a line end
                                 // for as long as the client stays

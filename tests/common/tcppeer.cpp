@@ -32,6 +32,13 @@ TcpPeer::TcpPeer(const QList<QList<QByteArray>> &replies, int gapMsecs, quint16 
     worker = std::thread(&TcpPeer::serve, this);
 }
 
+void TcpPeer::hangUp()
+{
+    hangUpRequested = true;
+    for (int i = 0; i < 200 && !done; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
 TcpPeer::~TcpPeer()
 {
     quit = true;
@@ -52,16 +59,20 @@ void TcpPeer::serve()
     pollfd waiting = {listener, POLLIN, 0};
     while (!quit && ::poll(&waiting, 1, 50) == 0)
         ;
-    if (quit)
+    if (quit) {
+        done = true;
         return;
+    }
     const int connection = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-    if (connection < 0)
+    if (connection < 0) {
+        done = true;
         return;
+    }
 
     int answered = 0;
     QByteArray line;
     pollfd reading = {connection, POLLIN, 0};
-    while (!quit) {
+    while (!quit && !hangUpRequested) {
         if (::poll(&reading, 1, 50) <= 0)
             continue;
         char buffer[4096];
@@ -91,4 +102,5 @@ void TcpPeer::serve()
         }
     }
     ::close(connection);
+    done = true;
 }

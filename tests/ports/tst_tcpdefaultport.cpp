@@ -47,9 +47,9 @@ void TestTcpDefaultPort::addressWithoutPortPart()
 
     OvraTcpPort port(true);
     QVERIFY(port.connectToPort(QStringLiteral("127.0.0.1")));
-    port.waitForConnected(5000);
+    QVERIFY(port.waitForConnected(5000));
     port.write("*IDN?");
-    port.waitForReadyRead(5000);
+    QVERIFY(port.waitForReadyRead(5000));
     QCOMPARE(port.read(), QByteArray("OVRA,HV,1\r\n"));
     QCOMPARE(peer.received(), QByteArray("*IDN?\r\n"));
 }

@@ -1,131 +1,18 @@
+// What only the serial link has: the echo handshake in its three modes, its trace, its verdict on
+// the echo. The contract all links share is proven in tst_portcontract.
+
 #include "ports/ovraserialport.h"
+#include "ptypeer.h"
 #include "simulator.h"
 
 #include <QSignalSpy>
-#include <QThread>
 #include <QtTest>
-
-#include <atomic>
-#include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
-#include <termios.h>
-#include <unistd.h>
 
 namespace {
 
 const QByteArray identification("ovra Quellmark GmbH,HV-SIM,0,2.2.0\r\n");
 const QByteArray factoryQuery(":CONF:ARC:CONT?;NUM?;TIME?;WAIT?;RAMP?;:SYS:OVRA:ISET?");
 const QString communicationError = QStringLiteral("Communication error.");
-
-// A pseudo-terminal whose far end the test plays itself, for faults the simulator cannot show.
-// Either the test reads and writes the master by hand, or serve() starts a thread that echoes
-// every byte and writes a fixed answer after each line feed.
-class PtyPair
-{
-public:
-    PtyPair()
-    {
-        if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0)
-            return;
-        termios settings;
-        ::tcgetattr(slave, &settings);
-        ::cfmakeraw(&settings);
-        ::tcsetattr(slave, TCSANOW, &settings);
-        ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
-        path = QString::fromLocal8Bit(::ttyname(slave));
-    }
-
-    ~PtyPair()
-    {
-        stopServing();
-        closeMaster();
-        if (slave >= 0)
-            ::close(slave);
-    }
-
-    bool isOpen() const { return master >= 0; }
-
-    // Everything the link has written so far; empty when nothing is there.
-    QByteArray take()
-    {
-        QByteArray bytes;
-        char buffer[4096];
-        ssize_t count;
-        while ((count = ::read(master, buffer, sizeof buffer)) > 0)
-            bytes.append(buffer, int(count));
-        return bytes;
-    }
-
-    // Waits, running the event loop, until the link has written something, and takes it.
-    QByteArray waitAndTake(int msecs)
-    {
-        QDeadlineTimer deadline(msecs);
-        QByteArray bytes;
-        while ((bytes = take()).isEmpty() && !deadline.hasExpired())
-            QTest::qWait(5);
-        return bytes;
-    }
-
-    void put(const QByteArray &bytes)
-    {
-        QCOMPARE(::write(master, bytes.constData(), size_t(bytes.size())), ssize_t(bytes.size()));
-    }
-
-    void serve(bool echo, const QByteArray &answer)
-    {
-        worker = QThread::create([this, echo, answer] {
-            while (!stop) {
-                pollfd fd = {master, POLLIN, 0};
-                if (::poll(&fd, 1, 20) <= 0)
-                    continue;
-                const QByteArray bytes = take();
-                if (echo)
-                    writeAll(bytes);
-                if (bytes.contains('\n'))
-                    writeAll(answer);
-            }
-        });
-        worker->start();
-    }
-
-    void closeMaster()
-    {
-        if (master >= 0)
-            ::close(master);
-        master = -1;
-    }
-
-    QString path;
-
-private:
-    void writeAll(const QByteArray &bytes)
-    {
-        int done = 0;
-        while (done < bytes.size() && !stop) {
-            const ssize_t count = ::write(master, bytes.constData() + done, size_t(bytes.size() - done));
-            if (count > 0)
-                done += int(count);
-            else
-                QThread::msleep(2);
-        }
-    }
-
-    void stopServing()
-    {
-        if (!worker)
-            return;
-        stop = true;
-        worker->wait();
-        delete worker;
-        worker = nullptr;
-    }
-
-    int master = -1;
-    int slave = -1;
-    QThread *worker = nullptr;
-    std::atomic<bool> stop{false};
-};
 
 QStringList tracesStartingWith(const QSignalSpy &trace, const QString &start)
 {
@@ -157,9 +44,8 @@ private slots:
     void answersFromOwnPty();
     void resultRightAfterWrite_data();
     void resultRightAfterWrite();
-    void synchronousPartialAnswerEndsOnBudget();
+    void withoutEchoPartialAnswerEndsOnBudget();
     void secondWriteStartsAfresh();
-    void closeIsHarmlessWhenNotOpen();
     void simulatorKilledMidExchange();
     void ptyClosedBeforeSynchronousExchange();
 };
@@ -223,9 +109,9 @@ void TestSerialPort::exchangeWithSimulator()
         OvraSerialPort port(true, wholeLineEcho, withoutEcho);
         QSignalSpy ready(&port, &OvraBasePort::readyRead);
         QVERIFY(port.connectToPort(sim.pty()));
-        port.waitForConnected(1000);
+        QVERIFY(port.waitForConnected(1000));
         port.write(command);
-        port.waitForReadyRead(3000);
+        QVERIFY(port.waitForReadyRead(3000));
         QCOMPARE(port.read(), answer);
         QCOMPARE(port.result(), QString());
         QCOMPARE(ready.count(), 0);
@@ -248,7 +134,7 @@ void TestSerialPort::perCharacterHandshake()
     QFETCH(QByteArray, command);
     QFETCH(QByteArray, framed);
 
-    PtyPair pty;
+    PtyPeer pty;
     QVERIFY(pty.isOpen());
     OvraSerialPort port(false, false, false);
     QSignalSpy ready(&port, &OvraBasePort::readyRead);
@@ -340,7 +226,7 @@ void TestSerialPort::wholeLineEcho()
     QFETCH(QByteArrayList, chunks);
     QFETCH(QByteArray, answer);
 
-    PtyPair pty;
+    PtyPeer pty;
     QVERIFY(pty.isOpen());
     OvraSerialPort port(false, true, false);
     QSignalSpy ready(&port, &OvraBasePort::readyRead);
@@ -381,7 +267,7 @@ void TestSerialPort::answersFromOwnPty()
     QFETCH(bool, withoutEcho);
     QFETCH(QByteArray, answer);
 
-    PtyPair pty;
+    PtyPeer pty;
     QVERIFY(pty.isOpen());
     pty.serve(!withoutEcho, answer);
 
@@ -399,7 +285,7 @@ void TestSerialPort::answersFromOwnPty()
     OvraSerialPort synchronous(true, false, withoutEcho);
     QVERIFY(synchronous.connectToPort(pty.path));
     synchronous.write("*IDN?");
-    synchronous.waitForReadyRead(3000);
+    QVERIFY(synchronous.waitForReadyRead(3000));
     QCOMPARE(synchronous.read(), answer);
     QCOMPARE(synchronous.result(), QString());
 }
@@ -421,7 +307,7 @@ void TestSerialPort::resultRightAfterWrite()
     QFETCH(bool, withoutEcho);
     QFETCH(QString, result);
 
-    PtyPair pty;
+    PtyPeer pty;
     QVERIFY(pty.isOpen());
     OvraSerialPort port(false, wholeLineEcho, withoutEcho);
     QVERIFY(port.connectToPort(pty.path));
@@ -433,15 +319,16 @@ void TestSerialPort::resultRightAfterWrite()
     QCOMPARE(port.read(), QByteArray());
 }
 
-void TestSerialPort::synchronousPartialAnswerEndsOnBudget()
+// Without echo the line goes out at once, and an answer without its line end is what came.
+void TestSerialPort::withoutEchoPartialAnswerEndsOnBudget()
 {
-    PtyPair pty;
+    PtyPeer pty;
     QVERIFY(pty.isOpen());
     OvraSerialPort port(true, false, true);
     QVERIFY(port.connectToPort(pty.path));
     port.write("*IDN?");
     pty.put("PART");
-    port.waitForReadyRead(300);
+    QVERIFY(!port.waitForReadyRead(300));
     QCOMPARE(port.read(), QByteArray("PART"));
     QCOMPARE(pty.take(), QByteArray("*IDN?\r\n"));
 }
@@ -453,28 +340,16 @@ void TestSerialPort::secondWriteStartsAfresh()
     OvraSerialPort port(true, false, false);
     QVERIFY(port.connectToPort(sim.pty()));
     port.write("*IDN?");
-    port.waitForReadyRead(3000);
+    QVERIFY(port.waitForReadyRead(3000));
     QCOMPARE(port.read(), identification);
     QCOMPARE(port.result(), communicationError);
 
     // Only digits and signs: the swapped case cannot show, so the new exchange is clean.
     port.write("123");
     QCOMPARE(port.read(), QByteArray());
-    port.waitForReadyRead(300);
+    QVERIFY(!port.waitForReadyRead(300));
     QCOMPARE(port.read(), QByteArray());
     QCOMPARE(port.result(), QString());
-}
-
-void TestSerialPort::closeIsHarmlessWhenNotOpen()
-{
-    OvraSerialPort never(false, false, false);
-    never.close();
-    QCOMPARE(never.errorString(), QString());
-
-    OvraSerialPort missing(true, false, false);
-    QVERIFY(!missing.connectToPort(QStringLiteral("/nonexistent/ttyOVRA0")));
-    missing.close();
-    missing.close();
 }
 
 void TestSerialPort::simulatorKilledMidExchange()
@@ -503,20 +378,19 @@ void TestSerialPort::simulatorKilledMidExchange()
 
 void TestSerialPort::ptyClosedBeforeSynchronousExchange()
 {
-    PtyPair pty;
+    PtyPeer pty;
     QVERIFY(pty.isOpen());
     OvraSerialPort port(true, false, false);
     QVERIFY(port.connectToPort(pty.path));
     pty.closeMaster();
 
-    QElapsedTimer clock;
-    clock.start();
     port.write(":CONF:ARC:CONT?;NUM?;TIME?;WAIT?;RAMP?");
-    port.waitForReadyRead(500);
+    QVERIFY(!port.waitForReadyRead(500));
     QCOMPARE(port.read(), QByteArray());
     QCOMPARE(port.result(), communicationError);
+    QCOMPARE(port.errorString(), QStringLiteral("Serial port '%1' is gone.").arg(pty.path));
     port.close();
 }
 
 QTEST_GUILESS_MAIN(TestSerialPort)
-#include "tst_serialport.moc"
+#include "tst_serialecho.moc"

@@ -24,6 +24,9 @@ public:
     QByteArray received() const;
     // True once the client has closed its end.
     bool clientClosed() const { return closed; }
+    // Closes the connection from this side, as an instrument that is switched off, and returns
+    // once it is closed (or no client came).
+    void hangUp();
 
 private:
     void serve();
@@ -34,6 +37,8 @@ private:
     quint16 boundPort = 0;
     std::atomic<bool> quit{false};
     std::atomic<bool> closed{false};
+    std::atomic<bool> hangUpRequested{false};
+    std::atomic<bool> done{false};
     mutable QMutex mutex;
     QByteArray bytes;
     std::thread worker;

@@ -1,0 +1,155 @@
+#ifndef TESTS_PTYPEER_H
+#define TESTS_PTYPEER_H
+
+#include <QByteArray>
+#include <QByteArrayList>
+#include <QDeadlineTimer>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QString>
+#include <QThread>
+#include <QtTest>
+
+#include <atomic>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+// A pseudo-terminal whose far end the test plays itself, in raw mode at the link's side. Either
+// the test reads and writes the master by hand, or serve() starts a thread that echoes every byte
+// (if asked) and, after each line feed, writes the answer's chunks, gapMsecs apart.
+class PtyPeer
+{
+public:
+    PtyPeer()
+    {
+        if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0)
+            return;
+        termios settings;
+        ::tcgetattr(slave, &settings);
+        ::cfmakeraw(&settings);
+        ::tcsetattr(slave, TCSANOW, &settings);
+        ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
+        path = QString::fromLocal8Bit(::ttyname(slave));
+    }
+
+    ~PtyPeer()
+    {
+        stopServing();
+        closeMaster();
+        if (slave >= 0)
+            ::close(slave);
+    }
+
+    PtyPeer(const PtyPeer &) = delete;
+    PtyPeer &operator=(const PtyPeer &) = delete;
+
+    bool isOpen() const { return master >= 0; }
+
+    // Everything the link has written so far and nobody took yet; empty when nothing is there.
+    QByteArray take()
+    {
+        QByteArray bytes;
+        char buffer[4096];
+        ssize_t count;
+        while (master >= 0 && (count = ::read(master, buffer, sizeof buffer)) > 0)
+            bytes.append(buffer, int(count));
+        return bytes;
+    }
+
+    // Waits, running the event loop, until the link has written something, and takes it.
+    QByteArray waitAndTake(int msecs)
+    {
+        QDeadlineTimer deadline(msecs);
+        QByteArray bytes;
+        while ((bytes = take()).isEmpty() && !deadline.hasExpired())
+            QTest::qWait(5);
+        return bytes;
+    }
+
+    void put(const QByteArray &bytes)
+    {
+        QCOMPARE(::write(master, bytes.constData(), size_t(bytes.size())), ssize_t(bytes.size()));
+    }
+
+    void serve(bool echo, const QByteArray &answer) { serve(echo, QByteArrayList{answer}, 0); }
+
+    void serve(bool echo, const QByteArrayList &answer, int gapMsecs)
+    {
+        worker = QThread::create([this, echo, answer, gapMsecs] {
+            while (!stop) {
+                pollfd fd = {master, POLLIN, 0};
+                if (::poll(&fd, 1, 20) <= 0)
+                    continue;
+                const QByteArray bytes = take();
+                {
+                    QMutexLocker locker(&mutex);
+                    served += bytes;
+                }
+                if (echo)
+                    writeAll(bytes);
+                if (!bytes.contains('\n'))
+                    continue;
+                for (int i = 0; i < answer.size() && !stop; ++i) {
+                    if (i > 0)
+                        QThread::msleep(ulong(gapMsecs));
+                    writeAll(answer.at(i));
+                }
+            }
+        });
+        worker->start();
+    }
+
+    // What the serving thread received from the link.
+    QByteArray received() const
+    {
+        QMutexLocker locker(&mutex);
+        return served;
+    }
+
+    // Closes the far end, as a cable pulled out of an adapter; a serving thread stops first.
+    void closeMaster()
+    {
+        stopServing();
+        if (master >= 0)
+            ::close(master);
+        master = -1;
+    }
+
+    QString path;
+
+private:
+    void writeAll(const QByteArray &bytes)
+    {
+        int done = 0;
+        while (done < bytes.size() && !stop) {
+            const ssize_t count = ::write(master, bytes.constData() + done, size_t(bytes.size() - done));
+            if (count > 0)
+                done += int(count);
+            else
+                QThread::msleep(2);
+        }
+    }
+
+    void stopServing()
+    {
+        if (!worker)
+            return;
+        stop = true;
+        worker->wait();
+        delete worker;
+        worker = nullptr;
+        stop = false;
+    }
+
+    int master = -1;
+    int slave = -1;
+    QThread *worker = nullptr;
+    std::atomic<bool> stop{false};
+    mutable QMutex mutex;
+    QByteArray served;
+};
+
+#endif // TESTS_PTYPEER_H

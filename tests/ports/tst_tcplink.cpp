@@ -1,0 +1,204 @@
+// What only the TCP link has: one exchange per port when signal-driven, the address with its
+// port part, a command written before the connection stands, what follows an answer's line end,
+// and the reasons a connection does not come about. The contract all links share is proven in
+// tst_portcontract.
+
+#include "ports/ovratcpport.h"
+#include "tcppeer.h"
+
+#include <QtTest>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+QString localAddress(quint16 port)
+{
+    return QStringLiteral("127.0.0.1:%1").arg(port);
+}
+
+// A listener on 127.0.0.1 that never accepts and whose queue is full: a further connection
+// attempt gets no answer at all, as with a host that is not there.
+class FullListener
+{
+public:
+    FullListener()
+    {
+        listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address = {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (listener < 0 || ::bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0
+            || ::listen(listener, 0) != 0
+            || ::getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length) != 0)
+            return;
+        port = ntohs(address.sin_port);
+        // Fill the queue: clients whose connection completes take its places.
+        for (int i = 0; i < 4; ++i) {
+            const int client = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+            ::connect(client, reinterpret_cast<sockaddr *>(&address), sizeof address);
+            clients.append(client);
+        }
+        QThread::msleep(100);
+    }
+    ~FullListener()
+    {
+        for (int client : clients)
+            ::close(client);
+        if (listener >= 0)
+            ::close(listener);
+    }
+
+    quint16 port = 0;
+
+private:
+    int listener = -1;
+    QList<int> clients;
+};
+
+} // namespace
+
+class TestTcpLink : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void signalDrivenSingleExchange();
+    void unusablePortPart_data();
+    void unusablePortPart();
+    void synchronousWriteBeforeConnection();
+    void bytesAfterTheLineEndBelongToNoCommand();
+    void connectionProblems_data();
+    void connectionProblems();
+};
+
+void TestTcpLink::signalDrivenSingleExchange()
+{
+    TcpPeer peer({{"OVRA,HV,1\r\n"}});
+    QVERIFY(peer.isListening());
+    OvraTcpPort port(false);
+    QSignalSpy answered(&port, &OvraBasePort::readyRead);
+    QVERIFY(port.connectToPort(localAddress(peer.port())));
+    // Written before the event loop ran: held until the connection stands.
+    port.write(" *IDN?\t");
+
+    QVERIFY(answered.wait(5000));
+    QCOMPARE(port.read(), QByteArray("OVRA,HV,1\r\n"));
+    QCOMPARE(port.result(), QString());
+    QCOMPARE(port.errorString(), QString());
+    QCOMPARE(peer.received(), QByteArray("*IDN?\r\n"));
+    // One exchange per port: the port closes itself after the answer.
+    QTRY_VERIFY_WITH_TIMEOUT(peer.clientClosed(), 5000);
+    QCOMPARE(answered.count(), 1);
+}
+
+void TestTcpLink::unusablePortPart_data()
+{
+    QTest::addColumn<QString>("portPart");
+    QTest::newRow("letters") << "abc";
+    QTest::newRow("number followed by letters") << "PORTx";
+    QTest::newRow("above 65535") << "WRAPPED";
+}
+
+void TestTcpLink::unusablePortPart()
+{
+    QFETCH(QString, portPart);
+    TcpPeer peer({{"OVRA,HV,1\r\n"}});
+    QVERIFY(peer.isListening());
+    // A lax reading of the port part would reach the peer; port 0 must be used instead.
+    portPart.replace(QLatin1String("PORT"), QString::number(peer.port()));
+    portPart.replace(QLatin1String("WRAPPED"), QString::number(peer.port() + 65536));
+    const QString address = QStringLiteral("127.0.0.1:") + portPart;
+    OvraTcpPort port(true);
+    QVERIFY(port.connectToPort(address));
+    QVERIFY(!port.waitForConnected(2000));
+    QVERIFY(port.errorString().contains(QLatin1String("127.0.0.1:0")));
+    port.write("*IDN?");
+    QVERIFY(!port.waitForReadyRead(300));
+    QCOMPARE(port.read(), QByteArray());
+    QCOMPARE(port.result(), QStringLiteral("Communication error."));
+    QCOMPARE(peer.received(), QByteArray());
+}
+
+void TestTcpLink::synchronousWriteBeforeConnection()
+{
+    TcpPeer peer({{"0,0,0,0\r\n"}});
+    QVERIFY(peer.isListening());
+    OvraTcpPort port(true);
+    QVERIFY(port.connectToPort(localAddress(peer.port())));
+    port.write("*IDN?");
+    QCOMPARE(port.result(), QStringLiteral("Communication error."));
+
+    QVERIFY(port.waitForConnected(5000));
+    port.write(":SYS:ERR?");
+    QCOMPARE(port.result(), QString());
+    QVERIFY(port.waitForReadyRead(5000));
+    QCOMPARE(port.read(), QByteArray("0,0,0,0\r\n"));
+    QCOMPARE(peer.received(), QByteArray(":SYS:ERR?\r\n"));
+    port.close();
+    QTRY_VERIFY_WITH_TIMEOUT(peer.clientClosed(), 5000);
+}
+
+// The answer ends at its line end; what comes with it or after it, also late, is no answer to
+// the next command.
+void TestTcpLink::bytesAfterTheLineEndBelongToNoCommand()
+{
+    TcpPeer peer({{"12.", "50\r\nLATE", " REST\r\n"}, {"B\r\n"}}, 100);
+    QVERIFY(peer.isListening());
+    OvraTcpPort port(true);
+    QVERIFY(port.connectToPort(localAddress(peer.port())));
+    QVERIFY(port.waitForConnected(5000));
+
+    port.write(":MEAS:VOLT?");
+    QVERIFY(port.waitForReadyRead(5000));
+    QCOMPARE(port.read(), QByteArray("12.50\r\n"));
+
+    QThread::msleep(400); // the late rest arrives meanwhile
+    port.write("*IDN?");
+    QVERIFY(port.waitForReadyRead(5000));
+    QCOMPARE(port.read(), QByteArray("B\r\n"));
+}
+
+void TestTcpLink::connectionProblems_data()
+{
+    QTest::addColumn<QString>("address"); // "REFUSED" or "FULL": a port of that kind
+    QTest::addColumn<bool>("opening");
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("refused") << "REFUSED" << true << "The connection to 127.0.0.1:%1 was refused.";
+    QTest::newRow("no answer in time") << "FULL" << true << "No connection to 127.0.0.1:%1 in time.";
+    QTest::newRow("no host") << ":10001" << false << "No host is given.";
+}
+
+void TestTcpLink::connectionProblems()
+{
+    QFETCH(QString, address);
+    QFETCH(bool, opening);
+    QFETCH(QString, reason);
+
+    FullListener full;
+    quint16 port = 0;
+    if (address == QLatin1String("REFUSED")) {
+        TcpPeer gone;
+        port = gone.port(); // nobody listens there once the peer is gone
+    } else if (address == QLatin1String("FULL")) {
+        QVERIFY(full.port != 0);
+        port = full.port;
+    }
+    if (port != 0) {
+        address = localAddress(port);
+        reason = reason.arg(port);
+    }
+    OvraTcpPort link(true);
+    QCOMPARE(link.connectToPort(address), opening);
+    QVERIFY(!link.waitForConnected(500));
+    QCOMPARE(link.errorString(), reason);
+}
+
+QTEST_GUILESS_MAIN(TestTcpLink)
+#include "tst_tcplink.moc"
