@@ -1,14 +1,21 @@
 #!/usr/bin/env bash
-# Builds the Debian package from a build folder (default build/; configured first if it is not
-# yet), lists its control data and contents, runs lintian, checks that its dependencies can be
-# met here, and installs and removes it in a scratch dpkg database, away from the machine's own.
-# Fails on lintian errors and when any of these steps goes wrong.
+# Builds the Debian package from a build folder, lists its control data and contents, runs
+# lintian, checks that its dependencies can be met here, and installs and removes it in a scratch
+# dpkg database, away from the machine's own. Fails on lintian errors and when any of these steps
+# goes wrong.
 #   tools/package.sh [BUILD-FOLDER]
+# The folder defaults to build/. A folder not yet configured becomes a build with Debian's
+# compiler and linker hardening flags (dpkg-buildflags), as a package for release wants them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-deps.sh package
 build=${1:-build}
-[ -f "$build/CMakeCache.txt" ] || cmake -S . -B "$build" >/dev/null
+if [ ! -f "$build/CMakeCache.txt" ]; then
+    eval "$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --export=sh)"
+    # CMake reads no CPPFLAGS; the build type None adds nothing to these flags.
+    CFLAGS="$CFLAGS $CPPFLAGS" CXXFLAGS="$CXXFLAGS $CPPFLAGS" LDFLAGS="$LDFLAGS" \
+        cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=None >/dev/null
+fi
 cmake --build "$build" -j"$(nproc)"
 
 work=$(mktemp -d)
