@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages the build and the tests need, as root or through sudo.
-# With the argument "robustness" also what the sanitizer build and the fuzz targets need; with
-# "package" also what tools/package.sh needs to build and check the Debian package.
+# With the argument "robustness" also what the sanitizer build and the fuzz targets need.
 set -euo pipefail
 packages=(build-essential cmake pkg-config qtbase5-dev qtbase5-dev-tools libqt5serialport5-dev
-          qttools5-dev-tools iproute2 procps desktop-file-utils appstream man-db)
+          qttools5-dev-tools iproute2 procps)
 robustness_packages=(clang libclang-rt-14-dev)
-package_packages=(dpkg-dev file fakeroot lintian)
 [ "${1:-}" = robustness ] && packages+=("${robustness_packages[@]}")
-[ "${1:-}" = package ] && packages+=("${package_packages[@]}")
+# The install test validates the desktop entry, the metadata and the manual pages; with the
+# argument "package" also what tools/package.sh needs to build and check the Debian package.
+packages+=(desktop-file-utils appstream man-db)
+[ "${1:-}" = package ] && packages+=(dpkg-dev file fakeroot lintian)
 missing=()
 for package in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
