@@ -6,6 +6,10 @@ packages=(build-essential cmake pkg-config qtbase5-dev qtbase5-dev-tools libqt5s
           libqt5charts5-dev qttools5-dev-tools iproute2 procps xvfb xauth)
 robustness_packages=(clang libclang-rt-14-dev)
 [ "${1:-}" = robustness ] && packages+=("${robustness_packages[@]}")
+# The install test validates the desktop entry, the metadata and the manual pages; with the
+# argument "package" also what tools/package.sh needs to build and check the Debian package.
+packages+=(desktop-file-utils appstream man-db)
+[ "${1:-}" = package ] && packages+=(dpkg-dev file fakeroot lintian)
 missing=()
 for package in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")

@@ -78,6 +78,20 @@ void TestSimulator::setAndReadBack_data()
         << QByteArrayList{":CONF:ARC:NUM abc;NUM?", ":CONF:ARC:RAMP -3;RAMP?"} << QByteArrayList{"5\r\n", "100V/s\r\n"};
     QTest::newRow("reset restores the factory values")
         << QByteArrayList{":CONF:ARC:NUM 9", "*RST", ":CONF:ARC:NUM?"} << QByteArrayList{"", "", "5\r\n"};
+    QTest::newRow("output starts off at 0 V")
+        << QByteArrayList{":SOUR:VOLT?;:OUTP?"} << QByteArrayList{"0;0\r\n"};
+    QTest::newRow("voltage with and without unit")
+        << QByteArrayList{":SOUR:VOLT 250;VOLT?", ":sour:volt 1250.5 V;volt?", ":SOUR:VOLT 12.5v;VOLT?"}
+        << QByteArrayList{"250\r\n", "1250.5\r\n", "12.5\r\n"};
+    QTest::newRow("output switched by number and by word")
+        << QByteArrayList{":OUTP 1;OUTP?", ":OUTP OFF;OUTP?", ":outp on;outp?", ":OUTP 0;OUTP?"}
+        << QByteArrayList{"1\r\n", "0\r\n", "1\r\n", "0\r\n"};
+    QTest::newRow("unreadable voltage and switch values are not taken")
+        << QByteArrayList{":SOUR:VOLT 100;:OUTP 1", ":SOUR:VOLT -5;VOLT?", ":SOUR:VOLT abc;VOLT?", ":OUTP 2;OUTP?",
+                          ":OUTP maybe;OUTP?"}
+        << QByteArrayList{"", "100\r\n", "100\r\n", "1\r\n", "1\r\n"};
+    QTest::newRow("reset brings the output to 0 V and off")
+        << QByteArrayList{":SOUR:VOLT 400;:OUTP 1", "*RST", ":SOUR:VOLT?;:OUTP?"} << QByteArrayList{"", "", "0;0\r\n"};
 }
 
 void TestSimulator::setAndReadBack()

@@ -37,6 +37,9 @@ void SimInstrument::reset()
     settings.insert(":SYS:OVRA:ISET", {Kind::Integer, 1, {}});
     settings.insert(":SYS:DATE", {Kind::Text, 0, now.toString(QStringLiteral("yy-MM-dd")).toLatin1()});
     settings.insert(":SYS:TIME", {Kind::Text, 0, now.toString(QStringLiteral("HH:mm:ss")).toLatin1()});
+    // The output: its set voltage and its switch, off at 0 V after a reset.
+    settings.insert(":SOUR:VOLT", {Kind::Volts, 0, {}});
+    settings.insert(":OUTP", {Kind::Switch, 0, {}});
 }
 
 void SimInstrument::queueError(int code)
@@ -158,6 +161,20 @@ void SimInstrument::set(const QByteArray &header, const QByteArray &value)
     case Kind::Text:
         setting->text = value.left(64);
         break;
+    case Kind::Volts: {
+        const double number = withoutUnit(value, "V").toDouble(&ok);
+        if (ok && std::isfinite(number) && number >= 0)
+            setting->number = number;
+        break;
+    }
+    case Kind::Switch: {
+        const QByteArray word = value.toUpper();
+        if (word == "1" || word == "ON")
+            setting->number = 1;
+        else if (word == "0" || word == "OFF")
+            setting->number = 0;
+        break;
+    }
     }
 }
 
@@ -176,6 +193,10 @@ QByteArray SimInstrument::formatted(const Setting &setting)
         return QByteArray::number(setting.number, 'g', 6) + "V/s";
     case Kind::Text:
         return setting.text;
+    case Kind::Volts:
+        return QByteArray::number(setting.number, 'g', 8);
+    case Kind::Switch:
+        return QByteArray::number(qint64(setting.number));
     }
     return QByteArray();
 }

@@ -31,7 +31,7 @@ public:
     static const QByteArray identification;
 
 private:
-    enum class Kind { Integer, Seconds, Ramp, Text };
+    enum class Kind { Integer, Seconds, Ramp, Text, Volts, Switch };
     struct Setting
     {
         Kind kind;
