@@ -36,6 +36,10 @@ void CommandCycle::send(const QString &command, const LinkSettings &link, SendOp
     lastLink = link;
     factoryQuery = options.testFlag(FactoryQuery);
     activePort = createLink(link, false, factoryQuery);
+    if (!activePort) {
+        finish(tr("No link is chosen."), Qt::red, NoAnswer);
+        return;
+    }
     const QString address = link.address();
     const bool opened = activePort->connectToPort(address);
     // Only the serial link can tell at once; the others show failure as silence or a verdict.

@@ -14,6 +14,8 @@ QString LinkSettings::address() const
         return gpibAddress;
     case Tcp:
         break;
+    case None:
+        return QString();
     }
     // Without a port the link's default port applies.
     return port.isEmpty() ? host : host + QLatin1Char(':') + port;
@@ -28,6 +30,8 @@ bool LinkSettings::hasAddress() const
         return !gpibAddress.isEmpty();
     case Tcp:
         break;
+    case None:
+        return false;
     }
     return !host.isEmpty();
 }
@@ -43,6 +47,8 @@ OvraBasePort *createLink(const LinkSettings &settings, bool synchronous, bool wh
         return new OvraGpibPort(synchronous);
     case LinkSettings::Tcp:
         break;
+    case LinkSettings::None:
+        return nullptr;
     }
     return new OvraTcpPort(synchronous);
 }

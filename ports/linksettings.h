@@ -10,7 +10,8 @@ class OvraBasePort;
 // the same way.
 struct LinkSettings
 {
-    enum Kind { Serial, Gpib, Tcp };
+    // None: no instrument at all (ovra-script without a link option): nothing is sent.
+    enum Kind { Serial, Gpib, Tcp, None };
 
     Kind kind = Serial;
     QString serialPort;        // device name, as the serial port picker lists it
@@ -28,7 +29,7 @@ struct LinkSettings
 };
 
 // Makes the link the settings name, not yet connected: the caller passes address() to its
-// connectToPort(). synchronous chooses blocking use (scripts) or signal-driven use (the window).
+// connectToPort(). Returns nullptr for the kind None. synchronous chooses blocking use (scripts) or signal-driven use (the window).
 // wholeLineEcho applies to the serial link: it takes the echo of the line as one block. The
 // caller owns the link. This is the only place that decides which link class serves which
 // settings.

@@ -162,6 +162,8 @@ OvraBasePort *ScriptThread::createPort() const
 
 bool ScriptThread::connectLink(OvraBasePort *port)
 {
+    if (!port)
+        return true; // no instrument: the lines run, their commands go nowhere
     if (!port->connectToPort(link.address()))
         return false;
     // In slices, so that a stop is seen while the connection is being made.
@@ -213,7 +215,8 @@ void ScriptThread::run()
             reportData(tr("The link to '%1' cannot be used: %2").arg(link.address(), reason),
                        QColor(Qt::red));
     }
-    port->close();
+    if (port)
+        port->close();
     delete port;
 
     if (linkFailed)

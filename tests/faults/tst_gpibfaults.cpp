@@ -65,8 +65,10 @@ void TestGpibFaults::scriptReportsLibraryProblem()
     QVERIFY(runner.waitForFinished(20000));
     const QStringList lines = QString::fromLocal8Bit(runner.readAllStandardOutput())
                                   .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    QVERIFY2(lines.value(0) == QLatin1String("Script started.") && lines.mid(1).join('\n').startsWith(problem),
-             qPrintable(lines.join('\n')));
+    // Said at the start, in red in the window; nothing is sent, and the runner says so by its code.
+    QCOMPARE(lines, (QStringList{"Script started.", "The link to '5' cannot be used: " + problem,
+                                 "Script finished without reaching the instrument."}));
+    QCOMPARE(runner.exitCode(), 3);
 }
 
 QTEST_MAIN(TestGpibFaults)

@@ -160,9 +160,11 @@ void TestLinkFaults::scriptFaults_data()
     QTest::newRow("connection reset, tcp")
         << false << QStringList{"--reset-after", "1"} << checkTwice << false
         << QStringList{identification, noIdentification, "safe state"} << oneError << QColor(Qt::red);
+    // A link that never stood: said at the start, nothing is sent, the exit list neither.
     QTest::newRow("connection refused, tcp")
         << false << QStringList{"REFUSED"} << checkTwice << false
-        << QStringList{noIdentification, "safe state"} << oneError << QColor(Qt::red);
+        << QStringList{"Script started.", "REFUSED REASON"}
+        << "Script finished without reaching the instrument." << QColor(Qt::red);
 }
 
 void TestLinkFaults::scriptFaults()
@@ -198,6 +200,12 @@ void TestLinkFaults::scriptFaults()
     const QList<LogEntry> entries = logEntries(window.log());
     QCOMPARE(entries.last().text, end);
     QCOMPARE(entries.last().color, endColor);
+    if (expected.contains(QStringLiteral("REFUSED REASON"))) {
+        const QString reason = QStringLiteral("The link to '127.0.0.1:%1' cannot be used: The connection to "
+                                              "127.0.0.1:%1 was refused.").arg(port);
+        expected.replace(expected.indexOf(QStringLiteral("REFUSED REASON")), reason);
+        QVERIFY(!logTexts(window.log()).contains(QStringLiteral("safe state")));
+    }
     int at = 0;
     for (const QString &text : expected) {
         while (at < entries.size() && entries.at(at).text != text)

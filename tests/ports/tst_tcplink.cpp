@@ -171,7 +171,8 @@ void TestTcpLink::connectionProblems_data()
     QTest::addColumn<QString>("reason");
 
     QTest::newRow("refused") << "REFUSED" << true << "The connection to 127.0.0.1:%1 was refused.";
-    QTest::newRow("no answer in time") << "FULL" << true << "No connection to 127.0.0.1:%1 in time.";
+    // Still being made when the wait ends: no reason yet, and a later wait may still succeed.
+    QTest::newRow("no answer in time") << "FULL" << true << "";
     QTest::newRow("no host") << ":10001" << false << "No host is given.";
 }
 

@@ -42,6 +42,7 @@ int main(int argc, char *argv[])
     const QStringList arguments = QCoreApplication::arguments().mid(1);
 
     LinkSettings link;
+    link.kind = LinkSettings::None;
     bool linkGiven = false;
     bool withoutEcho = false;
     QString file;
