@@ -3,6 +3,7 @@
 #include "ports/ovrabaseport.h"
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QMutexLocker>
 #include <QRegExp>
 
@@ -26,11 +27,14 @@ ScriptThread::ScriptThread(QObject *parent)
     , strictMode(true)
     , cutPauses(false)
     , aborted(false)
+    , currentLine(0)
     , inExitList(false)
     , passDidWork(false)
     , entriesInFlight(0)
     , entryLimit(0)
 {
+    qRegisterMetaType<LogKind>("LogKind");
+    qRegisterMetaType<ScriptCheck>("ScriptCheck");
 }
 
 ScriptThread::~ScriptThread()
@@ -64,16 +68,16 @@ void ScriptThread::waitForRoomForEntry()
     ++entriesInFlight;
 }
 
-void ScriptThread::reportCommand(const QString &command)
+void ScriptThread::reportCommand(const QString &command, LogKind kind)
 {
     waitForRoomForEntry();
-    emit commandSent(command);
+    emit commandSent(command, kind);
 }
 
-void ScriptThread::reportData(const QString &answer, const QColor &color)
+void ScriptThread::reportData(const QString &answer, const QColor &color, LogKind kind)
 {
     waitForRoomForEntry();
-    emit dataReceived(answer, color);
+    emit dataReceived(answer, color, kind);
 }
 
 void ScriptThread::setSerialPort(const QString &port)
@@ -102,6 +106,9 @@ void ScriptThread::setCommands(const QStringList &lines)
     initCommands.clear();
     loopCommands.clear();
     exitCommands.clear();
+    initLineNumbers.clear();
+    loopLineNumbers.clear();
+    exitLineNumbers.clear();
 
     const QRegExp marker(QStringLiteral("(INIT|LOOP|EXIT):"));
     bool sectioned = false;
@@ -113,20 +120,29 @@ void ScriptThread::setCommands(const QStringList &lines)
     }
     if (!sectioned) {
         loopCommands = lines;
+        loopLineNumbers.reserve(lines.size());
+        for (int i = 0; i < lines.size(); ++i)
+            loopLineNumbers.append(i + 1);
         return;
     }
 
     QStringList *current = &loopCommands;
-    for (const QString &line : lines) {
-        const QString trimmed = line.trimmed();
-        if (trimmed == QLatin1String("INIT:"))
+    QVector<int> *currentNumbers = &loopLineNumbers;
+    for (int i = 0; i < lines.size(); ++i) {
+        const QString trimmed = lines.at(i).trimmed();
+        if (trimmed == QLatin1String("INIT:")) {
             current = &initCommands;
-        else if (trimmed == QLatin1String("LOOP:"))
+            currentNumbers = &initLineNumbers;
+        } else if (trimmed == QLatin1String("LOOP:")) {
             current = &loopCommands;
-        else if (trimmed == QLatin1String("EXIT:"))
+            currentNumbers = &loopLineNumbers;
+        } else if (trimmed == QLatin1String("EXIT:")) {
             current = &exitCommands;
-        else if (!trimmed.isEmpty())
+            currentNumbers = &exitLineNumbers;
+        } else if (!trimmed.isEmpty()) {
             current->append(trimmed);
+            currentNumbers->append(i + 1);
+        }
     }
 }
 
@@ -173,20 +189,20 @@ void ScriptThread::run()
         // letting every command look as if it had gone out.
         const QString setUpError = port->errorString();
         if (!setUpError.isEmpty())
-            reportData(setUpError, QColor(Qt::red));
+            reportData(setUpError, QColor(Qt::red), LogKind::Error);
         port->waitForConnected(connectWaitMsecs);
     }
 
-    handleCommands(port, initCommands, false);
+    handleCommands(port, initCommands, initLineNumbers, false);
     while (!stopRequested) {
         passDidWork = false;
-        handleCommands(port, loopCommands, false);
+        handleCommands(port, loopCommands, loopLineNumbers, false);
         if (!passDidWork && !stopRequested)
             msleep(1);
     }
     inExitList = true;
     emit exitListStarted();
-    handleCommands(port, exitCommands, true);
+    handleCommands(port, exitCommands, exitLineNumbers, true);
     inExitList = false;
 
     if (port) {
@@ -203,13 +219,15 @@ void ScriptThread::run()
     aborted = false;
 }
 
-void ScriptThread::handleCommands(OvraBasePort *port, const QStringList &commands, bool force)
+void ScriptThread::handleCommands(OvraBasePort *port, const QStringList &commands,
+                                  const QVector<int> &lineNumbers, bool force)
 {
     const QStringList lines = commands;
-    for (const QString &line : lines) {
+    for (int i = 0; i < lines.size(); ++i) {
         if (aborted || (!force && stopRequested))
             return;
-        handleSingleCommand(port, line, force);
+        currentLine = lineNumbers.value(i);
+        handleSingleCommand(port, lines.at(i), force);
     }
 }
 
@@ -224,7 +242,7 @@ void ScriptThread::handleSingleCommand(OvraBasePort *port, const QString &line, 
     if (!command.startsWith(commandEcho) && !command.startsWith(commandSleep)
         && !command.startsWith(commandStop) && !command.startsWith(commandRelaxed)
         && !command.startsWith(commandComment))
-        reportCommand(command);
+        reportCommand(command, LogKind::Command);
 
     if (!force && (stopRequested || command.startsWith(commandStop))) {
         stopRequested = true;
@@ -233,22 +251,24 @@ void ScriptThread::handleSingleCommand(OvraBasePort *port, const QString &line, 
     if (command.startsWith(commandComment))
         return;
     if (command.startsWith(commandEcho)) {
-        reportData(line.mid(commandEcho.size()).trimmed(), QColor(Qt::darkMagenta));
+        reportData(line.mid(commandEcho.size()).trimmed(), QColor(Qt::darkMagenta), LogKind::Echo);
         return;
     }
     if (command.startsWith(commandSleep)) {
         const quint64 msecs = line.mid(commandSleep.size()).trimmed().toULongLong();
-        reportCommand(tr("Sleeping for %1 ms...").arg(msecs));
+        reportCommand(tr("Sleeping for %1 ms...").arg(msecs), LogKind::Note);
         pause(msecs);
         return;
     }
     if (command.startsWith(commandRelaxed)) {
         strictMode = false;
-        reportCommand(tr("Enabling relaxed mode"));
+        reportCommand(tr("Enabling relaxed mode"), LogKind::Note);
         return;
     }
 
     QByteArray bytes;
+    QElapsedTimer clock;
+    clock.start();
     if (port) {
         port->write(command.toLatin1());
         port->waitForReadyRead(answerWaitMsecs);
@@ -259,23 +279,32 @@ void ScriptThread::handleSingleCommand(OvraBasePort *port, const QString &line, 
     emit answerReceived(command, answer);
 
     if (pattern.isEmpty()) {
-        reportData(answer, QColor(Qt::black));
+        reportData(answer, QColor(Qt::black), LogKind::Answer);
         return;
     }
+    ScriptCheck check;
+    check.line = currentLine;
+    check.command = command;
+    check.pattern = pattern;
+    check.answer = answer;
+    check.durationUs = clock.nsecsElapsed() / 1000;
     const QRegExp expected(pattern, Qt::CaseSensitive, QRegExp::RegExp);
     if (!expected.isValid()) {
         ++errorCount;
-        reportData(tr("Error in pattern '%1': %2").arg(pattern, expected.errorString()),
-                          QColor(Qt::red));
+        check.result = ScriptCheck::InvalidPattern;
+        check.message = tr("Error in pattern '%1': %2").arg(pattern, expected.errorString());
+        reportData(check.message, QColor(Qt::red), LogKind::Error);
     } else if (expected.exactMatch(answer)) {
-        reportData(answer, QColor(Qt::black));
+        reportData(answer, QColor(Qt::black), LogKind::Answer);
     } else {
         ++errorCount;
-        reportData(tr("'%1' does not match pattern '%2'.").arg(answer, pattern),
-                          QColor(Qt::red));
+        check.result = ScriptCheck::Failed;
+        check.message = tr("'%1' does not match pattern '%2'.").arg(answer, pattern);
+        reportData(check.message, QColor(Qt::red), LogKind::CheckFailed);
         if (strictMode)
             stopRequested = true;
     }
+    emit checkFinished(check);
 }
 
 void ScriptThread::pause(quint64 msecs)
