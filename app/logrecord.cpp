@@ -1,6 +1,7 @@
 #include "logrecord.h"
 
 #include <QDateTime>
+#include <QFileInfo>
 
 #include <sys/stat.h>
 
@@ -147,8 +148,13 @@ bool LogFileWriter::open(const QString &fileName)
     error.clear();
     name = fileName;
     file.setFileName(fileName);
-    // Unbuffered: a full disk shows at the write, not at some later flush.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
+    // Unbuffered: a full disk shows at the write, not at some later flush. A device (a
+    // terminal, say) has no end to append at.
+    const QFileInfo info(fileName);
+    QIODevice::OpenMode mode = QIODevice::WriteOnly | QIODevice::Unbuffered;
+    if (!info.exists() || info.isFile())
+        mode |= QIODevice::Append;
+    if (!file.open(mode)) {
         error = file.errorString();
         return false;
     }
