@@ -49,15 +49,17 @@ QString LogView::formatEntry(QString text) const
     return text;
 }
 
-void LogView::record(LogKind kind, const QString &text)
+void LogView::record(LogKind kind, const QString &text, bool trimmedAsShown)
 {
-    if (fileLog.isOpen())
-        fileLog.write(QDateTime::currentMSecsSinceEpoch(), kind, text);
+    if (!fileLog.isOpen())
+        return;
+    fileLog.write(QDateTime::currentMSecsSinceEpoch(), kind,
+                  trimmedAsShown && !showLineEndings ? text.trimmed() : text);
 }
 
 void LogView::appendEntry(const QString &text, const QColor &color, LogKind kind)
 {
-    record(kind, showLineEndings ? text : text.trimmed());
+    record(kind, text);
     queueEntry(formatEntry(text), color, false, false);
     showEntries(-1);
 }
@@ -70,7 +72,7 @@ void LogView::appendCommand(const QString &command)
 
 void LogView::appendDebug(const QString &message)
 {
-    record(LogKind::Debug, message);
+    record(LogKind::Debug, message, false);
     queueEntry(tr("%1 DEBUG: %2")
                    .arg(QTime::currentTime().toString(QStringLiteral("hh:mm:ss")), message),
                Qt::gray, false, false);
@@ -79,7 +81,7 @@ void LogView::appendDebug(const QString &message)
 
 void LogView::appendError(const QString &error)
 {
-    record(LogKind::Error, error);
+    record(LogKind::Error, error, false);
     queueEntry(tr("%1 ERROR: %2")
                    .arg(QTime::currentTime().toString(QStringLiteral("hh:mm:ss")), error),
                Qt::red, false, false);
@@ -90,7 +92,7 @@ void LogView::queueScriptCommand(const QString &command, LogKind kind)
 {
     // Formatted on arrival, so the time stamp and the settings are those of the moment it came.
     if (addCommands) {
-        record(kind, showLineEndings ? command : command.trimmed());
+        record(kind, command);
         queueEntry(formatEntry(command), Qt::blue, true, false);
     } else {
         queueEntry(QString(), QColor(), true, false); // acknowledged, not shown
@@ -99,7 +101,7 @@ void LogView::queueScriptCommand(const QString &command, LogKind kind)
 
 void LogView::queueScriptAnswer(const QString &answer, const QColor &color, LogKind kind)
 {
-    record(kind, showLineEndings ? answer : answer.trimmed());
+    record(kind, answer);
     queueEntry(formatEntry(answer), color, true, true);
 }
 

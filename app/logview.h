@@ -101,8 +101,9 @@ private:
     };
 
     QString formatEntry(QString text) const;
-    // Writes the entry to the log file, if one is open.
-    void record(LogKind kind, const QString &text);
+    // Writes the entry to the log file, if one is open: trimmed as the log shows it unless line
+    // endings are shown, or as it is.
+    void record(LogKind kind, const QString &text, bool trimmedAsShown = true);
     void fileLogFailed(const QString &message);
     void queueEntry(QString text, const QColor &color, bool fromScript, bool isAnswer);
     // Shows queued entries in order, for at most budgetMs (all of them when negative).

@@ -54,7 +54,8 @@ void TestLogFile::initTestCase()
         if (dialogAnswer.isEmpty()) {
             dialog->reject();
         } else {
-            dialog->selectFile(dialogAnswer);
+            // As typed: selectFile() leaves a focused name field as it is.
+            child<QLineEdit>(dialog, "fileNameEdit")->setText(dialogAnswer);
             static_cast<QDialog *>(dialog)->accept(); // QFileDialog::accept, which checks the name
         }
     });
