@@ -3,7 +3,7 @@
 # With the argument "robustness" also what the sanitizer build and the fuzz targets need.
 set -euo pipefail
 packages=(build-essential cmake pkg-config qtbase5-dev qtbase5-dev-tools libqt5serialport5-dev
-          libqt5charts5-dev qttools5-dev-tools iproute2 procps xvfb xauth)
+          libqt5charts5-dev qttools5-dev-tools iproute2 procps xvfb xauth libxml2-utils)
 robustness_packages=(clang libclang-rt-14-dev)
 [ "${1:-}" = robustness ] && packages+=("${robustness_packages[@]}")
 # The install test validates the desktop entry, the metadata and the manual pages; with the
