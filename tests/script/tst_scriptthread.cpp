@@ -485,7 +485,7 @@ void TestScriptThread::checksReportTheirLines()
     });
     thread.setPeerName(simulator.tcpAddress());
     thread.setCommands(script);
-    QVERIFY(runScript(&thread, &log));
+    QVERIFY(runScript(&thread));
     QCOMPARE(reported, checks);
 }
 

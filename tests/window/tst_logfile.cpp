@@ -83,7 +83,7 @@ void TestLogFile::answerFileDialog(const QString &path)
 
 void TestLogFile::runScript(const QByteArray &content)
 {
-    useTcp(simulator.tcpPort(), true);
+    useTcp(simulator.tcpPort());
     const int finishedBefore = logTexts(log()).filter(QStringLiteral("Script finished")).size();
     runScriptFile(writeFile(folder.filePath(QStringLiteral("script%1.txt").arg(++scriptNumber)), content));
     QVERIFY(waitFor([&] { return logTexts(log()).filter(QStringLiteral("Script finished")).size() > finishedBefore; },
