@@ -41,6 +41,7 @@ void SerialPortComboBox::showPopup()
 
 void SerialPortComboBox::updatePortList()
 {
+    const QString chosen = currentText();
     clear();
     const auto ports = QSerialPortInfo::availablePorts();
     for (const QSerialPortInfo &info : ports) {
@@ -57,6 +58,9 @@ void SerialPortComboBox::updatePortList()
                            << "Manufacturer: " + info.manufacturer();
     }
     addItems(extraPorts);
+    const int kept = chosen.isEmpty() ? -1 : findText(chosen, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (kept >= 0)
+        setCurrentIndex(kept);
     if (count() == 0)
         retryTimer.start();
 }

@@ -6,7 +6,8 @@
 
 // The drop-down list of serial ports on the serial tab. Lists the ports the system reports (of the
 // built-in ports only ttyS0 to ttyS9), rebuilds the list whenever it is opened and every 5 s while
-// it is empty, and shows the chosen port's description and manufacturer as its tool tip.
+// it is empty, and shows the chosen port's description and manufacturer as its tool tip. A rebuild
+// keeps the operator's choice when that port is still listed; otherwise the first port is chosen.
 class SerialPortComboBox : public QComboBox
 {
     Q_OBJECT
