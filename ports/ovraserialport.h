@@ -36,6 +36,8 @@ private slots:
 private:
     void writeNextChar();
     bool readWriteWithEcho();
+    // Whether anyone takes the trace: building its lines costs more than the exchange itself.
+    bool tracing() const;
     bool isCommunicationError();
 
     int echoState;

@@ -33,8 +33,11 @@ bool OvraTcpPort::connectToPort(const QString &address)
 {
     const TcpAddress split = splitTcpAddress(address);
     commandSent = false;
-    socket.connectToHost(split.host, split.port, QIODevice::ReadWrite,
-                         QAbstractSocket::AnyIPProtocol);
+    // Blocking use writes straight to the socket; buffered, every write would wake the thread's
+    // event dispatcher twice (write notifier on, then off) although no event loop runs there.
+    const QIODevice::OpenMode mode = synchronous ? QIODevice::ReadWrite | QIODevice::Unbuffered
+                                                 : QIODevice::ReadWrite;
+    socket.connectToHost(split.host, split.port, mode, QAbstractSocket::AnyIPProtocol);
     return true;
 }
 
@@ -45,15 +48,17 @@ void OvraTcpPort::waitForConnected(int msecs)
 
 void OvraTcpPort::write(const QByteArray &bytes)
 {
+    // An answer that came whole leaves nothing behind; only after one that did not is there a
+    // late rest to look for.
+    const bool previousAnswerWhole = received.endsWith(EndOfLine);
     received.clear();
     command = bytes.trimmed() + EndOfLine;
     commandSent = false;
-    if (synchronous && socket.state() == QAbstractSocket::ConnectedState) {
+    if (synchronous && !previousAnswerWhole && socket.state() == QAbstractSocket::ConnectedState) {
         // Without an event loop, the late rest of an earlier answer still waits in the socket;
         // it must not pass for the answer to this command.
-        while (socket.waitForReadyRead(0))
-            ;
-        socket.readAll();
+        while (socket.bytesAvailable() > 0)
+            socket.read(socket.bytesAvailable());
     }
     if (socket.state() == QAbstractSocket::ConnectedState) {
         commandSent = true;
@@ -68,7 +73,8 @@ void OvraTcpPort::waitForReadyRead(int msecs)
     clock.start();
     if (socket.bytesAvailable() == 0)
         socket.waitForReadyRead(msecs);
-    received = socket.readAll();
+    // Exactly what is there: readAll() would grow and shrink a 16 kB buffer for every answer.
+    received = socket.read(socket.bytesAvailable());
     // A connection that is gone (refused, reset, closed) ends the wait at once, yet the exchange
     // must still take its time: a script looping on a dead link would otherwise report empty
     // answers as fast as the processor allows.

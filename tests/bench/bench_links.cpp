@@ -5,6 +5,8 @@
 // listeners on the library doubles. Prints figures and asserts nothing.
 //
 // Usage: bench_links [--rounds R] [--tcp-commands N] [--pty-commands N] [--no-picker]
+//                    [--only tcp|pty|picker]
+//        bench_links --peer-only   (only the minimal peer, until standard input ends; for profiling)
 
 #include "minimalpeer.h"
 #include "plainclients.h"
@@ -24,6 +26,7 @@
 #include <cstring>
 #include <functional>
 #include <sys/resource.h>
+#include <unistd.h>
 #include <vector>
 
 int runPickerLateness(int argc, char *argv[]); // benchpicker.cpp
@@ -37,6 +40,8 @@ struct Options
     int rounds = 3;
     int tcpCommands = 5000;
     int ptyCommands = 2000;
+    bool tcp = true;
+    bool pty = true;
     bool picker = true;
 };
 
@@ -141,6 +146,13 @@ Sample engine(bool tcp, const QString &address, int commands)
     return sampleOf(wallNs, before, after, commands, failed);
 }
 
+// The ovra-script of this build, or the one OVRA_BENCH_SCRIPT names (to compare two builds).
+QString runnerProgram()
+{
+    const QString named = qEnvironmentVariable("OVRA_BENCH_SCRIPT");
+    return named.isEmpty() ? QStringLiteral(OVRA_BINARY_DIR "/ovra-script") : named;
+}
+
 // ovra-script as a whole process, its output going to a file. The per-command figure is the
 // difference between a long and a short run, so the start-up is left out.
 Sample runner(bool tcp, const QString &address, int commands, const QString &folder)
@@ -168,7 +180,7 @@ Sample runner(bool tcp, const QString &address, int commands, const QString &fol
         const CpuTimes before = cpuTimes(RUSAGE_CHILDREN);
         QElapsedTimer clock;
         clock.start();
-        process.start(QStringLiteral(OVRA_BINARY_DIR "/ovra-script"),
+        process.start(runnerProgram(),
                       {tcp ? QStringLiteral("--tcp") : QStringLiteral("--serial"), address, script});
         if (!process.waitForFinished(300000)) {
             process.kill();
@@ -250,6 +262,14 @@ bool readOptions(const QStringList &arguments, Options *options)
             number = &options->ptyCommands;
         else if (argument == QLatin1String("--no-picker"))
             options->picker = false;
+        else if (argument == QLatin1String("--only") && i + 1 < arguments.size()) {
+            const QString part = arguments.at(++i);
+            options->tcp = part == QLatin1String("tcp");
+            options->pty = part == QLatin1String("pty");
+            options->picker = part == QLatin1String("picker");
+            if (!options->tcp && !options->pty && !options->picker)
+                return false;
+        }
         else
             return false;
         if (number) {
@@ -288,12 +308,21 @@ int main(int argc, char *argv[])
     MinimalPeer peer;
     if (!peer.start())
         return 1;
+    if (argc > 1 && std::strcmp(argv[1], "--peer-only") == 0) {
+        // For profiling a client by hand: serve until standard input ends.
+        std::printf("tcp %s\npty %s\n", qPrintable(peer.tcpAddress()), qPrintable(peer.pty()));
+        std::fflush(stdout);
+        char byte;
+        while (::read(0, &byte, 1) > 0)
+            ;
+        return 0;
+    }
 
     QCoreApplication app(argc, argv);
     Options options;
     if (!readOptions(QCoreApplication::arguments(), &options)) {
         std::fprintf(stderr, "Usage: bench_links [--rounds R] [--tcp-commands N] [--pty-commands N] "
-                             "[--no-picker]\n");
+                             "[--no-picker] [--only tcp|pty|picker]\n");
         return 2;
     }
     Simulator simulator;
@@ -309,6 +338,7 @@ int main(int argc, char *argv[])
                 options.rounds, pattern.constData());
 
     const int tcp = options.tcpCommands;
+    if (options.tcp)
     runTable(QStringLiteral("TCP on 127.0.0.1, %1 commands \"*IDN?\", 40-byte answer").arg(tcp),
              {{QStringLiteral("C client, minimal peer (floor)"), [&] { return plainTcp(peer.tcpPort(), tcp); }, {}},
               {QStringLiteral("C client, ovra-sim"), [&] { return plainTcp(simulator.tcpPort(), tcp); }, {}},
@@ -318,6 +348,7 @@ int main(int argc, char *argv[])
              options.rounds);
 
     const int pty = options.ptyCommands;
+    if (options.pty)
     runTable(QStringLiteral("pty with per-character echo, %1 commands \"*IDN?\", 40-byte answer").arg(pty),
              {{QStringLiteral("C per-character client, minimal peer (floor)"), [&] { return plainPty(peer.pty(), pty); }, {}},
               {QStringLiteral("C per-character client, ovra-sim"), [&] { return plainPty(simulator.pty(), pty); }, {}},
