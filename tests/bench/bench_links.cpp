@@ -37,9 +37,9 @@ const QString scriptLine = QStringLiteral("*IDN?\t") + QString::fromLatin1(patte
 
 struct Options
 {
-    int rounds = 3;
-    int tcpCommands = 5000;
-    int ptyCommands = 2000;
+    int rounds = 7;
+    int tcpCommands = 2000;
+    int ptyCommands = 1000;
     bool tcp = true;
     bool pty = true;
     bool picker = true;
@@ -116,6 +116,9 @@ Sample engine(bool tcp, const QString &address, int commands)
     qint64 wallNs = 0;
     CpuTimes before;
     CpuTimes after;
+    // Both kinds of entry have a receiver, as in the window.
+    int commandsSent = 0;
+    QObject::connect(&thread, &ScriptThread::commandSent, [&commandsSent] { ++commandsSent; });
     QObject::connect(&thread, &ScriptThread::dataReceived, [&](const QString &, QColor color) {
         if (color != QColor(Qt::black))
             ++failed;
@@ -219,8 +222,10 @@ struct Row
     std::vector<Sample> samples;
 };
 
-// Runs the rows round by round, so a drift of the machine's speed touches every row alike, and
-// prints the medians; the ratios are taken round by round against the first row, the floor.
+// Runs the rows round by round, so a drift of the machine's speed touches every row alike. Prints
+// per row the median and the best time per command of the rounds, the ratio to the first row (the
+// floor) as the median of the round-by-round ratios and as best over best, and the CPU medians.
+// On a busy machine the best figures show what the code costs, the medians what it got.
 void runTable(const QString &title, std::vector<Row> rows, int rounds)
 {
     for (int round = 0; round < rounds; ++round)
@@ -228,25 +233,59 @@ void runTable(const QString &title, std::vector<Row> rows, int rounds)
             row.samples.push_back(row.measure());
 
     std::printf("\n%s\n", qPrintable(title));
-    std::printf("  %-44s %9s %9s %9s %8s %7s\n", "", "us/cmd", "user us", "sys us", "x floor",
-                "failed");
+    std::printf("  %-44s %8s %8s %8s %8s %8s %8s %6s\n", "", "median", "best", "x floor",
+                "x floor", "user", "sys", "failed");
+    std::printf("  %-44s %8s %8s %8s %8s %8s %8s %6s\n", "", "us/cmd", "us/cmd", "median",
+                "best", "us/cmd", "us/cmd", "");
+    double floorBest = 0;
     const std::vector<Sample> &floor = rows.front().samples;
     for (const Row &row : rows) {
         std::vector<double> wall, user, system, ratio;
         int failed = 0;
         for (size_t i = 0; i < row.samples.size(); ++i) {
             const Sample &sample = row.samples[i];
-            wall.push_back(sample.wallUs);
+            if (sample.wallUs > 0)
+                wall.push_back(sample.wallUs);
             user.push_back(sample.userUs);
             system.push_back(sample.systemUs);
             if (floor[i].wallUs > 0 && sample.wallUs > 0)
                 ratio.push_back(sample.wallUs / floor[i].wallUs);
             failed += sample.failed;
         }
-        std::printf("  %-44s %9.1f %9.1f %9.1f %8.2f %7d\n", qPrintable(row.name), median(wall),
-                    median(user), median(system), median(ratio), failed);
+        const double best = wall.empty() ? 0 : *std::min_element(wall.begin(), wall.end());
+        if (&row == &rows.front())
+            floorBest = best;
+        std::printf("  %-44s %8.1f %8.1f %8.2f %8.2f %8.1f %8.1f %6d\n", qPrintable(row.name),
+                    median(wall), best, median(ratio), floorBest > 0 ? best / floorBest : 0.0,
+                    median(user), median(system), failed);
     }
     std::fflush(stdout);
+}
+
+void runTcpTable(const MinimalPeer &peer, const Simulator &simulator, const QString &folder, int commands, int rounds)
+{
+    const QString peerAddress = peer.tcpAddress();
+    const QString simulatorAddress = simulator.tcpAddress();
+    runTable(QStringLiteral("TCP on 127.0.0.1, %1 commands \"*IDN?\" a round, 40-byte answer").arg(commands),
+             {{QStringLiteral("C client, minimal peer (floor)"), [&] { return plainTcp(peer.tcpPort(), commands); }, {}},
+              {QStringLiteral("C client, ovra-sim"), [&] { return plainTcp(simulator.tcpPort(), commands); }, {}},
+              {QStringLiteral("script engine in-process, minimal peer"), [&] { return engine(true, peerAddress, commands); }, {}},
+              {QStringLiteral("ovra-script process, minimal peer"), [&] { return runner(true, peerAddress, commands, folder); }, {}},
+              {QStringLiteral("script engine in-process, ovra-sim"), [&] { return engine(true, simulatorAddress, commands); }, {}}},
+             rounds);
+}
+
+void runPtyTable(const MinimalPeer &peer, const Simulator &simulator, const QString &folder, int commands, int rounds)
+{
+    const QString peerPty = peer.pty();
+    const QString simulatorPty = simulator.pty();
+    runTable(QStringLiteral("pty with per-character echo, %1 commands \"*IDN?\" a round, 40-byte answer").arg(commands),
+             {{QStringLiteral("C per-character client, minimal peer (floor)"), [&] { return plainPty(peerPty, commands); }, {}},
+              {QStringLiteral("C per-character client, ovra-sim"), [&] { return plainPty(simulatorPty, commands); }, {}},
+              {QStringLiteral("script engine in-process, minimal peer"), [&] { return engine(false, peerPty, commands); }, {}},
+              {QStringLiteral("ovra-script process, minimal peer"), [&] { return runner(false, peerPty, commands, folder); }, {}},
+              {QStringLiteral("script engine in-process, ovra-sim"), [&] { return engine(false, simulatorPty, commands); }, {}}},
+             rounds);
 }
 
 bool readOptions(const QStringList &arguments, Options *options)
@@ -332,31 +371,14 @@ int main(int argc, char *argv[])
     }
     QTemporaryDir folder;
 
-    std::printf("Time per command, median of %d rounds; every answer checked against \"%s\".\n"
-                "user/sys: CPU of the client side (this process, or the ovra-script process) "
-                "per command.\n",
+    std::printf("Time per command over %d rounds; every answer checked against \"%s\".\n"
+                "user/sys: CPU of the client side (this process, or the ovra-script process).\n",
                 options.rounds, pattern.constData());
 
-    const int tcp = options.tcpCommands;
     if (options.tcp)
-    runTable(QStringLiteral("TCP on 127.0.0.1, %1 commands \"*IDN?\", 40-byte answer").arg(tcp),
-             {{QStringLiteral("C client, minimal peer (floor)"), [&] { return plainTcp(peer.tcpPort(), tcp); }, {}},
-              {QStringLiteral("C client, ovra-sim"), [&] { return plainTcp(simulator.tcpPort(), tcp); }, {}},
-              {QStringLiteral("script engine in-process, minimal peer"), [&] { return engine(true, peer.tcpAddress(), tcp); }, {}},
-              {QStringLiteral("ovra-script process, minimal peer"), [&] { return runner(true, peer.tcpAddress(), tcp, folder.path()); }, {}},
-              {QStringLiteral("script engine in-process, ovra-sim"), [&] { return engine(true, simulator.tcpAddress(), tcp); }, {}}},
-             options.rounds);
-
-    const int pty = options.ptyCommands;
+        runTcpTable(peer, simulator, folder.path(), options.tcpCommands, options.rounds);
     if (options.pty)
-    runTable(QStringLiteral("pty with per-character echo, %1 commands \"*IDN?\", 40-byte answer").arg(pty),
-             {{QStringLiteral("C per-character client, minimal peer (floor)"), [&] { return plainPty(peer.pty(), pty); }, {}},
-              {QStringLiteral("C per-character client, ovra-sim"), [&] { return plainPty(simulator.pty(), pty); }, {}},
-              {QStringLiteral("script engine in-process, minimal peer"), [&] { return engine(false, peer.pty(), pty); }, {}},
-              {QStringLiteral("ovra-script process, minimal peer"), [&] { return runner(false, peer.pty(), pty, folder.path()); }, {}},
-              {QStringLiteral("script engine in-process, ovra-sim"), [&] { return engine(false, simulator.pty(), pty); }, {}}},
-             options.rounds);
-
+        runPtyTable(peer, simulator, folder.path(), options.ptyCommands, options.rounds);
     if (options.picker)
         runPicker(QCoreApplication::applicationFilePath());
     return 0;
