@@ -84,7 +84,8 @@ void SimLink::log(const QString &text) const
 
 void SimLink::received(const QByteArray &bytes)
 {
-    log(QStringLiteral("in:  ") + rendered(bytes));
+    if (options.log) // rendering the trace costs more than the answer
+        log(QStringLiteral("in:  ") + rendered(bytes));
     QByteArray reply;
     for (const char c : bytes) {
         if (serial && !options.noEcho) {
@@ -154,7 +155,8 @@ void SimLink::queue(const QByteArray &bytes)
         pieces.append(bytes);
         return;
     }
-    log(QStringLiteral("out: ") + rendered(bytes));
+    if (options.log)
+        log(QStringLiteral("out: ") + rendered(bytes));
     send(bytes);
 }
 
@@ -163,7 +165,8 @@ void SimLink::sendNextPiece()
     if (pieces.isEmpty())
         return;
     const QByteArray bytes = pieces.takeFirst();
-    log(QStringLiteral("out: ") + rendered(bytes));
+    if (options.log)
+        log(QStringLiteral("out: ") + rendered(bytes));
     send(bytes);
     if (!pieces.isEmpty())
         pacer->start();
