@@ -34,6 +34,7 @@ int runPickerLateness(int argc, char *argv[]); // benchpicker.cpp
 namespace {
 const QByteArray pattern("ovra Quellmark GmbH,HV-[A-Z]+,[0-9]+,[0-9.]+");
 const QString scriptLine = QStringLiteral("*IDN?\t") + QString::fromLatin1(pattern);
+const int runnerFactor = 5;
 
 struct Options
 {
@@ -157,10 +158,12 @@ QString runnerProgram()
 }
 
 // ovra-script as a whole process, its output going to a file. The per-command figure is the
-// difference between a long and a short run, so the start-up is left out.
+// difference between a run of runnerFactor times the commands and a short run, so the start-up
+// is left out; the long run keeps the start-up's own spread small against it.
 Sample runner(bool tcp, const QString &address, int commands, const QString &folder)
 {
     const int shortRun = qMax(1, commands / 10);
+    commands *= runnerFactor;
     qint64 wallNs[2] = {0, 0};
     CpuTimes used[2];
     int failed = 0;
@@ -233,9 +236,9 @@ void runTable(const QString &title, std::vector<Row> rows, int rounds)
             row.samples.push_back(row.measure());
 
     std::printf("\n%s\n", qPrintable(title));
-    std::printf("  %-44s %8s %8s %8s %8s %8s %8s %6s\n", "", "median", "best", "x floor",
+    std::printf("  %-48s %8s %8s %8s %8s %8s %8s %6s\n", "", "median", "best", "x floor",
                 "x floor", "user", "sys", "failed");
-    std::printf("  %-44s %8s %8s %8s %8s %8s %8s %6s\n", "", "us/cmd", "us/cmd", "median",
+    std::printf("  %-48s %8s %8s %8s %8s %8s %8s %6s\n", "", "us/cmd", "us/cmd", "median",
                 "best", "us/cmd", "us/cmd", "");
     double floorBest = 0;
     const std::vector<Sample> &floor = rows.front().samples;
@@ -255,7 +258,7 @@ void runTable(const QString &title, std::vector<Row> rows, int rounds)
         const double best = wall.empty() ? 0 : *std::min_element(wall.begin(), wall.end());
         if (&row == &rows.front())
             floorBest = best;
-        std::printf("  %-44s %8.1f %8.1f %8.2f %8.2f %8.1f %8.1f %6d\n", qPrintable(row.name),
+        std::printf("  %-48s %8.1f %8.1f %8.2f %8.2f %8.1f %8.1f %6d\n", qPrintable(row.name),
                     median(wall), best, median(ratio), floorBest > 0 ? best / floorBest : 0.0,
                     median(user), median(system), failed);
     }
@@ -270,7 +273,7 @@ void runTcpTable(const MinimalPeer &peer, const Simulator &simulator, const QStr
              {{QStringLiteral("C client, minimal peer (floor)"), [&] { return plainTcp(peer.tcpPort(), commands); }, {}},
               {QStringLiteral("C client, ovra-sim"), [&] { return plainTcp(simulator.tcpPort(), commands); }, {}},
               {QStringLiteral("script engine in-process, minimal peer"), [&] { return engine(true, peerAddress, commands); }, {}},
-              {QStringLiteral("ovra-script process, minimal peer"), [&] { return runner(true, peerAddress, commands, folder); }, {}},
+              {QStringLiteral("ovra-script process (5x commands), minimal peer"), [&] { return runner(true, peerAddress, commands, folder); }, {}},
               {QStringLiteral("script engine in-process, ovra-sim"), [&] { return engine(true, simulatorAddress, commands); }, {}}},
              rounds);
 }
@@ -283,7 +286,7 @@ void runPtyTable(const MinimalPeer &peer, const Simulator &simulator, const QStr
              {{QStringLiteral("C per-character client, minimal peer (floor)"), [&] { return plainPty(peerPty, commands); }, {}},
               {QStringLiteral("C per-character client, ovra-sim"), [&] { return plainPty(simulatorPty, commands); }, {}},
               {QStringLiteral("script engine in-process, minimal peer"), [&] { return engine(false, peerPty, commands); }, {}},
-              {QStringLiteral("ovra-script process, minimal peer"), [&] { return runner(false, peerPty, commands, folder); }, {}},
+              {QStringLiteral("ovra-script process (5x commands), minimal peer"), [&] { return runner(false, peerPty, commands, folder); }, {}},
               {QStringLiteral("script engine in-process, ovra-sim"), [&] { return engine(false, simulatorPty, commands); }, {}}},
              rounds);
 }
