@@ -42,8 +42,11 @@ void SerialPortComboBox::showPopup()
 void SerialPortComboBox::updatePortList()
 {
     const QString chosen = currentText();
-    clear();
     const auto ports = QSerialPortInfo::availablePorts();
+    details.clear();
+    for (const QSerialPortInfo &info : ports)
+        details.insert(info.portName(), {info.description(), info.manufacturer()});
+    clear();
     for (const QSerialPortInfo &info : ports) {
         const QString name = info.portName();
         if (name.startsWith(QLatin1String("ttyS"))) {
@@ -69,6 +72,11 @@ void SerialPortComboBox::updateToolTip(const QString &text)
 {
     if (text.isEmpty()) {
         setToolTip(tr("No serial port selected."));
+        return;
+    }
+    const auto known = details.constFind(text);
+    if (known != details.constEnd()) {
+        setToolTip(tr("%1 %2 (%3)").arg(text, known->first, known->second));
         return;
     }
     const QSerialPortInfo info(text);

@@ -2,6 +2,8 @@
 #define SERIALPORTCOMBOBOX_H
 
 #include <QComboBox>
+#include <QHash>
+#include <QPair>
 #include <QTimer>
 
 // The drop-down list of serial ports on the serial tab. Lists the ports the system reports (of the
@@ -32,6 +34,9 @@ private:
     // One pending retry at most, however often the list is opened while empty.
     QTimer retryTimer;
     QStringList extraPorts;
+    // Description and manufacturer of each listed port, as the last enumeration gave them: the
+    // tool tip needs no second enumeration (each costs as much as building the rest of the tab).
+    QHash<QString, QPair<QString, QString>> details;
 };
 
 #endif // SERIALPORTCOMBOBOX_H

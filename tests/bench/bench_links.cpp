@@ -1,16 +1,20 @@
 // Benchmark, not a test: the time per command of the script engine and of ovra-script over TCP
 // and over a pseudo-terminal with the per-character echo, side by side with a plain blocking C
 // client (the floor), all on a minimal peer of this program's own; the simulator as a peer of its
-// own row; and how late the window's timer runs while the GPIB/VISA drop-down scans 30 silent
-// listeners on the library doubles. Prints figures and asserts nothing.
+// own row; how late the window's timer runs while the GPIB/VISA drop-down scans 30 silent
+// listeners on the library doubles; and, under an Xvfb of its own, how long ovra-terminal takes to
+// show its window next to a bare Qt main window. Prints figures and asserts nothing.
 //
 // Usage: bench_links [--rounds R] [--tcp-commands N] [--pty-commands N] [--no-picker]
-//                    [--only tcp|pty|picker]
+//                    [--only tcp|pty|picker|startup]
 //        bench_links --peer-only   (only the minimal peer, until standard input ends; for profiling)
 
 #include "minimalpeer.h"
 #include "plainclients.h"
 #include "simulator.h"
+#ifdef OVRA_BENCH_STARTUP
+#include "startup.h"
+#endif
 
 #include "script/scriptthread.h"
 
@@ -44,6 +48,7 @@ struct Options
     bool tcp = true;
     bool pty = true;
     bool picker = true;
+    bool startup = true;
 };
 
 // One measurement of a row: time per command and the CPU the client side spent per command.
@@ -309,7 +314,8 @@ bool readOptions(const QStringList &arguments, Options *options)
             options->tcp = part == QLatin1String("tcp");
             options->pty = part == QLatin1String("pty");
             options->picker = part == QLatin1String("picker");
-            if (!options->tcp && !options->pty && !options->picker)
+            options->startup = part == QLatin1String("startup");
+            if (!options->tcp && !options->pty && !options->picker && !options->startup)
                 return false;
         }
         else
@@ -364,7 +370,7 @@ int main(int argc, char *argv[])
     Options options;
     if (!readOptions(QCoreApplication::arguments(), &options)) {
         std::fprintf(stderr, "Usage: bench_links [--rounds R] [--tcp-commands N] [--pty-commands N] "
-                             "[--no-picker] [--only tcp|pty|picker]\n");
+                             "[--no-picker] [--only tcp|pty|picker|startup]\n");
         return 2;
     }
     Simulator simulator;
@@ -384,5 +390,11 @@ int main(int argc, char *argv[])
         runPtyTable(peer, simulator, folder.path(), options.ptyCommands, options.rounds);
     if (options.picker)
         runPicker(QCoreApplication::applicationFilePath());
+#ifdef OVRA_BENCH_STARTUP
+    if (options.startup)
+        runStartupTable({{QCoreApplication::applicationDirPath() + QStringLiteral("/bench_bare_window")},
+                         {QStringLiteral(OVRA_BINARY_DIR "/ovra-terminal")}},
+                        options.rounds * 3);
+#endif
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "ports/serialportcombobox.h"
 
+#include <QSerialPortInfo>
 #include <QtTest>
 
 #include <pty.h>
@@ -17,6 +18,7 @@ private slots:
     void cleanupTestCase();
     void openingKeepsChoice_data();
     void openingKeepsChoice();
+    void toolTipDescribesEachPort();
 
 private:
     QStringList ptys;
@@ -65,6 +67,24 @@ void TestSerialPicker::openingKeepsChoice()
     }
     QCOMPARE(picker.currentAddress(), ptys.at(pty));
     QCOMPARE(picker.count(), systemPorts + 2);
+}
+
+// The tool tip names the chosen port with its description and manufacturer as the serial library
+// reports them, for the system's ports and for added ones alike.
+void TestSerialPicker::toolTipDescribesEachPort()
+{
+    SerialPortComboBox picker;
+    picker.addExtraPort(ptys.at(0));
+    picker.showPopup();
+    picker.hidePopup();
+    QVERIFY(picker.count() >= 1);
+    for (int i = 0; i < picker.count(); ++i) {
+        picker.setCurrentIndex(i);
+        const QSerialPortInfo info(picker.itemText(i));
+        QCOMPARE(picker.toolTip(), QStringLiteral("%1 %2 (%3)").arg(info.portName(), info.description(), info.manufacturer()));
+    }
+    picker.setCurrentIndex(-1);
+    QCOMPARE(picker.toolTip(), QStringLiteral("No serial port selected."));
 }
 
 QTEST_MAIN(TestSerialPicker)
