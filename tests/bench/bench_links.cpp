@@ -380,9 +380,10 @@ int main(int argc, char *argv[])
     }
     QTemporaryDir folder;
 
-    std::printf("Time per command over %d rounds; every answer checked against \"%s\".\n"
-                "user/sys: CPU of the client side (this process, or the ovra-script process).\n",
-                options.rounds, pattern.constData());
+    if (options.tcp || options.pty)
+        std::printf("Time per command over %d rounds; every answer checked against \"%s\".\n"
+                    "user/sys: CPU of the client side (this process, or the ovra-script process).\n",
+                    options.rounds, pattern.constData());
 
     if (options.tcp)
         runTcpTable(peer, simulator, folder.path(), options.tcpCommands, options.rounds);

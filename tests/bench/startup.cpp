@@ -32,6 +32,8 @@ public:
             ::kill(server, SIGTERM);
             ::waitpid(server, nullptr, 0);
         }
+        if (numberPipe >= 0)
+            ::close(numberPipe);
     }
 
     bool start(QString *why)
@@ -53,19 +55,36 @@ public:
             _exit(127);
         }
         ::close(ends[1]);
-        char text[32] = {};
-        pollfd waiting = {ends[0], POLLIN, 0};
-        const ssize_t count = ::poll(&waiting, 1, waitMs) > 0 ? ::read(ends[0], text, sizeof text - 1) : -1;
-        ::close(ends[0]);
-        if (server < 0 || count <= 0) {
+        // Read to the line end, and keep the pipe open while the server runs: it may write the
+        // line end on its own, and a closed pipe then ends it.
+        numberPipe = ends[0];
+        QByteArray text;
+        while (!text.endsWith('\n')) {
+            char byte;
+            pollfd waiting = {numberPipe, POLLIN, 0};
+            if (::poll(&waiting, 1, waitMs) <= 0 || ::read(numberPipe, &byte, 1) != 1)
+                break;
+            text += byte;
+        }
+        if (server < 0 || !text.endsWith('\n')) {
             *why = QStringLiteral("Xvfb did not start (is it installed?)");
             return false;
         }
-        name = QStringLiteral(":%1").arg(QString::fromLatin1(text).trimmed());
-        connection = xcb_connect(name.toLatin1().constData(), nullptr);
-        if (xcb_connection_has_error(connection)) {
-            *why = QStringLiteral("cannot connect to Xvfb on %1").arg(name);
-            return false;
+        name = QStringLiteral(":%1").arg(QString::fromLatin1(text.trimmed()));
+        // The display number can come a moment before the server takes connections.
+        QElapsedTimer clock;
+        clock.start();
+        for (;;) {
+            connection = xcb_connect(name.toLatin1().constData(), nullptr);
+            if (!xcb_connection_has_error(connection))
+                break;
+            xcb_disconnect(connection);
+            connection = nullptr;
+            if (clock.elapsed() > waitMs) {
+                *why = QStringLiteral("cannot connect to Xvfb on %1").arg(name);
+                return false;
+            }
+            ::usleep(20000);
         }
         const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
         const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
@@ -104,6 +123,7 @@ public:
 
 private:
     pid_t server = -1;
+    int numberPipe = -1;
     xcb_connection_t *connection = nullptr;
     QString name;
 };
