@@ -156,8 +156,8 @@ void runStartupTable(const QList<QStringList> &programs, int rounds)
         for (int i = 0; i < programs.size(); ++i) {
             QProcess process;
             process.setProcessEnvironment(environment);
-            process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
             process.setStandardOutputFile(QProcess::nullDevice());
+            process.setStandardErrorFile(QProcess::nullDevice());
             display.dropEvents();
             QElapsedTimer clock;
             clock.start();
