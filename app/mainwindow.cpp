@@ -27,7 +27,6 @@
 #include <QTime>
 #include <QUrl>
 
-#define BUS_IN_USE_PENDING(x) (void)(x)
 namespace {
 
 const QString programName = QStringLiteral("ovra Terminal");
@@ -312,7 +311,7 @@ void MainWindow::on_interfaceTabs_currentChanged()
 void MainWindow::updateBusInUse()
 {
     // A scan of the bus would disturb a script or a command on it.
-    BUS_IN_USE_PENDING((scriptThread.isRunning() && scriptThread.linkSettings().usesBus())
+    ui->gpibAddress->setBusInUse((scriptThread.isRunning() && scriptThread.linkSettings().usesBus())
                        || (commandCycle.isPending() && commandCycle.link().usesBus()));
 }
 
