@@ -317,6 +317,10 @@ void TestScriptRunner::slowReaderKeepsMemoryBounded()
     QProcess runner;
     startRunner(&runner, options + QStringList{file});
     QVERIFY(runner.waitForStarted(5000));
+#if defined(__SANITIZE_ADDRESS__)
+    QSKIP("AddressSanitizer keeps freed memory in its quarantine, so resident memory grows by design; "
+          "the bound is checked in the plain build");
+#endif
     QThread::msleep(1000); // no event loop: the test process reads nothing meanwhile
     const double early = residentKb(runner.processId());
     QThread::msleep(3000);
