@@ -1,5 +1,6 @@
 #include "ovragpibport.h"
 #include "ovralibraryloader.h"
+#include "ovralistenerscan.h"
 
 #include <QThread>
 
@@ -228,7 +229,7 @@ ListenerList OvraGpibPort::findListener(QString *error)
     for (const Addr4882 result : results) {
         const qint16 found = qint16(result);
         // A scan in a worker thread is abandoned between two listeners when asked to.
-        if (found <= 0 || QThread::currentThread()->isInterruptionRequested())
+        if (found <= 0 || listenerScanInterrupted())
             break;
         // An entry with a secondary address in its high byte.
         if (found > highestPrimaryAddress) {

@@ -16,8 +16,18 @@ OvraListenerScan::~OvraListenerScan()
     wait();
 }
 
+namespace {
+thread_local const QThread *runningScan = nullptr;
+}
+
+bool listenerScanInterrupted()
+{
+    return runningScan && runningScan->isInterruptionRequested();
+}
+
 void OvraListenerScan::run()
 {
+    runningScan = this;
     found.clear();
     problems.clear();
     interrupted = false;

@@ -1,5 +1,6 @@
 #include "ovravisaport.h"
 #include "ovralibraryloader.h"
+#include "ovralistenerscan.h"
 
 #include <QDebug>
 #include <QStringList>
@@ -202,7 +203,7 @@ ListenerList VisaCommunicator::findInstrument(const char *expression, unsigned l
 
     for (const QString &resource : qAsConst(resources)) {
         // A scan in a worker thread is abandoned between two resources when asked to.
-        if (QThread::currentThread()->isInterruptionRequested())
+        if (listenerScanInterrupted())
             break;
         Listener listener{QString(), resource};
         const unsigned long handle = open(resource);
