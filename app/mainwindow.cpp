@@ -57,6 +57,7 @@ MainWindow::MainWindow(QWidget *parent)
     , quitRequested(false)
     , scriptStopping(false)
     , quitAfterFlashing(false)
+    , quitDuringFlash(false)
 {
     ui->setupUi(this);
     setWindowTitle(tr("ovra Terminal %2").arg(programVersion));
@@ -131,7 +132,7 @@ MainWindow::~MainWindow()
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
-    if (flasher->isRunning()) {
+    if (flasher->isRunning() && !quitDuringFlash) {
         event->ignore();
         if (!quitAfterFlashing && !askToQuitDuringFlash())
             return;
@@ -168,8 +169,10 @@ bool MainWindow::askToQuitDuringFlash()
     if (question.exec() != QMessageBox::Yes)
         return true; // wait, then quit
     // Quit anyway: the flasher is stopped when the window goes.
+    // Closed like every other way out (Qt 6's quit() would close the windows again first).
     flasher->disconnect(this);
-    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    quitDuringFlash = true;
+    QTimer::singleShot(0, this, &QWidget::close);
     return false;
 }
 

@@ -111,6 +111,7 @@ private:
     bool quitRequested;
     bool scriptStopping;
     bool quitAfterFlashing;
+    bool quitDuringFlash; // the operator chose to quit anyway while the flasher runs
     QString flasherPort; // the serial port the firmware update was started on
 };
 
