@@ -55,8 +55,8 @@ void CommandCycle::send(const QString &command, const LinkSettings &link, SendOp
         connect(activePort, &OvraBasePort::debug, this, &CommandCycle::debug);
     connect(activePort, &OvraBasePort::readyRead, this, &CommandCycle::readyRead);
     activePort->write(command.toLatin1());
+    timeoutTimer.start(); // pending from here on, also for the receivers of commandSent()
     emit commandSent(command);
-    timeoutTimer.start();
 }
 
 void CommandCycle::readyRead()

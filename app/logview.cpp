@@ -2,12 +2,16 @@
 
 #include "script/scriptthread.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
+#include <QSaveFile>
 #include <QScrollBar>
 #include <QTextBlockFormat>
 #include <QTextCharFormat>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextStream>
 #include <QTime>
 
 LogView::LogView(QWidget *parent)
@@ -21,6 +25,7 @@ LogView::LogView(QWidget *parent)
     batchTimer.setSingleShot(true);
     batchTimer.setInterval(0); // the next pass of the event loop
     connect(&batchTimer, &QTimer::timeout, this, [this] { showEntries(batchBudgetMs); });
+    connect(&fileLog, &LogFileWriter::writeFailed, this, &LogView::fileLogFailed);
 }
 
 void LogView::followScript(ScriptThread *thread)
@@ -44,8 +49,17 @@ QString LogView::formatEntry(QString text) const
     return text;
 }
 
-void LogView::appendEntry(const QString &text, const QColor &color)
+void LogView::record(LogKind kind, const QString &text, bool trimmedAsShown)
 {
+    if (!fileLog.isOpen())
+        return;
+    fileLog.write(QDateTime::currentMSecsSinceEpoch(), kind,
+                  trimmedAsShown && !showLineEndings ? text.trimmed() : text);
+}
+
+void LogView::appendEntry(const QString &text, const QColor &color, LogKind kind)
+{
+    record(kind, text);
     queueEntry(formatEntry(text), color, false, false);
     showEntries(-1);
 }
@@ -53,11 +67,12 @@ void LogView::appendEntry(const QString &text, const QColor &color)
 void LogView::appendCommand(const QString &command)
 {
     if (addCommands)
-        appendEntry(command, Qt::blue);
+        appendEntry(command, Qt::blue, LogKind::Command);
 }
 
 void LogView::appendDebug(const QString &message)
 {
+    record(LogKind::Debug, message, false);
     queueEntry(tr("%1 DEBUG: %2")
                    .arg(QTime::currentTime().toString(QStringLiteral("hh:mm:ss")), message),
                Qt::gray, false, false);
@@ -66,24 +81,83 @@ void LogView::appendDebug(const QString &message)
 
 void LogView::appendError(const QString &error)
 {
+    record(LogKind::Error, error, false);
     queueEntry(tr("%1 ERROR: %2")
                    .arg(QTime::currentTime().toString(QStringLiteral("hh:mm:ss")), error),
                Qt::red, false, false);
     showEntries(-1);
 }
 
-void LogView::queueScriptCommand(const QString &command)
+void LogView::queueScriptCommand(const QString &command, LogKind kind)
 {
     // Formatted on arrival, so the time stamp and the settings are those of the moment it came.
-    if (addCommands)
+    if (addCommands) {
+        record(kind, command);
         queueEntry(formatEntry(command), Qt::blue, true, false);
-    else
+    } else {
         queueEntry(QString(), QColor(), true, false); // acknowledged, not shown
+    }
 }
 
-void LogView::queueScriptAnswer(const QString &answer, const QColor &color)
+void LogView::queueScriptAnswer(const QString &answer, const QColor &color, LogKind kind)
 {
+    record(kind, answer);
     queueEntry(formatEntry(answer), color, true, true);
+}
+
+bool LogView::startFileLog(const QString &fileName)
+{
+    if (fileLog.isOpen())
+        stopFileLog();
+    if (!fileLog.open(fileName)) {
+        appendEntry(tr("Log file '%1' could not be opened: %2.").arg(fileName, fileLog.errorString()),
+                    Qt::red, LogKind::Error);
+        emit fileLogChanged(false);
+        return false;
+    }
+    appendEntry(tr("Logging to file '%1'.").arg(fileName), Qt::black, LogKind::Note);
+    emit fileLogChanged(true);
+    return true;
+}
+
+void LogView::stopFileLog()
+{
+    if (!fileLog.isOpen())
+        return;
+    appendEntry(tr("Logging to file '%1' stopped.").arg(fileLog.fileName()), Qt::black,
+                LogKind::Note);
+    fileLog.close(); // a write error here has its own red entry
+    emit fileLogChanged(false);
+}
+
+void LogView::fileLogFailed(const QString &message)
+{
+    appendEntry(tr("Log file '%1' could not be written: %2. Logging to the file stopped.")
+                    .arg(fileLog.fileName(), message),
+                Qt::red, LogKind::Error);
+    emit fileLogChanged(false);
+}
+
+bool LogView::saveTo(const QString &fileName, QString *errorText)
+{
+    showEntries(-1);
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly)) {
+        *errorText = file.errorString();
+        return false;
+    }
+    QTextStream out(&file);
+    out.setCodec("UTF-8");
+    if (!document()->isEmpty()) {
+        for (QTextBlock block = document()->begin(); block.isValid(); block = block.next())
+            out << block.text() << '\n';
+    }
+    out.flush();
+    if (out.status() != QTextStream::Ok || !file.commit()) {
+        *errorText = file.errorString();
+        return false;
+    }
+    return true;
 }
 
 void LogView::queueEntry(QString text, const QColor &color, bool fromScript, bool isAnswer)

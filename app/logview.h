@@ -1,6 +1,8 @@
 #ifndef LOGVIEW_H
 #define LOGVIEW_H
 
+#include "app/logrecord.h"
+
 #include <QColor>
 #include <QPlainTextEdit>
 #include <QString>
@@ -18,6 +20,12 @@ class ScriptThread;
 // time budget, so that a fast script cannot freeze the window; each shown batch is acknowledged
 // to the script thread, which waits while too many entries are still unshown. Ordinary entries
 // come after the queued ones, in the order they were made.
+//
+// Every entry has a kind (LogKind). While logging to a file, each entry is also written there as
+// it comes (LogFileWriter): whole, with its date and time and its kind, also when the log cuts it
+// or lets it go. The text written is the entry's own, without the log's time stamp: trimmed as
+// the log shows it, or untrimmed (line endings kept, as escapes) while line endings are shown.
+// Commands that are not logged are not written.
 class LogView : public QPlainTextEdit
 {
     Q_OBJECT
@@ -42,9 +50,25 @@ public:
     // thread is held back while maximumEntriesInFlight of them are unshown.
     void followScript(ScriptThread *thread);
 
+    // Starts writing every entry to fileName (appended; created when missing), after a note that
+    // says so; a file already in use is closed first. Returns false, after a red entry that
+    // says why, when the file cannot be opened. A later write error ends the logging with a red
+    // entry.
+    bool startFileLog(const QString &fileName);
+    // Ends the logging to the file after a note that says so.
+    void stopFileLog();
+    bool isLoggingToFile() const { return fileLog.isOpen(); }
+    // The file of the current or the last logging; empty before the first.
+    QString logFileName() const { return fileLog.fileName(); }
+
+    // Writes the entries shown now (queued ones shown first), one line each as shown, to
+    // fileName in UTF-8, replacing it. Returns false with the reason in *errorText.
+    bool saveTo(const QString &fileName, QString *errorText);
+
 public slots:
     // An ordinary entry, formatted and shown now, after the queued script entries.
-    void appendEntry(const QString &text, const QColor &color = Qt::black);
+    void appendEntry(const QString &text, const QColor &color = Qt::black,
+                     LogKind kind = LogKind::Note);
     // A sent command in blue, if commands are logged.
     void appendCommand(const QString &command);
     // A link's trace line in gray and an error in red, each with the time; the format settings
@@ -52,8 +76,9 @@ public slots:
     void appendDebug(const QString &message);
     void appendError(const QString &error);
 
-    void queueScriptCommand(const QString &command);
-    void queueScriptAnswer(const QString &answer, const QColor &color);
+    void queueScriptCommand(const QString &command, LogKind kind = LogKind::Command);
+    void queueScriptAnswer(const QString &answer, const QColor &color,
+                           LogKind kind = LogKind::Answer);
 
     // Empties the log, entries still queued included.
     void clearLog();
@@ -63,6 +88,8 @@ signals:
     void scriptAnswerShown();
     // count script entries were shown or dropped; the script thread may send as many more.
     void scriptEntriesShown(int count);
+    // Logging to a file began or ended (also by a write error).
+    void fileLogChanged(bool active);
 
 private:
     struct QueuedEntry
@@ -74,6 +101,10 @@ private:
     };
 
     QString formatEntry(QString text) const;
+    // Writes the entry to the log file, if one is open: trimmed as the log shows it unless line
+    // endings are shown, or as it is.
+    void record(LogKind kind, const QString &text, bool trimmedAsShown = true);
+    void fileLogFailed(const QString &message);
     void queueEntry(QString text, const QColor &color, bool fromScript, bool isAnswer);
     // Shows queued entries in order, for at most budgetMs (all of them when negative).
     void showEntries(int budgetMs);
@@ -83,6 +114,7 @@ private:
     bool addCommands = true;
     std::deque<QueuedEntry> queued;
     QTimer batchTimer;
+    LogFileWriter fileLog;
 };
 
 #endif // LOGVIEW_H

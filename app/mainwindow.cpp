@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
+#include <QDateTime>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
@@ -26,7 +27,6 @@
 #include <QTime>
 #include <QUrl>
 
-#define BUS_IN_USE_PENDING(x) (void)(x)
 namespace {
 
 const QString programName = QStringLiteral("ovra Terminal");
@@ -69,6 +69,7 @@ MainWindow::MainWindow(QWidget *parent)
     ui->log->setAddTime(ui->actionAddTimeToLog->isChecked());
     ui->log->setAddCommands(ui->actionAddCommandToLog->isChecked());
     ui->log->followScript(&scriptThread);
+    connect(ui->log, &LogView::fileLogChanged, ui->actionLogToFile, &QAction::setChecked);
     // As each answer does, a script's answer frees the Query button.
     connect(ui->log, &LogView::scriptAnswerShown, ui->query, [this] { ui->query->setEnabled(true); });
 
@@ -112,10 +113,12 @@ MainWindow::MainWindow(QWidget *parent)
 
     flasher = new FlasherProcess(this);
     connect(flasher, &FlasherProcess::outputLine, this, [this](const QString &line) { appendToLog(line); });
-    connect(flasher, &FlasherProcess::finished, this, &MainWindow::appendToLog);
+    connect(flasher, &FlasherProcess::finished, this, [this](const QString &text, const QColor &color) {
+        appendToLog(text, color, color == QColor(Qt::red) ? LogKind::Error : LogKind::Note);
+    });
     connect(flasher, &FlasherProcess::runningChanged, this, &MainWindow::flasherRunningChanged);
     if (!firmwareDialog->historyNotice().isEmpty())
-        appendToLog(firmwareDialog->historyNotice(), Qt::red);
+        appendToLog(firmwareDialog->historyNotice(), Qt::red, LogKind::Error);
 }
 
 MainWindow::~MainWindow()
@@ -241,7 +244,10 @@ void MainWindow::queryFinished(const CommandCycle::Exchange &exchange)
     QString textToLog = exchange.text;
     if (answered && exchange.command.toUpper() == systemErrorC)
         textToLog = describeErrorCode(exchange.text.trimmed());
-    appendAnswer(textToLog, exchange.color);
+    // Without an answer the text is the cycle's own: the time-out notice, or a red failure.
+    const LogKind kind = answered ? LogKind::Answer
+                         : exchange.color == QColor(Qt::red) ? LogKind::Error : LogKind::Note;
+    appendAnswer(textToLog, exchange.color, kind);
     setFocusToCommand();
     showMessage(tr("%1 Bytes received").arg(answered ? exchange.text.size() : 0));
     if (answered && plotWindow)
@@ -308,7 +314,7 @@ void MainWindow::on_interfaceTabs_currentChanged()
 void MainWindow::updateBusInUse()
 {
     // A scan of the bus would disturb a script or a command on it.
-    BUS_IN_USE_PENDING((scriptThread.isRunning() && scriptThread.linkSettings().usesBus())
+    ui->gpibAddress->setBusInUse((scriptThread.isRunning() && scriptThread.linkSettings().usesBus())
                        || (commandCycle.isPending() && commandCycle.link().usesBus()));
 }
 
@@ -328,11 +334,13 @@ void MainWindow::on_editScript_clicked()
     // The same file Run reads, by its absolute path: a relative URL means nothing to the desktop.
     const QFileInfo file(ui->scriptFile->text());
     if (!file.isFile()) {
-        appendToLog(tr("Script file '%1' not found.").arg(file.absoluteFilePath()), Qt::red);
+        appendToLog(tr("Script file '%1' not found.").arg(file.absoluteFilePath()), Qt::red,
+                    LogKind::Error);
         return;
     }
     if (!QDesktopServices::openUrl(QUrl::fromLocalFile(file.absoluteFilePath())))
-        appendToLog(tr("No program could be started to edit '%1'.").arg(file.absoluteFilePath()), Qt::red);
+        appendToLog(tr("No program could be started to edit '%1'.").arg(file.absoluteFilePath()),
+                    Qt::red, LogKind::Error);
 }
 
 void MainWindow::on_runScript_clicked()
@@ -344,7 +352,7 @@ void MainWindow::on_runScript_clicked()
     QStringList lines;
     QString error;
     if (!readScriptFile(ui->scriptFile->text(), &lines, &error)) {
-        appendAnswer(error, Qt::red);
+        appendAnswer(error, Qt::red, LogKind::Error);
         return;
     }
     startScript(lines);
@@ -374,7 +382,8 @@ void MainWindow::startScript(QStringList commands)
         return;
     if (scriptThread.isRunning()) {
         // The running script's lists must not change under it.
-        appendAnswer(tr("A script is already running; stop it before starting another."), Qt::red);
+        appendAnswer(tr("A script is already running; stop it before starting another."), Qt::red,
+                     LogKind::Error);
         return;
     }
     scriptThread.setLink(linkSettings());
@@ -387,12 +396,12 @@ void MainWindow::startScript(QStringList commands)
 
 void MainWindow::scriptStarted(QString message)
 {
-    appendToLog(message, Qt::darkGreen);
+    appendToLog(message, Qt::darkGreen, LogKind::Start);
 }
 
 void MainWindow::scriptStopped(QString message, QColor color)
 {
-    appendToLog(message, color);
+    appendToLog(message, color, LogKind::Summary);
     showMessage(tr("Script finished."));
     ui->runScript->setText(tr("Run"));
     // The finished signal is the last thing a run emits.
@@ -470,7 +479,7 @@ void MainWindow::on_actionFirmwareUpdate_triggered()
     const QString port = ui->serialPort->currentAddress();
     if (serialPortInUse(port)) {
         appendToLog(tr("Serial port %1 is in use by a command or a script; the firmware update "
-                       "was not started.").arg(port), Qt::red);
+                       "was not started.").arg(port), Qt::red, LogKind::Error);
         return;
     }
     const FlasherCommand command = firmwareDialog->flasherCommand(portNumber);
@@ -490,9 +499,9 @@ bool MainWindow::serialPortInUse(const QString &port) const
 
 // --- Log and status line ---------------------------------------------------------------------
 
-void MainWindow::appendToLog(QString text, QColor color)
+void MainWindow::appendToLog(QString text, QColor color, LogKind kind)
 {
-    ui->log->appendEntry(text, color);
+    ui->log->appendEntry(text, color, kind);
 }
 
 void MainWindow::appendCommand(QString command)
@@ -500,9 +509,9 @@ void MainWindow::appendCommand(QString command)
     ui->log->appendCommand(command);
 }
 
-void MainWindow::appendAnswer(QString answer, QColor color)
+void MainWindow::appendAnswer(QString answer, QColor color, LogKind kind)
 {
-    ui->log->appendEntry(answer, color);
+    ui->log->appendEntry(answer, color, kind);
     ui->query->setEnabled(true);
 }
 
@@ -525,6 +534,41 @@ void MainWindow::on_actionClearLog_triggered()
 {
     ui->log->clearLog();
     ui->status->clearMessage();
+}
+
+void MainWindow::on_actionLogToFile_triggered(bool checked)
+{
+    if (!checked) {
+        ui->log->stopFileLog();
+        return;
+    }
+    // Appends: an existing file is no reason to ask.
+    const QString last = ui->log->logFileName();
+    const QString path = QFileDialog::getSaveFileName(
+        this, tr("Log to File"),
+        last.isEmpty() ? QDir::current().filePath(QStringLiteral("ovra-terminal.log")) : last,
+        tr("Log files (*.log);;All files (*)"), nullptr, QFileDialog::DontConfirmOverwrite);
+    if (path.isEmpty()) {
+        ui->actionLogToFile->setChecked(false);
+        return;
+    }
+    ui->log->startFileLog(path); // the action follows fileLogChanged()
+}
+
+void MainWindow::on_actionSaveLog_triggered()
+{
+    const QString suggested = QDir::current().filePath(
+        QDateTime::currentDateTime().toString(QStringLiteral("'ovra-log-'yyyyMMdd-hhmmss'.txt'")));
+    const QString path = QFileDialog::getSaveFileName(this, tr("Save Log"), suggested,
+                                                      tr("Text files (*.txt);;All files (*)"));
+    if (path.isEmpty())
+        return;
+    QString error;
+    if (ui->log->saveTo(path, &error))
+        showMessage(tr("Log saved to '%1'.").arg(path));
+    else
+        appendToLog(tr("The log could not be saved to '%1': %2.").arg(path, error), Qt::red,
+                    LogKind::Error);
 }
 
 void MainWindow::on_log_customContextMenuRequested()

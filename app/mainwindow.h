@@ -53,6 +53,8 @@ private slots:
 
     void on_log_customContextMenuRequested();
     void on_actionClearLog_triggered();
+    void on_actionLogToFile_triggered(bool checked);
+    void on_actionSaveLog_triggered();
 
     void on_actionAbout_triggered();
     void on_actionAboutQt_triggered();
@@ -71,8 +73,8 @@ private slots:
     void on_actionPlot_triggered();
 
     void appendCommand(QString command);
-    void appendAnswer(QString answer, QColor color = Qt::black);
-    void appendToLog(QString text, QColor color = Qt::black);
+    void appendAnswer(QString answer, QColor color = Qt::black, LogKind kind = LogKind::Answer);
+    void appendToLog(QString text, QColor color = Qt::black, LogKind kind = LogKind::Note);
 
     void exitListStarted();
     void flasherRunningChanged(bool running);

@@ -1,11 +1,24 @@
 #include "gpibportcombobox.h"
 
-#include "ovragpibport.h"
-#include "ovravisaport.h"
+#include <QStandardItemModel>
 
 GpibPortComboBox::GpibPortComboBox(QWidget *parent)
     : QComboBox(parent)
+    , scanning(false)
+    , busInUse(false)
+    , dropScanResult(false)
+    , popupOpen(false)
+    , statusLineShown(false)
 {
+    connect(&scan, &OvraListenerScan::stageStarted, this, &GpibPortComboBox::stageStarted);
+    connect(&scan, &QThread::finished, this, &GpibPortComboBox::scanEnded);
+}
+
+GpibPortComboBox::~GpibPortComboBox()
+{
+    scan.disconnect(this);
+    scan.requestInterruption();
+    scan.wait();
 }
 
 QString GpibPortComboBox::currentAddress() const
@@ -13,34 +26,121 @@ QString GpibPortComboBox::currentAddress() const
     return currentData().toString();
 }
 
+bool GpibPortComboBox::isScanning() const
+{
+    return scanning;
+}
+
 void GpibPortComboBox::showPopup()
 {
     updatePortList();
+    popupOpen = true;
+    showState();
     QComboBox::showPopup();
+}
+
+void GpibPortComboBox::hidePopup()
+{
+    QComboBox::hidePopup();
+    popupOpen = false;
+    showState();
 }
 
 void GpibPortComboBox::updatePortList()
 {
-    QString error;
-    ListenerList listeners = OvraGpibPort::findListener(&error);
-    listeners += OvraVisaPort::findListener();
+    if (scanning || busInUse)
+        return;
+    scanning = true;
+    dropScanResult = false;
+    stageText = tr("Scanning the GPIB bus...");
+    scan.start();
+    showState();
+}
 
-    // Reported even when instruments were found.
-    if (!error.isEmpty())
-        emit errorOccurred(error);
+void GpibPortComboBox::setBusInUse(bool inUse)
+{
+    if (busInUse == inUse)
+        return;
+    busInUse = inUse;
+    if (busInUse && scanning) {
+        // The scan must not talk on the bus any longer than the listener it is asking.
+        dropScanResult = true;
+        scan.requestInterruption();
+    }
+    showState();
+}
 
+void GpibPortComboBox::stageStarted(OvraListenerScan::Stage stage)
+{
+    stageText = stage == OvraListenerScan::GpibBus ? tr("Scanning the GPIB bus...")
+                                                   : tr("Scanning the VISA resources...");
+    showState();
+}
+
+void GpibPortComboBox::scanEnded()
+{
+    scanning = false;
+    if (!dropScanResult && !scan.wasInterrupted()) {
+        // Reported before the list is rebuilt, and also when instruments were found.
+        if (!scan.error().isEmpty())
+            emit errorOccurred(scan.error());
+        rebuild(scan.listeners());
+    }
+    showState();
+    if (popupOpen)
+        QComboBox::showPopup(); // fits the open drop-down to the new list
+    emit scanFinished();
+}
+
+void GpibPortComboBox::rebuild(const ListenerList &listeners)
+{
+    const QString chosen = currentAddress();
     clear();
-    for (const Listener &listener : qAsConst(listeners)) {
+    statusLineShown = false;
+    for (const Listener &listener : listeners) {
         addItem(tr("%1\t%2").arg(listener.address.section(QLatin1Char(':'), 0, 0),
                                  listener.description),
                 listener.address);
     }
+    const int kept = chosen.isEmpty() ? -1 : findData(chosen);
+    setCurrentIndex(kept >= 0 ? kept : (count() > 0 ? 0 : -1));
     setMaxVisibleItems(count());
+}
+
+void GpibPortComboBox::showState()
+{
+    QString state;
+    if (busInUse)
+        state = tr("Not scanned: the bus is in use by a script or a command.");
+    else if (scanning)
+        state = stageText;
+    setToolTip(state);
+    setPlaceholderText(state);
+
+    const bool wanted = popupOpen && !state.isEmpty();
+    if (statusLineShown && wanted) {
+        setItemText(count() - 1, state);
+    } else if (statusLineShown) {
+        removeItem(count() - 1);
+        statusLineShown = false;
+        setMaxVisibleItems(count());
+    } else if (wanted) {
+        addItem(state);
+        if (auto *items = qobject_cast<QStandardItemModel *>(model()))
+            items->item(count() - 1)->setFlags(Qt::NoItemFlags); // shown, not choosable
+        statusLineShown = true;
+        setMaxVisibleItems(count());
+    }
+}
+
+int GpibPortComboBox::listedCount() const
+{
+    return count() - (statusLineShown ? 1 : 0);
 }
 
 void GpibPortComboBox::showEvent(QShowEvent *event)
 {
     QComboBox::showEvent(event);
-    if (count() == 0)
+    if (listedCount() == 0)
         updatePortList();
 }

@@ -227,7 +227,8 @@ ListenerList OvraGpibPort::findListener(QString *error)
 
     for (const Addr4882 result : results) {
         const qint16 found = qint16(result);
-        if (found <= 0)
+        // A scan in a worker thread is abandoned between two listeners when asked to.
+        if (found <= 0 || QThread::currentThread()->isInterruptionRequested())
             break;
         // An entry with a secondary address in its high byte.
         if (found > highestPrimaryAddress) {

@@ -43,7 +43,8 @@ public:
     // Scans the bus for listeners (addresses 1 to 30, at most 30 of them) and asks each for its
     // identification. Blocks the calling thread, 300 ms for every silent listener. error is
     // cleared and then receives the problem texts: the loading problem, or one text per listener
-    // with a secondary address, run together.
+    // with a secondary address, run together. In a thread whose interruption was requested
+    // (QThread::requestInterruption()) it ends after the listener it is asking.
     static ListenerList findListener(QString *error);
 
 private:

@@ -1,6 +1,7 @@
 #include "ovraserialport.h"
 
 #include <QElapsedTimer>
+#include <QMetaMethod>
 #include <QThread>
 
 QString hexEncoded(const QByteArray &bytes)
@@ -71,8 +72,18 @@ void OvraSerialPort::write(const QByteArray &bytes)
 void OvraSerialPort::writeNextChar()
 {
     const QByteArray next = command.mid(nextIndex, 1);
-    emit debug(tr("Writing next char: %1.").arg(hexEncoded(next)));
+    if (tracing())
+        emit debug(tr("Writing next char: %1.").arg(hexEncoded(next)));
     device.write(next);
+    // Out now, not when the next wait finds the line writable: one system call less per
+    // character.
+    device.flush();
+}
+
+bool OvraSerialPort::tracing() const
+{
+    static const QMetaMethod debugSignal = QMetaMethod::fromSignal(&OvraBasePort::debug);
+    return isSignalConnected(debugSignal);
 }
 
 bool OvraSerialPort::readWriteWithEcho()
@@ -85,7 +96,8 @@ bool OvraSerialPort::readWriteWithEcho()
     }
     if (wholeLineEcho) {
         const QByteArray bytes = device.readAll();
-        emit debug(tr("Received chars: %1.").arg(hexEncoded(bytes)));
+        if (tracing())
+            emit debug(tr("Received chars: %1.").arg(hexEncoded(bytes)));
         received += bytes;
         if (received.startsWith(command)) {
             received.remove(0, command.size());
@@ -98,8 +110,9 @@ bool OvraSerialPort::readWriteWithEcho()
     const QByteArray expected = command.mid(nextIndex, 1);
     if (echo != expected) {
         wrongEcho = true;
-        emit debug(tr("Received wrong echo: Expected %1, was %2.").arg(hexEncoded(expected), hexEncoded(echo)));
-    } else {
+        if (tracing())
+            emit debug(tr("Received wrong echo: Expected %1, was %2.").arg(hexEncoded(expected), hexEncoded(echo)));
+    } else if (tracing()) {
         emit debug(tr("Received echo: %1.").arg(hexEncoded(echo)));
     }
     ++nextIndex;
@@ -115,7 +128,8 @@ void OvraSerialPort::serialReadyRead()
     if (!readWriteWithEcho())
         return;
     const QByteArray bytes = device.readAll();
-    emit debug(tr("Received chars: %1.").arg(hexEncoded(bytes)));
+    if (tracing())
+        emit debug(tr("Received chars: %1.").arg(hexEncoded(bytes)));
     received += bytes;
     if (received.endsWith(EndOfLine))
         emit readyRead();
@@ -140,7 +154,8 @@ bool OvraSerialPort::waitForReadyRead(int msecs)
                 return false;
             continue;
         }
-        received += device.readAll();
+        // Exactly what is there: readAll() would grow and shrink a large buffer every time.
+        received += device.read(device.bytesAvailable());
         if (received.endsWith(EndOfLine))
             return true;
         if (clock.elapsed() >= msecs)

@@ -42,6 +42,8 @@ private slots:
 private:
     void writeNextChar();
     bool readWriteWithEcho();
+    // Whether anyone takes the trace: building its lines costs more than the exchange itself.
+    bool tracing() const;
     bool isCommunicationError();
     // True when the device has gone (an unplugged adapter, a pseudo-terminal whose far end
     // closed); errorString() then says so.

@@ -45,8 +45,11 @@ bool OvraTcpPort::connectToPort(const QString &address)
         return false;
     }
     setErrorString(QString());
-    socket.connectToHost(split.host, split.port, QIODevice::ReadWrite,
-                         QAbstractSocket::AnyIPProtocol);
+    // Blocking use writes straight to the socket; buffered, every write would wake the thread's
+    // event dispatcher twice (write notifier on, then off) although no event loop runs there.
+    const QIODevice::OpenMode mode = synchronous ? QIODevice::ReadWrite | QIODevice::Unbuffered
+                                                 : QIODevice::ReadWrite;
+    socket.connectToHost(split.host, split.port, mode, QAbstractSocket::AnyIPProtocol);
     return true;
 }
 
@@ -105,11 +108,14 @@ void OvraTcpPort::noteConnectionProblem()
 
 void OvraTcpPort::write(const QByteArray &bytes)
 {
+    // An answer that came whole leaves nothing behind; only after one that did not is there a
+    // late rest to look for.
+    const bool previousAnswerWhole = received.endsWith(EndOfLine);
     received.clear();
     answerComplete = false;
     command = framedLine(bytes);
     commandSent = false;
-    if (synchronous && socket.state() == QAbstractSocket::ConnectedState) {
+    if (synchronous && !previousAnswerWhole && socket.state() == QAbstractSocket::ConnectedState) {
         // Without an event loop, the late rest of an earlier answer still waits in the socket;
         // it must not pass for the answer to this command.
         while (socket.waitForReadyRead(0))

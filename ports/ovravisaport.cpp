@@ -201,6 +201,9 @@ ListenerList VisaCommunicator::findInstrument(const char *expression, unsigned l
         entry.viClose(findList);
 
     for (const QString &resource : qAsConst(resources)) {
+        // A scan in a worker thread is abandoned between two resources when asked to.
+        if (QThread::currentThread()->isInterruptionRequested())
+            break;
         Listener listener{QString(), resource};
         const unsigned long handle = open(resource);
         if (handle != 0) {

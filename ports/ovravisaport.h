@@ -41,7 +41,8 @@ public:
     // space (empty when it gave none).
     ListenerList scan();
     // The resources that match the expression, found through the resource manager session, each
-    // with its identification.
+    // with its identification. In a thread whose interruption was requested it ends after the
+    // resource it is asking.
     ListenerList findInstrument(const char *expression, unsigned long session);
 
 private:

@@ -41,8 +41,12 @@ void SerialPortComboBox::showPopup()
 
 void SerialPortComboBox::updatePortList()
 {
-    clear();
+    const QString chosen = currentText();
     const auto ports = QSerialPortInfo::availablePorts();
+    details.clear();
+    for (const QSerialPortInfo &info : ports)
+        details.insert(info.portName(), {info.description(), info.manufacturer()});
+    clear();
     for (const QSerialPortInfo &info : ports) {
         const QString name = info.portName();
         if (name.startsWith(QLatin1String("ttyS"))) {
@@ -57,6 +61,9 @@ void SerialPortComboBox::updatePortList()
                            << "Manufacturer: " + info.manufacturer();
     }
     addItems(extraPorts);
+    const int kept = chosen.isEmpty() ? -1 : findText(chosen, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (kept >= 0)
+        setCurrentIndex(kept);
     if (count() == 0)
         retryTimer.start();
 }
@@ -65,6 +72,11 @@ void SerialPortComboBox::updateToolTip(const QString &text)
 {
     if (text.isEmpty()) {
         setToolTip(tr("No serial port selected."));
+        return;
+    }
+    const auto known = details.constFind(text);
+    if (known != details.constEnd()) {
+        setToolTip(tr("%1 %2 (%3)").arg(text, known->first, known->second));
         return;
     }
     const QSerialPortInfo info(text);

@@ -2,11 +2,14 @@
 #define SERIALPORTCOMBOBOX_H
 
 #include <QComboBox>
+#include <QHash>
+#include <QPair>
 #include <QTimer>
 
 // The drop-down list of serial ports on the serial tab. Lists the ports the system reports (of the
 // built-in ports only ttyS0 to ttyS9), rebuilds the list whenever it is opened and every 5 s while
-// it is empty, and shows the chosen port's description and manufacturer as its tool tip.
+// it is empty, and shows the chosen port's description and manufacturer as its tool tip. A rebuild
+// keeps the operator's choice when that port is still listed; otherwise the first port is chosen.
 class SerialPortComboBox : public QComboBox
 {
     Q_OBJECT
@@ -31,6 +34,9 @@ private:
     // One pending retry at most, however often the list is opened while empty.
     QTimer retryTimer;
     QStringList extraPorts;
+    // Description and manufacturer of each listed port, as the last enumeration gave them: the
+    // tool tip needs no second enumeration (each costs as much as building the rest of the tab).
+    QHash<QString, QPair<QString, QString>> details;
 };
 
 #endif // SERIALPORTCOMBOBOX_H

@@ -3,6 +3,7 @@
 #include "ports/ovrabaseport.h"
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QMutexLocker>
 #include <QRegExp>
 
@@ -25,6 +26,7 @@ ScriptThread::ScriptThread(QObject *parent)
     , errorCount(0)
     , stopRequested(false)
     , strictMode(true)
+    , currentLine(0)
     , cutPauses(false)
     , aborted(false)
     , inExitList(false)
@@ -32,6 +34,8 @@ ScriptThread::ScriptThread(QObject *parent)
     , entriesInFlight(0)
     , entryLimit(0)
 {
+    qRegisterMetaType<LogKind>("LogKind");
+    qRegisterMetaType<ScriptCheck>("ScriptCheck");
 }
 
 ScriptThread::~ScriptThread()
@@ -65,16 +69,16 @@ void ScriptThread::waitForRoomForEntry()
     ++entriesInFlight;
 }
 
-void ScriptThread::reportCommand(const QString &command)
+void ScriptThread::reportCommand(const QString &command, LogKind kind)
 {
     waitForRoomForEntry();
-    emit commandSent(command);
+    emit commandSent(command, kind);
 }
 
-void ScriptThread::reportData(const QString &answer, const QColor &color)
+void ScriptThread::reportData(const QString &answer, const QColor &color, LogKind kind)
 {
     waitForRoomForEntry();
-    emit dataReceived(answer, color);
+    emit dataReceived(answer, color, kind);
 }
 
 void ScriptThread::setSerialPort(const QString &port)
@@ -103,6 +107,9 @@ void ScriptThread::setCommands(const QStringList &lines)
     initCommands.clear();
     loopCommands.clear();
     exitCommands.clear();
+    initLineNumbers.clear();
+    loopLineNumbers.clear();
+    exitLineNumbers.clear();
 
     const QRegExp marker(QStringLiteral("(INIT|LOOP|EXIT):"));
     bool sectioned = false;
@@ -114,20 +121,29 @@ void ScriptThread::setCommands(const QStringList &lines)
     }
     if (!sectioned) {
         loopCommands = lines;
+        loopLineNumbers.reserve(lines.size());
+        for (int i = 0; i < lines.size(); ++i)
+            loopLineNumbers.append(i + 1);
         return;
     }
 
     QStringList *current = &loopCommands;
-    for (const QString &line : lines) {
-        const QString trimmed = line.trimmed();
-        if (trimmed == QLatin1String("INIT:"))
+    QVector<int> *currentNumbers = &loopLineNumbers;
+    for (int i = 0; i < lines.size(); ++i) {
+        const QString trimmed = lines.at(i).trimmed();
+        if (trimmed == QLatin1String("INIT:")) {
             current = &initCommands;
-        else if (trimmed == QLatin1String("LOOP:"))
+            currentNumbers = &initLineNumbers;
+        } else if (trimmed == QLatin1String("LOOP:")) {
             current = &loopCommands;
-        else if (trimmed == QLatin1String("EXIT:"))
+            currentNumbers = &loopLineNumbers;
+        } else if (trimmed == QLatin1String("EXIT:")) {
             current = &exitCommands;
-        else if (!trimmed.isEmpty())
+            currentNumbers = &exitLineNumbers;
+        } else if (!trimmed.isEmpty()) {
             current->append(trimmed);
+            currentNumbers->append(i + 1);
+        }
     }
 }
 
@@ -191,16 +207,16 @@ void ScriptThread::run()
 
     OvraBasePort *port = createPort();
     if (connectLink(port)) {
-        handleCommands(port, initCommands, false);
+        handleCommands(port, initCommands, initLineNumbers, false);
         while (!stopRequested) {
             passDidWork = false;
-            handleCommands(port, loopCommands, false);
+            handleCommands(port, loopCommands, loopLineNumbers, false);
             if (!passDidWork && !stopRequested)
                 msleep(1);
         }
         inExitList = true;
         emit exitListStarted();
-        handleCommands(port, exitCommands, true);
+        handleCommands(port, exitCommands, exitLineNumbers, true);
         inExitList = false;
     } else {
         // Nothing is sent into a link that does not stand, the exit list neither.
@@ -210,10 +226,10 @@ void ScriptThread::run()
             reason = tr("No connection within %1 s.").arg(connectWaitMsecs / 1000);
         if (reason.isEmpty())
             reportData(tr("Stopped while connecting to '%1'; nothing was sent, the exit list neither.")
-                           .arg(link.address()), QColor(Qt::red));
+                           .arg(link.address()), QColor(Qt::red), LogKind::Error);
         else
             reportData(tr("The link to '%1' cannot be used: %2").arg(link.address(), reason),
-                       QColor(Qt::red));
+                       QColor(Qt::red), LogKind::Error);
     }
     if (port)
         port->close();
@@ -230,13 +246,15 @@ void ScriptThread::run()
     aborted = false;
 }
 
-void ScriptThread::handleCommands(OvraBasePort *port, const QStringList &commands, bool force)
+void ScriptThread::handleCommands(OvraBasePort *port, const QStringList &commands,
+                                  const QVector<int> &lineNumbers, bool force)
 {
     const QStringList lines = commands;
-    for (const QString &line : lines) {
+    for (int i = 0; i < lines.size(); ++i) {
         if (aborted || (!force && stopRequested))
             return;
-        handleSingleCommand(port, line, force);
+        currentLine = lineNumbers.value(i);
+        handleSingleCommand(port, lines.at(i), force);
     }
 }
 
@@ -251,7 +269,7 @@ void ScriptThread::handleSingleCommand(OvraBasePort *port, const QString &line, 
     if (!command.startsWith(commandEcho) && !command.startsWith(commandSleep)
         && !command.startsWith(commandStop) && !command.startsWith(commandRelaxed)
         && !command.startsWith(commandComment))
-        reportCommand(command);
+        reportCommand(command, LogKind::Command);
 
     if (!force && (stopRequested || command.startsWith(commandStop))) {
         stopRequested = true;
@@ -265,22 +283,24 @@ void ScriptThread::handleSingleCommand(OvraBasePort *port, const QString &line, 
     while (line.at(fieldStart) == QLatin1Char('\t'))
         ++fieldStart;
     if (command.startsWith(commandEcho)) {
-        reportData(line.mid(fieldStart + commandEcho.size()).trimmed(), QColor(Qt::darkMagenta));
+        reportData(line.mid(fieldStart + commandEcho.size()).trimmed(), QColor(Qt::darkMagenta), LogKind::Echo);
         return;
     }
     if (command.startsWith(commandSleep)) {
         const quint64 msecs = line.mid(fieldStart + commandSleep.size()).trimmed().toULongLong();
-        reportCommand(tr("Sleeping for %1 ms...").arg(msecs));
+        reportCommand(tr("Sleeping for %1 ms...").arg(msecs), LogKind::Note);
         pause(msecs);
         return;
     }
     if (command.startsWith(commandRelaxed)) {
         strictMode = false;
-        reportCommand(tr("Enabling relaxed mode"));
+        reportCommand(tr("Enabling relaxed mode"), LogKind::Note);
         return;
     }
 
     QByteArray bytes;
+    QElapsedTimer clock;
+    clock.start();
     if (port) {
         port->write(command.toLatin1());
         port->waitForReadyRead(answerWaitMsecs);
@@ -291,23 +311,32 @@ void ScriptThread::handleSingleCommand(OvraBasePort *port, const QString &line, 
     emit answerReceived(command, answer);
 
     if (pattern.isEmpty()) {
-        reportData(answer, QColor(Qt::black));
+        reportData(answer, QColor(Qt::black), LogKind::Answer);
         return;
     }
+    ScriptCheck check;
+    check.line = currentLine;
+    check.command = command;
+    check.pattern = pattern;
+    check.answer = answer;
+    check.durationUs = clock.nsecsElapsed() / 1000;
     const QRegExp expected(pattern, Qt::CaseSensitive, QRegExp::RegExp);
     if (!expected.isValid()) {
         ++errorCount;
-        reportData(tr("Error in pattern '%1': %2").arg(pattern, expected.errorString()),
-                          QColor(Qt::red));
+        check.result = ScriptCheck::InvalidPattern;
+        check.message = tr("Error in pattern '%1': %2").arg(pattern, expected.errorString());
+        reportData(check.message, QColor(Qt::red), LogKind::Error);
     } else if (expected.exactMatch(answer)) {
-        reportData(answer, QColor(Qt::black));
+        reportData(answer, QColor(Qt::black), LogKind::Answer);
     } else {
         ++errorCount;
-        reportData(tr("'%1' does not match pattern '%2'.").arg(answer, pattern),
-                          QColor(Qt::red));
+        check.result = ScriptCheck::Failed;
+        check.message = tr("'%1' does not match pattern '%2'.").arg(answer, pattern);
+        reportData(check.message, QColor(Qt::red), LogKind::CheckFailed);
         if (strictMode)
             stopRequested = true;
     }
+    emit checkFinished(check);
 }
 
 void ScriptThread::pause(quint64 msecs)

@@ -1,6 +1,7 @@
 #ifndef SCRIPTTHREAD_H
 #define SCRIPTTHREAD_H
 
+#include "app/logrecord.h"
 #include "ports/linksettings.h"
 
 #include <QColor>
@@ -8,11 +9,27 @@
 #include <QString>
 #include <QStringList>
 #include <QThread>
+#include <QVector>
 #include <QWaitCondition>
 
 #include <atomic>
 
 class OvraBasePort;
+
+// One answer checked against the pattern of its script line.
+struct ScriptCheck
+{
+    enum Result { Passed, Failed, InvalidPattern };
+
+    int line = 0;     // the line's number among the lines given to setCommands, from 1
+    QString command;  // as sent
+    QString pattern;
+    QString answer;   // as checked
+    Result result = Passed;
+    QString message;  // the log entry of a failure; empty when passed
+    qint64 durationUs = 0; // from the write to the end of the answer wait
+};
+Q_DECLARE_METATYPE(ScriptCheck)
 
 // Runs a script (initial, loop and exit lists) against the instrument in a worker thread, on a
 // link of its own, and reports through four signals. The settings and lists may be changed only
@@ -46,7 +63,8 @@ public:
     // Sorts the lines into the initial, loop and exit lists. A script with at least one line that
     // is exactly "INIT:", "LOOP:" or "EXIT:" is sectioned: its lines are trimmed, empty ones
     // dropped, lines before the first marker go to the loop list. Any other script is the loop
-    // list as it is.
+    // list as it is. Each kept line remembers its number (its index in lines, from 1), which
+    // checkFinished() reports.
     void setCommands(const QStringList &lines);
 
     // Asks the run to stop after the current line: a pause of the initial or loop list ends at
@@ -85,8 +103,12 @@ public:
 signals:
     void started(const QString &message);
     void finished(const QString &message, QColor color);
-    void commandSent(const QString &command);
-    void dataReceived(const QString &answer, QColor color);
+    // Each entry also says what it is: commandSent() a Command, or a Note for the notices of
+    // pause and relaxed-mode lines; dataReceived() an Answer, an Echo, a CheckFailed or an Error.
+    void commandSent(const QString &command, LogKind kind = LogKind::Command);
+    void dataReceived(const QString &answer, QColor color, LogKind kind = LogKind::Answer);
+    // For every line with a pattern, after its dataReceived() entry: how the check went.
+    void checkFinished(const ScriptCheck &check);
     // The exit list begins (also when it is empty).
     void exitListStarted();
     // For every command sent to the instrument, after its answer wait: the command as sent and
@@ -103,12 +125,13 @@ private:
     // Opens the link and waits up to 30 s for it to stand, ending early on a stop. Returns
     // whether it stands.
     bool connectLink(OvraBasePort *port);
-    void handleCommands(OvraBasePort *port, const QStringList &commands, bool force);
+    void handleCommands(OvraBasePort *port, const QStringList &commands,
+                        const QVector<int> &lineNumbers, bool force);
     void handleSingleCommand(OvraBasePort *port, const QString &line, bool force);
     void pause(quint64 msecs);
     // Emit commandSent() / dataReceived() once the receiver has room for another entry.
-    void reportCommand(const QString &command);
-    void reportData(const QString &answer, const QColor &color);
+    void reportCommand(const QString &command, LogKind kind);
+    void reportData(const QString &answer, const QColor &color, LogKind kind);
     void waitForRoomForEntry();
 
     int errorCount;
@@ -120,6 +143,11 @@ private:
     QStringList initCommands;
     QStringList loopCommands;
     QStringList exitCommands;
+    // The script line number of each entry of the three lists.
+    QVector<int> initLineNumbers;
+    QVector<int> loopLineNumbers;
+    QVector<int> exitLineNumbers;
+    int currentLine;
 
     // Pauses wait on pauseEnded, so that a stop can wake them.
     std::atomic<bool> cutPauses;

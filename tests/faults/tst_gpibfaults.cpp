@@ -43,7 +43,10 @@ void TestGpibFaults::scanReportsLibraryProblem()
     QVERIFY(!window.child<QPushButton>("runScript")->isEnabled());
 
     // Opening the list scans again, and reports again.
-    window.child<GpibPortComboBox>("gpibAddress")->updatePortList();
+    auto *picker = window.child<GpibPortComboBox>("gpibAddress");
+    QSignalSpy scanned(picker, &GpibPortComboBox::scanFinished);
+    picker->updatePortList();
+    QVERIFY(scanned.wait());
     QCOMPARE(reported(), 2);
     QCOMPARE(window.child<GpibPortComboBox>("gpibAddress")->count(), 0);
 }

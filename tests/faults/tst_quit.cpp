@@ -220,7 +220,7 @@ void TestQuit::quitInEveryState()
     QTimer::singleShot(0, window->window, [&] {
         auto *quit = window->child<QAction>("actionQuit");
         if (scan) {
-            // The quit request waits in the queue while the scan blocks the window.
+            // The quit comes while a scan runs in the background.
             QTimer::singleShot(0, quit, &QAction::trigger);
             window->child<GpibPortComboBox>("gpibAddress")->updatePortList();
         } else {

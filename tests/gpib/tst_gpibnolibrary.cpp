@@ -86,15 +86,19 @@ void TestGpibNoLibrary::pickerReportsAtEveryScan()
     QTest::ignoreMessage(QtCriticalMsg, qPrintable(missing));
     GpibPortComboBox picker;
     QSignalSpy errors(&picker, &GpibPortComboBox::errorOccurred);
+    QSignalSpy finished(&picker, &GpibPortComboBox::scanFinished);
 
     picker.show();
+    QVERIFY(finished.wait());
     QCOMPARE(errors.count(), 1);
     picker.showPopup();
+    QVERIFY(finished.wait());
     picker.hidePopup();
     QCOMPARE(errors.count(), 2);
     // An empty list is scanned again when the widget is shown again.
     picker.hide();
     picker.show();
+    QVERIFY(finished.wait());
     QCOMPARE(errors.count(), 3);
     for (const QList<QVariant> &arguments : qAsConst(errors))
         QCOMPARE(arguments.first().toString(), missing);

@@ -1,5 +1,7 @@
-// The headless runner ovra-script: its output, its exit codes and its stop signals.
+// The headless runner ovra-script: its output (plain, JSON lines, log file, JUnit report), its
+// exit codes and its stop signals.
 
+#include "app/logrecord.h"
 #include "simulator.h"
 
 #include <QtTest>
@@ -8,6 +10,103 @@
 
 namespace {
 const QString identification = QStringLiteral("ovra Quellmark GmbH,HV-SIM,0,2.2.0");
+
+// The entries of a log file as "kind: text".
+QStringList logFileEntries(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {QStringLiteral("cannot read %1").arg(path)};
+    QStringList entries;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        LogRecord record;
+        if (line.isEmpty())
+            continue;
+        entries << (LogRecord::fromLine(QString::fromUtf8(line), &record)
+                        ? LogRecord::kindName(record.kind) + QStringLiteral(": ") + record.text
+                        : QStringLiteral("not a log line: ") + QString::fromUtf8(line.left(80)));
+    }
+    return entries;
+}
+
+// What CI systems take from a JUnit report.
+struct JUnitCase
+{
+    QString name;
+    QString file;
+    int line = 0;
+    QString outcome; // "passed", "failure" or "error"
+    QString message;
+    QString details;
+};
+
+struct JUnitReport
+{
+    QString problem; // empty when the report could be read
+    int suites = 0;
+    QMap<QString, int> totals; // tests, failures, errors of <testsuites>
+    QMap<QString, int> suite;  // the same of the one <testsuite>
+    QList<JUnitCase> cases;
+};
+
+JUnitReport readJUnit(const QString &path)
+{
+    JUnitReport report;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        report.problem = file.errorString();
+        return report;
+    }
+    QXmlStreamReader xml(&file);
+    const auto counts = [&xml] {
+        QMap<QString, int> values;
+        for (const char *name : {"tests", "failures", "errors"})
+            values[QLatin1String(name)] = xml.attributes().value(QLatin1String(name)).toInt();
+        return values;
+    };
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (xml.name() == QLatin1String("testsuites")) {
+            report.totals = counts();
+        } else if (xml.name() == QLatin1String("testsuite")) {
+            ++report.suites;
+            report.suite = counts();
+        } else if (xml.name() == QLatin1String("testcase")) {
+            JUnitCase testCase;
+            testCase.name = xml.attributes().value(QLatin1String("name")).toString();
+            testCase.file = xml.attributes().value(QLatin1String("file")).toString();
+            testCase.line = xml.attributes().value(QLatin1String("line")).toInt();
+            testCase.outcome = QStringLiteral("passed");
+            report.cases << testCase;
+        } else if (xml.name() == QLatin1String("failure") || xml.name() == QLatin1String("error")) {
+            JUnitCase &testCase = report.cases.last();
+            testCase.outcome = xml.name().toString();
+            testCase.message = xml.attributes().value(QLatin1String("message")).toString();
+            testCase.details = xml.readElementText();
+        }
+    }
+    if (xml.hasError())
+        report.problem = xml.errorString();
+    return report;
+}
+
+// Validates an XML file against a schema with xmllint; returns its complaints, empty when valid.
+QString schemaProblems(const QString &path, const QString &schema)
+{
+    const QString xmllint = QStandardPaths::findExecutable(QStringLiteral("xmllint"));
+    if (xmllint.isEmpty())
+        return QStringLiteral("xmllint is missing: tools/install-deps.sh installs libxml2-utils");
+    QProcess check;
+    check.setProcessChannelMode(QProcess::MergedChannels);
+    check.start(xmllint, {"--noout", "--schema", schema, path});
+    if (!check.waitForFinished(20000))
+        return QStringLiteral("xmllint did not finish");
+    const QString output = QString::fromLocal8Bit(check.readAll());
+    return check.exitCode() == 0 ? QString() : output;
+}
+
+const QString junitSchema = QStringLiteral(OVRA_SOURCE_DIR "/tests/script/junit.xsd");
 }
 
 class TestScriptRunner : public QObject
@@ -21,8 +120,14 @@ private slots:
     void firstSignalStops_data();
     void firstSignalStops();
     void secondSignalEndsAtOnce();
+    void slowReaderKeepsMemoryBounded_data();
     void slowReaderKeepsMemoryBounded();
+    void everyLineInOrder_data();
     void everyLineInOrder();
+    void jsonLinesAndLogFile();
+    void junitReport_data();
+    void junitReport();
+    void junitReportOfAStoppedLoop();
 
 private:
     QString writeScript(const QString &name, const QByteArray &content);
@@ -93,6 +198,18 @@ void TestScriptRunner::exitCodes_data()
         << QStringList{"--serial", "/dev/ovra-no-such-port", "$FILE"} << QByteArray("*IDN?\nEXIT:\nECHO bye\n") << 3
         << "Script started.\nThe link to '/dev/ovra-no-such-port' cannot be used: Serial port '/dev/ovra-no-such-port' does not exist.\n"
            "Script finished without reaching the instrument.\n" << "";
+    QTest::newRow("log file cannot be opened")
+        << QStringList{"--log", "$MISSING/run.log", "--tcp", "$TCP", "$FILE"} << QByteArray("*IDN?\n")
+        << 2 << "" << "Log file '$MISSING/run.log' could not be opened: No such file or directory.";
+    QTest::newRow("log file full: the run goes on, the exit code tells")
+        << QStringList{"--log", "/dev/full", "--tcp", "$TCP", "$FILE"} << QByteArray("*IDN?\tovra.*\nSTOP\n")
+        << 2 << passed
+        << "Log file '/dev/full' could not be written: No space left on device. Logging to the file stopped.";
+    QTest::newRow("junit report cannot be written")
+        << QStringList{"--tcp", "$TCP", "--junit", "$MISSING/report.xml", "$FILE"} << QByteArray("*IDN?\n")
+        << 2 << "" << "JUnit report '$MISSING/report.xml' cannot be written: ";
+    QTest::newRow("junit without value") << QStringList{"$FILE", "--junit"} << QByteArray("*IDN?\n")
+                                         << 2 << "" << "--junit needs a value.";
     QTest::newRow("empty lines before the first section")
         << QStringList{"--tcp", "$TCP", "$FILE"} << QByteArray("\nINIT:\nSTOP\n") << 0
         << "Script started.\nScript finished.\n" << "";
@@ -183,13 +300,21 @@ void TestScriptRunner::secondSignalEndsAtOnce()
     QVERIFY(!QString::fromLocal8Bit(runner.readAllStandardOutput()).contains(QLatin1String("bye")));
 }
 
+void TestScriptRunner::slowReaderKeepsMemoryBounded_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::newRow("plain lines") << QStringList();
+    QTest::newRow("JSON lines and a log file") << QStringList{"--json", "--log", dir.filePath("flood.log")};
+}
+
 void TestScriptRunner::slowReaderKeepsMemoryBounded()
 {
+    QFETCH(QStringList, options);
     // A script that writes lines as fast as it can, into a pipe that nobody reads for a while.
     const QString file = writeScript(QStringLiteral("flood.txt"),
                                      "LOOP:\nECHO " + QByteArray(1000, 'x') + "\n");
     QProcess runner;
-    startRunner(&runner, {file});
+    startRunner(&runner, options + QStringList{file});
     QVERIFY(runner.waitForStarted(5000));
     const auto residentKb = [&runner] {
         QFile status(QStringLiteral("/proc/%1/status").arg(runner.processId()));
@@ -211,25 +336,183 @@ void TestScriptRunner::slowReaderKeepsMemoryBounded()
     runner.waitForFinished(5000);
 }
 
+void TestScriptRunner::everyLineInOrder_data()
+{
+    QTest::addColumn<QString>("output"); // plain, json or log
+    QTest::newRow("plain lines") << "plain";
+    QTest::newRow("JSON lines") << "json";
+    QTest::newRow("log file") << "log";
+}
+
 void TestScriptRunner::everyLineInOrder()
 {
+    QFETCH(QString, output);
     const int count = 50000;
     QByteArray script;
     for (int i = 0; i < count; ++i)
         script += "ECHO " + QByteArray::number(i) + '\n';
     script += "STOP\n";
+    const QString logFile = dir.filePath(QStringLiteral("many-%1.log").arg(output));
+    QStringList arguments{writeScript(QStringLiteral("many.txt"), script)};
+    if (output == QLatin1String("json"))
+        arguments.prepend(QStringLiteral("--json"));
+    else if (output == QLatin1String("log"))
+        arguments = QStringList{"--log", logFile} + arguments;
     QProcess runner;
-    startRunner(&runner, {writeScript(QStringLiteral("many.txt"), script)});
+    startRunner(&runner, arguments);
     QVERIFY(runner.waitForFinished(60000));
     QCOMPARE(runner.exitCode(), 0);
-    const QList<QByteArray> lines = runner.readAllStandardOutput().split('\n');
-    QCOMPARE(lines.size(), count + 3); // started, the lines, finished, and the empty rest
-    QCOMPARE(lines.first(), QByteArray("Script started."));
-    for (int i = 0; i < count; ++i) {
-        if (lines.at(i + 1) != QByteArray::number(i))
-            QFAIL(qPrintable(QStringLiteral("line %1 is '%2'").arg(i).arg(QString::fromLatin1(lines.at(i + 1)))));
+
+    QStringList texts;
+    if (output == QLatin1String("log")) {
+        texts = logFileEntries(logFile);
+    } else {
+        for (const QByteArray &line : runner.readAllStandardOutput().split('\n')) {
+            if (output == QLatin1String("plain"))
+                texts << QString::fromUtf8(line);
+            else if (!line.isEmpty())
+                texts << QJsonDocument::fromJson(line).object().value(QLatin1String("text")).toString();
+        }
+        if (output == QLatin1String("plain"))
+            QCOMPARE(texts.takeLast(), QString()); // after the last line feed
     }
-    QCOMPARE(lines.at(count + 1), QByteArray("Script finished."));
+    const QString prefix = output == QLatin1String("log") ? QStringLiteral("echo: ") : QString();
+    QCOMPARE(texts.size(), count + 2); // started, the lines, finished
+    QVERIFY(texts.first().endsWith(QLatin1String("Script started.")));
+    for (int i = 0; i < count; ++i) {
+        if (texts.at(i + 1) != prefix + QString::number(i))
+            QFAIL(qPrintable(QStringLiteral("line %1 is '%2'").arg(i).arg(texts.at(i + 1))));
+    }
+    QVERIFY(texts.last().endsWith(QLatin1String("Script finished.")));
+}
+
+void TestScriptRunner::jsonLinesAndLogFile()
+{
+    // Texts that need escapes in both formats.
+    const QString logFile = dir.filePath(QStringLiteral("entries.log"));
+    QFile::remove(logFile);
+    QProcess runner;
+    startRunner(&runner, {"--json", "--log", logFile, "--tcp", simulator.tcpAddress(),
+                          writeScript(QStringLiteral("entries.txt"),
+                                      "INIT:\nECHO say \"hi\"\t\\ \x01\n*IDN?\tovra.*\n"
+                                      ":MEAS:VOLT?\t12\nEXIT:\nSLEEP 1\n")});
+    QVERIFY(runner.waitForFinished(20000));
+    QCOMPARE(runner.exitCode(), 1);
+    const QStringList expected{"start: Script started.",
+                               QStringLiteral("echo: say \"hi\"\t\\ \x01"),
+                               "command: *IDN?",
+                               "answer: " + identification,
+                               "command: :MEAS:VOLT?",
+                               "check-failed: '12.50' does not match pattern '12'.",
+                               "note: Sleeping for 1 ms...",
+                               "summary: Script finished with 1 errors."};
+
+    QStringList fromJson;
+    const QRegularExpression isoTime(QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}(Z|[+-]\\d\\d:\\d\\d)$"));
+    for (const QByteArray &line : runner.readAllStandardOutput().split('\n')) {
+        if (line.isEmpty())
+            continue;
+        QJsonParseError error;
+        const QJsonObject object = QJsonDocument::fromJson(line, &error).object();
+        QVERIFY2(error.error == QJsonParseError::NoError, qPrintable(error.errorString() + ": " + line));
+        QCOMPARE(object.keys(), (QStringList{"kind", "text", "time"}));
+        const QString time = object.value(QLatin1String("time")).toString();
+        QVERIFY2(isoTime.match(time).hasMatch() && QDateTime::fromString(time, Qt::ISODateWithMs).isValid(),
+                 qPrintable(time));
+        fromJson << object.value(QLatin1String("kind")).toString() + QStringLiteral(": ")
+                        + object.value(QLatin1String("text")).toString();
+    }
+    QCOMPARE(fromJson, expected);
+    QCOMPARE(logFileEntries(logFile), expected);
+}
+
+void TestScriptRunner::junitReport_data()
+{
+    QTest::addColumn<QByteArray>("script");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QStringList>("cases"); // name | line | outcome | message | details
+    QTest::addColumn<int>("failures");
+    QTest::addColumn<int>("errors");
+
+    QTest::newRow("passing checks")
+        << QByteArray("*IDN?\tovra.*\n:MEAS:VOLT?\t12.*\nSTOP\n") << 0
+        << QStringList{"line 1: *IDN?|1|passed||", "line 2: :MEAS:VOLT?|2|passed||"} << 0 << 0;
+    // CR LF line ends, a blank line, a comment and markers between the checks.
+    const QString patternError = QRegExp(QStringLiteral("(")).errorString();
+    QTest::newRow("failed checks, an invalid pattern, markup in a pattern")
+        << QByteArray("INIT:\r\nRELAXED\r\n\r\n*IDN?\tovra.*\r\n:MEAS:VOLT?\t12|<&\">\r\n"
+                      ":MEAS:VOLT?\t(\r\nLOOP:\r\n// once\r\n:meas:volt?\t12\\.50\r\nSTOP\r\n")
+        << 1
+        << QStringList{"line 4: *IDN?|4|passed||",
+                       "line 5: :MEAS:VOLT?|5|failure|'12.50' does not match pattern '12|<&\">'."
+                       "|expected pattern: 12|<&\">\nanswer: 12.50",
+                       "line 6: :MEAS:VOLT?|6|error|Error in pattern '(': " + patternError + "|pattern: (",
+                       "line 9: :MEAS:VOLT?|9|passed||"}
+        << 1 << 1;
+}
+
+void TestScriptRunner::junitReport()
+{
+    QFETCH(QByteArray, script);
+    QFETCH(int, exitCode);
+    QFETCH(QStringList, cases);
+    QFETCH(int, failures);
+    QFETCH(int, errors);
+
+    const QString scriptFile = writeScript(QStringLiteral("checks.txt"), script);
+    const QString report = dir.filePath(QStringLiteral("report.xml"));
+    QFile::remove(report);
+    QProcess runner;
+    startRunner(&runner, {"--junit", report, "--tcp", simulator.tcpAddress(), scriptFile});
+    QVERIFY(runner.waitForFinished(20000));
+    QCOMPARE(runner.exitCode(), exitCode);
+
+    const QString problems = schemaProblems(report, junitSchema);
+    QVERIFY2(problems.isEmpty(), qPrintable(problems));
+    const JUnitReport read = readJUnit(report);
+    QVERIFY2(read.problem.isEmpty(), qPrintable(read.problem));
+    QCOMPARE(read.suites, 1);
+    QStringList found;
+    for (const JUnitCase &testCase : read.cases) {
+        QCOMPARE(testCase.file, scriptFile);
+        found << QStringList{testCase.name, QString::number(testCase.line), testCase.outcome,
+                             testCase.message, testCase.details}.join(QLatin1Char('|'));
+    }
+    QCOMPARE(found, cases);
+    const QMap<QString, int> counts{{"tests", cases.size()}, {"failures", failures}, {"errors", errors}};
+    QCOMPARE(read.suite, counts);
+    QCOMPARE(read.totals, counts);
+    QCOMPARE(failures + errors > 0, exitCode == 1);
+}
+
+void TestScriptRunner::junitReportOfAStoppedLoop()
+{
+    // Each run of a line is a test case of its own; the report is written after Ctrl+C too.
+    const QString report = dir.filePath(QStringLiteral("loop.xml"));
+    QFile::remove(report);
+    QProcess runner;
+    startRunner(&runner, {"--junit", report, "--tcp", simulator.tcpAddress(),
+                          writeScript(QStringLiteral("loop.txt"), "LOOP:\n*IDN?\tovra.*\nSLEEP 20\n")});
+    QVERIFY(runner.waitForStarted(5000));
+    QString output;
+    while (output.count(identification) < 3 && runner.waitForReadyRead(10000))
+        output += QString::fromLocal8Bit(runner.readAllStandardOutput());
+    ::kill(pid_t(runner.processId()), SIGINT);
+    QVERIFY(runner.waitForFinished(10000));
+    QCOMPARE(runner.exitCode(), 0);
+    output += QString::fromLocal8Bit(runner.readAllStandardOutput());
+
+    QVERIFY(schemaProblems(report, junitSchema).isEmpty());
+    const JUnitReport read = readJUnit(report);
+    const int runs = output.count(identification);
+    QVERIFY(runs >= 3);
+    QCOMPARE(read.cases.size(), runs);
+    for (int i = 0; i < runs; ++i) {
+        QCOMPARE(read.cases.at(i).name, i == 0 ? QStringLiteral("line 2: *IDN?")
+                                               : QStringLiteral("line 2: *IDN? (#%1)").arg(i + 1));
+        QCOMPARE(read.cases.at(i).outcome, QStringLiteral("passed"));
+    }
+    QCOMPARE(read.suite.value(QStringLiteral("tests")), runs);
 }
 
 QTEST_GUILESS_MAIN(TestScriptRunner)

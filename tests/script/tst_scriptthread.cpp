@@ -105,6 +105,8 @@ private slots:
     void lastSetterDecidesLink();
     void linkThatCannotBeUsed_data();
     void linkThatCannotBeUsed();
+    void checksReportTheirLines_data();
+    void checksReportTheirLines();
 
 private:
     // Runs the script in the thread to its end (at most timeoutMsecs) and delivers its reports.
@@ -447,6 +449,45 @@ void TestScriptThread::lastSetterDecidesLink()
     QVERIFY(runScript(&thread));
     QCOMPARE(log.lines.value(2),
              QStringLiteral("< %1 [black]").arg(tcpLast ? "over tcp" : "over serial"));
+}
+
+void TestScriptThread::checksReportTheirLines_data()
+{
+    QTest::addColumn<QStringList>("script");
+    QTest::addColumn<QStringList>("checks"); // line: command ~ pattern -> result [answer] message
+
+    const QString id = identification;
+    QTest::newRow("sectioned: markers, blank lines, comments, indents")
+        << QStringList{"// header", "INIT:", "", "  *idn?\tovra.*", "echo x", "LOOP:", ":MEAS:VOLT?\t12",
+                       "EXIT:", ":meas:volt?\t("}
+        << QStringList{"4: *IDN? ~ ovra.* -> passed [" + id + "] ",
+                       "7: :MEAS:VOLT? ~ 12 -> failed [12.50] '12.50' does not match pattern '12'.",
+                       "9: :MEAS:VOLT? ~ ( -> invalid pattern [12.50] Error in pattern '(': "
+                           + QRegExp(QStringLiteral("(")).errorString()};
+    QTest::newRow("not sectioned: every line keeps its number")
+        << QStringList{"*IDN?", "", " :MEAS:VOLT?\t12.*", "STOP"}
+        << QStringList{"3:  :MEAS:VOLT? ~ 12.* -> passed [12.50] "};
+}
+
+void TestScriptThread::checksReportTheirLines()
+{
+    QFETCH(QStringList, script);
+    QFETCH(QStringList, checks);
+
+    ScriptThread thread;
+    LogRecorder log(&thread);
+    QStringList reported;
+    connect(&thread, &ScriptThread::checkFinished, this, [&reported](const ScriptCheck &check) {
+        const char *results[] = {"passed", "failed", "invalid pattern"};
+        QVERIFY(check.durationUs >= 0);
+        reported << QStringLiteral("%1: %2 ~ %3 -> %4 [%5] %6")
+                        .arg(QString::number(check.line), check.command, check.pattern,
+                             QLatin1String(results[check.result]), check.answer, check.message);
+    });
+    thread.setPeerName(simulator.tcpAddress());
+    thread.setCommands(script);
+    QVERIFY(runScript(&thread));
+    QCOMPARE(reported, checks);
 }
 
 QTEST_GUILESS_MAIN(TestScriptThread)

@@ -4,8 +4,8 @@
 #include "app/logview.h"
 #include "logreader.h"
 
-// The log on its own: entry forms, colours, the entry limit, and the order and acknowledgement
-// of queued script entries.
+// The log on its own: entry forms, colours, the entry limit, the order and acknowledgement of
+// queued script entries, logging to a file and saving what is shown.
 class TestLogView : public QObject
 {
     Q_OBJECT
@@ -22,10 +22,40 @@ private slots:
     void longEntryIsCut();
     void scriptEntriesComeFirstAndAreAcknowledged();
     void clearAcknowledgesQueuedEntries();
+    void fileHoldsEveryEntryWhole();
+    void fileEntryKindsAndTexts();
+    void saveWritesTheEntriesAsShown();
 
 private:
+    // The file's entries as "kind: text"; times within [from, to] when given.
+    static QStringList fileEntries(const QString &path, qint64 from = 0, qint64 to = 0);
+
     LogView *log = nullptr;
+    QTemporaryDir dir;
 };
+
+QStringList TestLogView::fileEntries(const QString &path, qint64 from, qint64 to)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {QStringLiteral("cannot read %1").arg(path)};
+    QStringList entries;
+    QList<QByteArray> lines = file.readAll().split('\n');
+    if (lines.last().isEmpty())
+        lines.removeLast();
+    for (const QByteArray &line : lines) {
+        LogRecord record;
+        if (!LogRecord::fromLine(QString::fromUtf8(line), &record)) {
+            entries << QStringLiteral("not a log line: ") + QString::fromUtf8(line);
+            continue;
+        }
+        const qint64 time = QDateTime::fromString(record.time, Qt::ISODateWithMs).toMSecsSinceEpoch();
+        if (to > 0 && (time < from || time > to))
+            entries << QStringLiteral("at the wrong time: ") + record.time;
+        entries << LogRecord::kindName(record.kind) + QStringLiteral(": ") + record.text;
+    }
+    return entries;
+}
 
 void TestLogView::logForms_data()
 {
@@ -151,6 +181,116 @@ void TestLogView::clearAcknowledgesQueuedEntries()
     QCOMPARE(acknowledged.at(0).at(0).toInt(), 2);
     QTest::qWait(20);
     QVERIFY(log->document()->isEmpty());
+}
+
+void TestLogView::fileHoldsEveryEntryWhole()
+{
+    // A script's echo lines, more than the log keeps, one of them longer than it shows.
+    const QString path = dir.filePath(QStringLiteral("all.log"));
+    QVERIFY(log->startFileLog(path));
+    QVERIFY(log->isLoggingToFile());
+    const int count = LogView::maximumEntries + 50;
+    const int longAt = count - 10;
+    const QString longText = QStringLiteral("long ") + QString(LogView::maximumEntryLength, QLatin1Char('y'));
+    for (int i = 0; i < count; ++i)
+        log->queueScriptAnswer(i == longAt ? longText : QString::number(i), Qt::darkMagenta, LogKind::Echo);
+    log->appendEntry(QStringLiteral("end")); // shows everything queued before it
+    log->stopFileLog();
+    QVERIFY(!log->isLoggingToFile());
+
+    const QTextDocument *document = log->document();
+    QCOMPARE(document->blockCount(), LogView::maximumEntries);
+    // Behind it: nine entries, "end" and the note that logging stopped.
+    const QString shownLong = document->findBlockByNumber(LogView::maximumEntries - 12).text();
+    QVERIFY2(shownLong.endsWith(QLatin1String("... (5 more characters not shown)")), qPrintable(shownLong.right(60)));
+
+    const QStringList entries = fileEntries(path);
+    QCOMPARE(entries.size(), count + 3);
+    QCOMPARE(entries.first(), QStringLiteral("note: Logging to file '%1'.").arg(path));
+    for (int i = 0; i < count; ++i) {
+        const QString expected = QStringLiteral("echo: ") + (i == longAt ? longText : QString::number(i));
+        if (entries.at(i + 1) != expected)
+            QFAIL(qPrintable(QStringLiteral("entry %1 is '%2'").arg(i).arg(entries.at(i + 1).left(60))));
+    }
+    QCOMPARE(entries.at(count + 1), QStringLiteral("note: end"));
+    QCOMPARE(entries.last(), QStringLiteral("note: Logging to file '%1' stopped.").arg(path));
+}
+
+void TestLogView::fileEntryKindsAndTexts()
+{
+    const QString path = dir.filePath(QStringLiteral("kinds.log"));
+    QSignalSpy changed(log, &LogView::fileLogChanged);
+    const qint64 from = QDateTime::currentMSecsSinceEpoch();
+    QVERIFY(log->startFileLog(path));
+    log->setAddTime(true); // the log's own stamp is not part of the text
+    log->appendCommand(QStringLiteral("*IDN?"));
+    log->appendEntry(QStringLiteral("ovra\r\n"), Qt::black, LogKind::Answer);
+    log->setShowLineEndings(true); // then the text is whole, line endings included
+    log->appendEntry(QStringLiteral(" 1.0\r\n"), Qt::black, LogKind::Answer);
+    log->setShowLineEndings(false);
+    log->appendEntry(QStringLiteral("Command ':SYS:ERR?' sent."));
+    log->appendDebug(QStringLiteral(" trace "));
+    log->appendError(QStringLiteral("Error: Cannot load library ni4882."));
+    log->queueScriptCommand(QStringLiteral(":MEAS:VOLT?"));
+    log->queueScriptAnswer(QStringLiteral("'12.50' does not match pattern '12'."), Qt::red, LogKind::CheckFailed);
+    log->queueScriptCommand(QStringLiteral("Sleeping for 5 ms..."), LogKind::Note);
+    log->setAddCommands(false); // commands the log leaves out, the file leaves out too
+    log->appendCommand(QStringLiteral("hidden"));
+    log->queueScriptCommand(QStringLiteral("hidden too"));
+    log->appendEntry(QStringLiteral("Script finished with 1 errors."), Qt::red, LogKind::Summary);
+    log->stopFileLog();
+    const qint64 to = QDateTime::currentMSecsSinceEpoch();
+    log->appendEntry(QStringLiteral("not in the file"));
+
+    QCOMPARE(fileEntries(path, from, to),
+             (QStringList{QStringLiteral("note: Logging to file '%1'.").arg(path),
+                          "command: *IDN?",
+                          "answer: ovra",
+                          "answer:  1.0\r\n",
+                          "note: Command ':SYS:ERR?' sent.",
+                          "debug:  trace ",
+                          "error: Error: Cannot load library ni4882.",
+                          "command: :MEAS:VOLT?",
+                          "check-failed: '12.50' does not match pattern '12'.",
+                          "note: Sleeping for 5 ms...",
+                          "summary: Script finished with 1 errors.",
+                          QStringLiteral("note: Logging to file '%1' stopped.").arg(path)}));
+    QCOMPARE(changed.count(), 2);
+    QCOMPARE(changed.at(0).at(0).toBool(), true);
+    QCOMPARE(changed.at(1).at(0).toBool(), false);
+
+    // A file that cannot be opened: a red entry, and no logging.
+    const QString unopenable = dir.filePath(QStringLiteral("missing/folder.log"));
+    QVERIFY(!log->startFileLog(unopenable));
+    QVERIFY(!log->isLoggingToFile());
+    QCOMPARE(changed.last().at(0).toBool(), false);
+    QVERIFY2(logTexts(log).last().endsWith(
+                 QStringLiteral("Log file '%1' could not be opened: No such file or directory.").arg(unopenable)),
+             qPrintable(logTexts(log).last()));
+    QCOMPARE(logEntries(log).last().color, QColor(Qt::red));
+}
+
+void TestLogView::saveWritesTheEntriesAsShown()
+{
+    log->setAddTime(true);
+    log->appendEntry(QStringLiteral("first"));
+    log->appendEntry(QStringLiteral("two\nlines \u00b5A"), Qt::red);
+    log->appendEntry(QString(LogView::maximumEntryLength + 5, QLatin1Char('z')));
+    log->queueScriptAnswer(QStringLiteral("queued"), Qt::black); // not shown yet: shown first
+
+    const QString path = dir.filePath(QStringLiteral("saved.txt"));
+    QString error;
+    QVERIFY2(log->saveTo(path, &error), qPrintable(error));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString saved = QString::fromUtf8(file.readAll());
+    const QStringList shown = logTexts(log);
+    QCOMPARE(shown.size(), 5);
+    QVERIFY(shown.last().endsWith(QLatin1String(": queued")));
+    QCOMPARE(saved, shown.join(QLatin1Char('\n')) + QLatin1Char('\n'));
+
+    QVERIFY(!log->saveTo(dir.filePath(QStringLiteral("missing/saved.txt")), &error));
+    QVERIFY(!error.isEmpty());
 }
 
 QTEST_MAIN(TestLogView)

@@ -23,6 +23,7 @@ private slots:
     void interactiveQuery();
     void scriptOnTheChosenLink_data();
     void scriptOnTheChosenLink();
+    void noScanWhileTheBusIsInUse();
     void xportChoiceFillsHostField();
 };
 
@@ -108,6 +109,29 @@ void TestWindowLinks::scriptOnTheChosenLink()
     QVERIFY(waitForStatus(QStringLiteral("Script finished."), 10000));
     QCOMPARE(logTexts(this->log()), log);
     QCOMPARE(scriptEnd().color, QColor(Qt::darkGreen));
+}
+
+void TestWindowLinks::noScanWhileTheBusIsInUse()
+{
+    child<QTabWidget>("interfaceTabs")->setCurrentIndex(1);
+    auto *picker = child<GpibPortComboBox>("gpibAddress");
+    QTRY_VERIFY(picker->count() > 0 && !picker->isScanning());
+    picker->setCurrentIndex(0);
+    QVERIFY(!picker->isBusInUse());
+    const QStringList script{QStringLiteral("*IDN?"), QStringLiteral("SLEEP 600000")};
+    QVERIFY(QMetaObject::invokeMethod(window, "startScript", Qt::DirectConnection,
+                                      Q_ARG(QStringList, script)));
+    QVERIFY(picker->isBusInUse());
+    picker->updatePortList(); // what opening the drop-down does
+    QVERIFY(!picker->isScanning());
+    QTest::mouseClick(child<QPushButton>("runScript"), Qt::LeftButton);
+    QVERIFY(waitForStatus(QStringLiteral("Script finished."), 10000));
+    QVERIFY(!picker->isBusInUse());
+    // An interactive command on the bus holds it while it waits for its answer.
+    query(QStringLiteral("*IDN?"));
+    QVERIFY(picker->isBusInUse());
+    QVERIFY(waitForStatus(QStringLiteral(" Bytes received")));
+    QVERIFY(!picker->isBusInUse());
 }
 
 void TestWindowLinks::xportChoiceFillsHostField()

@@ -14,18 +14,23 @@ QString usage()
 {
     return QCoreApplication::translate(
         "ovra-script",
-        "Usage: ovra-script [--serial DEVICE [--no-echo] | --tcp HOST[:PORT] | --gpib ADDRESS] FILE\n"
+        "Usage: ovra-script [--serial DEVICE [--no-echo] | --tcp HOST[:PORT] | --gpib ADDRESS]\n"
+        "                   [--log FILE] [--junit FILE] [--json] FILE\n"
         "Runs the script FILE against the instrument on the given link and prints every log\n"
         "line to standard output. Without a link option the commands reach no instrument.\n"
         "  --serial DEVICE    serial port, e.g. /dev/ttyUSB0 (9600 baud, echo)\n"
         "  --tcp HOST[:PORT]  TCP host, port 10001 unless given\n"
         "  --gpib ADDRESS     GPIB primary address or VISA resource name\n"
         "  --no-echo          the serial instrument's echo is switched off\n"
+        "  --log FILE         also write every entry to FILE (appended): time, kind, text\n"
+        "  --junit FILE       write the checks as a JUnit XML report to FILE\n"
+        "  --json             print one JSON object per entry instead of the plain lines\n"
         "  --help             show this text\n"
         "The first Ctrl+C or SIGTERM stops the script (its exit section still runs);\n"
         "a second one ends the program at once.\n"
-        "Exit code: 0 no check failed, 1 checks failed, 2 usage error or unreadable or empty "
-        "file, 3 the link could not be opened or did not stand (nothing was sent).\n");
+        "Exit code: 0 no check failed, 1 checks failed, 2 usage error, unreadable or empty "
+        "file, or a --log or --junit file that could not be written, 3 the link could not be "
+        "opened or did not stand (nothing was sent).\n");
 }
 
 int usageError(const QString &message)
@@ -45,6 +50,9 @@ int main(int argc, char *argv[])
     link.kind = LinkSettings::None;
     bool linkGiven = false;
     bool withoutEcho = false;
+    bool json = false;
+    QString logFile;
+    QString junitFile;
     QString file;
     bool fileGiven = false;
     for (int i = 0; i < arguments.size(); ++i) {
@@ -55,6 +63,15 @@ int main(int argc, char *argv[])
             return 0;
         } else if (argument == QLatin1String("--no-echo")) {
             withoutEcho = true;
+            continue;
+        } else if (argument == QLatin1String("--json")) {
+            json = true;
+            continue;
+        } else if (argument == QLatin1String("--log") || argument == QLatin1String("--junit")) {
+            if (i + 1 >= arguments.size() || arguments.at(i + 1).isEmpty())
+                return usageError(QCoreApplication::translate("ovra-script", "%1 needs a value.")
+                                      .arg(argument));
+            (argument == QLatin1String("--log") ? logFile : junitFile) = arguments.at(++i);
             continue;
         } else if (argument == QLatin1String("--serial")) {
             kind = LinkSettings::Serial;
@@ -98,6 +115,11 @@ int main(int argc, char *argv[])
     link.withoutEcho = withoutEcho;
     ScriptRunner runner;
     if (!runner.watchStopSignals())
+        return exitUsage;
+    runner.setJsonOutput(json);
+    if (!logFile.isEmpty() && !runner.setLogFile(logFile))
+        return exitUsage;
+    if (!junitFile.isEmpty() && !runner.setJUnitReport(junitFile, file))
         return exitUsage;
     runner.start(link, lines);
     return app.exec();

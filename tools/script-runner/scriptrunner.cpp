@@ -1,6 +1,9 @@
 #include "scriptrunner.h"
 
+#include "junitreport.h"
+
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QSocketNotifier>
 
 #include <atomic>
@@ -31,17 +34,22 @@ ScriptRunner::ScriptRunner(QObject *parent)
     , out(stdout)
     , unflushedEntries(0)
     , signalNotifier(nullptr)
+    , json(false)
+    , outputFailed(false)
 {
-    connect(&thread, &ScriptThread::started, this, &ScriptRunner::printLine);
-    connect(&thread, &ScriptThread::commandSent, this, &ScriptRunner::printEntry);
-    connect(&thread, &ScriptThread::dataReceived, this, &ScriptRunner::printAnswer);
-    connect(&thread, &ScriptThread::finished, this, &ScriptRunner::printEnd);
+    connect(&thread, &ScriptThread::started, this, &ScriptRunner::startEntry);
+    connect(&thread, &ScriptThread::commandSent, this, &ScriptRunner::commandEntry);
+    connect(&thread, &ScriptThread::dataReceived, this, &ScriptRunner::dataEntry);
+    connect(&thread, &ScriptThread::finished, this, &ScriptRunner::endEntry);
     connect(&thread, &QThread::finished, this, &ScriptRunner::runEnded);
+    connect(&logFile, &LogFileWriter::writeFailed, this, &ScriptRunner::logFileFailed);
     thread.setEntryLimit(entriesInFlight);
     flushTimer.setSingleShot(true);
     flushTimer.setInterval(0); // once the entries that are already queued are in the stream
     connect(&flushTimer, &QTimer::timeout, this, &ScriptRunner::flushOutput);
 }
+
+ScriptRunner::~ScriptRunner() = default;
 
 bool ScriptRunner::watchStopSignals()
 {
@@ -63,39 +71,97 @@ bool ScriptRunner::watchStopSignals()
     return true;
 }
 
+void ScriptRunner::setJsonOutput(bool on)
+{
+    json = on;
+    if (json)
+        out.setCodec("UTF-8");
+}
+
+bool ScriptRunner::setLogFile(const QString &fileName)
+{
+    if (logFile.open(fileName))
+        return true;
+    QTextStream(stderr) << "ovra-script: "
+                        << tr("Log file '%1' could not be opened: %2.").arg(fileName, logFile.errorString())
+                        << '\n';
+    return false;
+}
+
+bool ScriptRunner::setJUnitReport(const QString &fileName, const QString &scriptFile)
+{
+    junit.reset(new JUnitReport(fileName, scriptFile));
+    if (junit->open())
+        return true;
+    QTextStream(stderr) << "ovra-script: "
+                        << tr("JUnit report '%1' cannot be written: %2.").arg(fileName, junit->errorString())
+                        << '\n';
+    junit.reset();
+    return false;
+}
+
 void ScriptRunner::start(const LinkSettings &link, const QStringList &lines)
 {
+    if (junit)
+        connect(&thread, &ScriptThread::checkFinished, this, &ScriptRunner::addCheck);
     thread.setLink(link);
     thread.setCommands(lines);
     thread.start();
 }
 
-void ScriptRunner::printLine(const QString &text)
+void ScriptRunner::print(LogKind kind, const QString &text)
 {
-    out << text << '\n';
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (json)
+        out << LogRecord{stamps.format(now), kind, text}.toJson() << '\n';
+    else
+        out << text << '\n';
+    logFile.write(now, kind, text); // in blocks of its own; nothing while no file is open
     if (!flushTimer.isActive())
         flushTimer.start();
 }
 
-void ScriptRunner::printEntry(const QString &text)
+void ScriptRunner::startEntry(const QString &text)
 {
-    printLine(text);
+    print(LogKind::Start, text);
+}
+
+void ScriptRunner::commandEntry(const QString &text, LogKind kind)
+{
+    print(kind, text);
     ++unflushedEntries;
 }
 
-void ScriptRunner::printAnswer(const QString &text, QColor)
+void ScriptRunner::dataEntry(const QString &text, QColor, LogKind kind)
 {
-    printEntry(text);
+    print(kind, text);
+    ++unflushedEntries;
 }
 
-void ScriptRunner::printEnd(const QString &text, QColor)
+void ScriptRunner::endEntry(const QString &text, QColor)
 {
-    printLine(text);
+    summary = text;
+    print(LogKind::Summary, text);
+}
+
+void ScriptRunner::addCheck(const ScriptCheck &check)
+{
+    junit->addCheck(check);
+}
+
+void ScriptRunner::logFileFailed(const QString &message)
+{
+    outputFailed = true;
+    QTextStream(stderr) << "ovra-script: "
+                        << tr("Log file '%1' could not be written: %2. Logging to the file stopped.")
+                               .arg(logFile.fileName(), message)
+                        << '\n';
 }
 
 void ScriptRunner::flushOutput()
 {
-    // Blocks while the reader is slow; the script thread waits meanwhile.
+    // Blocks while the reader is slow; the script thread waits meanwhile. The log file has
+    // written every full block by now; the rest follows within a second.
     out.flush();
     thread.entriesShown(unflushedEntries);
     unflushedEntries = 0;
@@ -113,7 +179,17 @@ void ScriptRunner::stopSignalled()
 void ScriptRunner::runEnded()
 {
     flushOutput();
-    if (thread.lastLinkFailed())
+    logFile.close();
+    if (junit && !junit->finish(thread.lastErrorCount(), summary)) {
+        outputFailed = true;
+        QTextStream(stderr) << "ovra-script: "
+                            << tr("JUnit report '%1' could not be written: %2.")
+                                   .arg(junit->fileName(), junit->errorString())
+                            << '\n';
+    }
+    if (outputFailed)
+        QCoreApplication::exit(2);
+    else if (thread.lastLinkFailed())
         QCoreApplication::exit(exitLinkFailed);
     else
         QCoreApplication::exit(thread.lastErrorCount() > 0 ? 1 : 0);

@@ -1,6 +1,8 @@
 #ifndef SCRIPTRUNNER_H
 #define SCRIPTRUNNER_H
 
+#include "app/logrecord.h"
+#include "app/timestamps.h"
 #include "script/scriptthread.h"
 
 #include <QObject>
@@ -8,13 +10,18 @@
 #include <QTextStream>
 #include <QTimer>
 
+#include <memory>
+
+class JUnitReport;
 class QSocketNotifier;
 
-// Runs one script headless: prints each log line the window would show to standard output and
-// quits the event loop with 0 (no failed check), 1 (failed checks) or exitLinkFailed (the link
-// could not be used; nothing was sent) when the run has ended.
-// Output is written in blocks; the script thread is held back while too many of its lines are not
-// yet written, so memory stays bounded however slowly standard output is read.
+// Runs one script headless: prints each log line the window would show to standard output (or,
+// with JSON output, one JSON object per entry), optionally writes every entry to a log file and
+// the checks to a JUnit report, and quits the event loop when the run has ended: with 0 (no failed
+// check), 1 (failed checks), 2 (an output file could not be written) or exitLinkFailed (the link
+// could not be used; nothing was sent).
+// Output is written in blocks; the script thread is held back while too many of its entries are
+// not yet written, so memory stays bounded however slowly standard output is read.
 // SIGINT and SIGTERM stop the script once (the exit list runs); a second one ends the process.
 class ScriptRunner : public QObject
 {
@@ -24,26 +31,44 @@ public:
     static const int exitLinkFailed = 3;
 
     explicit ScriptRunner(QObject *parent = nullptr);
+    ~ScriptRunner() override;
 
     // Installs the signal handlers; returns false (with a message on standard error) if that fails.
     bool watchStopSignals();
+
+    // Output choices, made before start(). The two files return false, with a message on
+    // standard error, when they cannot be opened.
+    void setJsonOutput(bool json);
+    bool setLogFile(const QString &fileName);
+    bool setJUnitReport(const QString &fileName, const QString &scriptFile);
+
     void start(const LinkSettings &link, const QStringList &lines);
 
 private slots:
-    void printLine(const QString &text);
-    void printEntry(const QString &text);
-    void printAnswer(const QString &text, QColor color);
-    void printEnd(const QString &text, QColor color);
+    void startEntry(const QString &text);
+    void commandEntry(const QString &text, LogKind kind);
+    void dataEntry(const QString &text, QColor color, LogKind kind);
+    void endEntry(const QString &text, QColor color);
+    void addCheck(const ScriptCheck &check);
+    void logFileFailed(const QString &message);
     void flushOutput();
     void stopSignalled();
     void runEnded();
 
 private:
+    void print(LogKind kind, const QString &text);
+
     ScriptThread thread;
     QTextStream out;
     QTimer flushTimer;
     int unflushedEntries;
     QSocketNotifier *signalNotifier;
+    bool json;
+    TimeStamps stamps;
+    LogFileWriter logFile;
+    std::unique_ptr<JUnitReport> junit;
+    QString summary;
+    bool outputFailed;
 };
 
 #endif // SCRIPTRUNNER_H

@@ -41,6 +41,10 @@ bool readNumber(const QString &text, int low, int high, int *number)
 
 int main(int argc, char *argv[])
 {
+    // The plain event dispatcher: each turn of the loop costs about half of the GLib one's, and
+    // the pseudo-terminal takes a turn for every character.
+    if (!qEnvironmentVariableIsSet("QT_NO_GLIB"))
+        qputenv("QT_NO_GLIB", "1");
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("ovra-sim"));
 

@@ -5,13 +5,14 @@
 #include <QHostAddress>
 #include <QSocketNotifier>
 #include <QTcpServer>
-#include <QTcpSocket>
 #include <QTimer>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <pty.h>
 #include <sys/socket.h>
 #include <termios.h>
@@ -83,7 +84,8 @@ void SimLink::log(const QString &text) const
 
 void SimLink::received(const QByteArray &bytes)
 {
-    log(QStringLiteral("in:  ") + rendered(bytes));
+    if (options.log) // rendering the trace costs more than the answer
+        log(QStringLiteral("in:  ") + rendered(bytes));
     QByteArray reply;
     for (const char c : bytes) {
         if (serial && !options.noEcho) {
@@ -157,7 +159,8 @@ void SimLink::queue(const QByteArray &bytes)
         pieces.append(bytes);
         return;
     }
-    log(QStringLiteral("out: ") + rendered(bytes));
+    if (options.log)
+        log(QStringLiteral("out: ") + rendered(bytes));
     send(bytes);
 }
 
@@ -166,7 +169,8 @@ void SimLink::sendNextPiece()
     if (pieces.isEmpty())
         return;
     const QByteArray bytes = pieces.takeFirst();
-    log(QStringLiteral("out: ") + rendered(bytes));
+    if (options.log)
+        log(QStringLiteral("out: ") + rendered(bytes));
     send(bytes);
     if (!pieces.isEmpty())
         pacer->start();
@@ -182,86 +186,90 @@ void SimLink::sendEndless()
     send(digits);
 }
 
-SimPtyLink::SimPtyLink(SimInstrument *instrument, const SimOptions &options, QObject *parent)
-    : SimLink(QStringLiteral("pty"), true, instrument, options, parent)
+SimFdLink::SimFdLink(const QString &name, bool serial, SimInstrument *instrument,
+                     const SimOptions &options, QObject *parent)
+    : SimLink(name, serial, instrument, options, parent)
 {
 }
 
-SimPtyLink::~SimPtyLink()
+SimFdLink::~SimFdLink()
 {
-    if (master >= 0)
-        ::close(master);
-    if (slave >= 0)
-        ::close(slave);
+    closeDescriptor();
 }
 
-bool SimPtyLink::open(QString *error)
+void SimFdLink::serve(int descriptor)
 {
-    if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) {
-        *error = QStringLiteral("cannot open a pseudo-terminal: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
-        return false;
-    }
-    path = QString::fromLocal8Bit(::ttyname(slave));
-    termios settings;
-    if (::tcgetattr(slave, &settings) == 0) {
-        ::cfmakeraw(&settings);
-        ::tcsetattr(slave, TCSANOW, &settings);
-    }
-    ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
-    ::fcntl(master, F_SETFD, FD_CLOEXEC);
-    ::fcntl(slave, F_SETFD, FD_CLOEXEC);
-
-    readNotifier = new QSocketNotifier(master, QSocketNotifier::Read, this);
-    connect(readNotifier, &QSocketNotifier::activated, this, &SimPtyLink::readMaster);
-    writeNotifier = new QSocketNotifier(master, QSocketNotifier::Write, this);
+    fd = descriptor;
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+    ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+    readNotifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+    connect(readNotifier, &QSocketNotifier::activated, this, &SimFdLink::readAvailable);
+    writeNotifier = new QSocketNotifier(fd, QSocketNotifier::Write, this);
     writeNotifier->setEnabled(false);
-    connect(writeNotifier, &QSocketNotifier::activated, this, &SimPtyLink::writeMaster);
-    return true;
+    connect(writeNotifier, &QSocketNotifier::activated, this, &SimFdLink::writePending);
 }
 
-QString SimPtyLink::devicePath() const
+void SimFdLink::closeDescriptor()
 {
-    return path;
+    delete readNotifier;
+    readNotifier = nullptr;
+    delete writeNotifier;
+    writeNotifier = nullptr;
+    if (fd >= 0)
+        ::close(fd);
+    fd = -1;
+    output.clear();
+    written = 0;
 }
 
-void SimPtyLink::readMaster()
+void SimFdLink::setReading(bool enabled)
+{
+    if (readNotifier)
+        readNotifier->setEnabled(enabled);
+}
+
+void SimFdLink::readAvailable()
 {
     char buffer[4096];
-    // A bounded number of reads per notification keeps a flooding client from starving the rest.
-    for (int round = 0; round < 16; ++round) {
-        const ssize_t count = ::read(master, buffer, sizeof buffer);
+    // One read per readiness: the notifier fires again while bytes are left. Only a full buffer
+    // makes a second read worth its system call, and a bounded number of them keeps a flooding
+    // client from starving the rest.
+    for (int round = 0; round < 16 && fd >= 0; ++round) {
+        const ssize_t count = ::read(fd, buffer, sizeof buffer);
         if (count > 0) {
             received(QByteArray(buffer, int(count)));
+            if (count < ssize_t(sizeof buffer))
+                return;
             continue;
         }
         if (count < 0 && errno == EINTR)
             continue;
         if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
             return;
-        // The slave side is gone for now; look again a little later instead of spinning.
-        log(QStringLiteral("read failed: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
-        readNotifier->setEnabled(false);
-        QTimer::singleShot(100, this, [this] { readNotifier->setEnabled(true); });
+        readFailed(count == 0 ? 0 : errno);
         return;
     }
 }
 
-void SimPtyLink::send(const QByteArray &bytes)
+void SimFdLink::send(const QByteArray &bytes)
 {
+    if (fd < 0)
+        return;
     if (pendingOutput() + bytes.size() > maxPendingOutput) {
         log(QStringLiteral("client does not read; %1 bytes dropped").arg(bytes.size()));
         return;
     }
     output += bytes;
-    writeMaster();
+    if (!writeNotifier->isEnabled())
+        writePending();
 }
 
-void SimPtyLink::writeMaster()
+void SimFdLink::writePending()
 {
     // The written part is cut off only now and then, not after every write: a big answer goes
     // out in many small writes.
     while (written < output.size()) {
-        const ssize_t count = ::write(master, output.constData() + written, size_t(output.size() - written));
+        const ssize_t count = ::write(fd, output.constData() + written, size_t(output.size() - written));
         if (count > 0) {
             written += int(count);
         } else if (count < 0 && errno == EINTR) {
@@ -274,6 +282,7 @@ void SimPtyLink::writeMaster()
             }
             return;
         } else {
+            // The reader is gone; reading finds that out and says so.
             log(QStringLiteral("write failed: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
             break;
         }
@@ -283,46 +292,104 @@ void SimPtyLink::writeMaster()
     writeNotifier->setEnabled(false);
 }
 
-SimTcpLink::SimTcpLink(QTcpSocket *socket, SimInstrument *instrument, const SimOptions &options,
+SimPtyLink::SimPtyLink(SimInstrument *instrument, const SimOptions &options, QObject *parent)
+    : SimFdLink(QStringLiteral("pty"), true, instrument, options, parent)
+{
+}
+
+SimPtyLink::~SimPtyLink()
+{
+    closeDescriptor();
+    if (slave >= 0)
+        ::close(slave);
+}
+
+bool SimPtyLink::open(QString *error)
+{
+    int master = -1;
+    if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) {
+        *error = QStringLiteral("cannot open a pseudo-terminal: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    }
+    path = QString::fromLocal8Bit(::ttyname(slave));
+    termios settings;
+    if (::tcgetattr(slave, &settings) == 0) {
+        ::cfmakeraw(&settings);
+        ::tcsetattr(slave, TCSANOW, &settings);
+    }
+    ::fcntl(slave, F_SETFD, FD_CLOEXEC);
+    serve(master);
+    return true;
+}
+
+QString SimPtyLink::devicePath() const
+{
+    return path;
+}
+
+void SimPtyLink::readFailed(int errorNumber)
+{
+    // The slave side is gone for now; look again a little later instead of spinning.
+    log(QStringLiteral("read failed: %1").arg(QString::fromLocal8Bit(std::strerror(errorNumber))));
+    setReading(false);
+    QTimer::singleShot(100, this, [this] { setReading(true); });
+}
+
+SimTcpLink::SimTcpLink(int descriptor, SimInstrument *instrument, const SimOptions &options,
                        QObject *parent)
-    : SimLink(QStringLiteral("tcp"), false, instrument, options, parent)
-    , socket(socket)
+    : SimFdLink(QStringLiteral("tcp"), false, instrument, options, parent)
 {
-    socket->setParent(this);
-    connect(socket, &QTcpSocket::readyRead, this, [this] { received(this->socket->readAll()); });
-    connect(socket, &QTcpSocket::disconnected, this, [this] {
-        log(QStringLiteral("client left"));
-        deleteLater();
-    });
-    log(QStringLiteral("client from %1:%2").arg(socket->peerAddress().toString()).arg(socket->peerPort()));
+    serve(descriptor);
+    sockaddr_in peer = {};
+    socklen_t length = sizeof peer;
+    if (::getpeername(descriptor, reinterpret_cast<sockaddr *>(&peer), &length) == 0)
+        log(QStringLiteral("client from %1:%2")
+                .arg(QHostAddress(ntohl(peer.sin_addr.s_addr)).toString())
+                .arg(ntohs(peer.sin_port)));
 }
 
-void SimTcpLink::send(const QByteArray &bytes)
+void SimTcpLink::readFailed(int errorNumber)
 {
-    socket->write(bytes);
-}
-
-qint64 SimTcpLink::pendingOutput() const
-{
-    return socket->bytesToWrite();
+    if (errorNumber != 0)
+        log(QStringLiteral("read failed: %1").arg(QString::fromLocal8Bit(std::strerror(errorNumber))));
+    log(QStringLiteral("client left"));
+    closeDescriptor();
+    deleteLater();
 }
 
 void SimTcpLink::resetConnection()
 {
     // A zero linger time makes the close send a reset instead of the orderly end.
     const linger immediately = {1, 0};
-    ::setsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &immediately,
-                 sizeof immediately);
-    socket->abort();
+    ::setsockopt(descriptor(), SOL_SOCKET, SO_LINGER, &immediately, sizeof immediately);
+    closeDescriptor();
+    deleteLater();
 }
+
+// Hands each accepted connection on as a plain descriptor, not as a QTcpSocket: the link serves
+// it itself.
+class SimTcpServer::Listener : public QTcpServer
+{
+public:
+    explicit Listener(SimTcpServer *owner)
+        : QTcpServer(owner)
+        , owner(owner)
+    {
+    }
+
+protected:
+    void incomingConnection(qintptr descriptor) override { owner->accepted(descriptor); }
+
+private:
+    SimTcpServer *owner;
+};
 
 SimTcpServer::SimTcpServer(SimInstrument *instrument, const SimOptions &options, QObject *parent)
     : QObject(parent)
-    , server(new QTcpServer(this))
+    , server(new Listener(this))
     , instrument(instrument)
     , options(options)
 {
-    connect(server, &QTcpServer::newConnection, this, &SimTcpServer::acceptConnections);
 }
 
 bool SimTcpServer::listen(quint16 port, QString *error)
@@ -338,8 +405,7 @@ quint16 SimTcpServer::port() const
     return server->serverPort();
 }
 
-void SimTcpServer::acceptConnections()
+void SimTcpServer::accepted(qintptr descriptor)
 {
-    while (QTcpSocket *socket = server->nextPendingConnection())
-        new SimTcpLink(socket, instrument, options, this);
+    new SimTcpLink(int(descriptor), instrument, options, this);
 }

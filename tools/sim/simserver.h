@@ -7,8 +7,6 @@
 #include <QString>
 
 class QSocketNotifier;
-class QTcpServer;
-class QTcpSocket;
 class QTimer;
 class SimInstrument;
 
@@ -71,8 +69,46 @@ private:
     int linesHandled = 0;
 };
 
+// A link over a non-blocking descriptor, the pseudo-terminal's master or an accepted TCP
+// connection: each readiness is served with one read, and output goes straight to the descriptor
+// in one write; only what the kernel does not take is held back for the write notifier. That keeps
+// an exchange at the few system calls a plain peer needs (no extra wake-up of the event loop).
+class SimFdLink : public SimLink
+{
+    Q_OBJECT
+
+public:
+    ~SimFdLink() override;
+
+protected:
+    SimFdLink(const QString &name, bool serial, SimInstrument *instrument, const SimOptions &options,
+              QObject *parent);
+
+    // Takes the descriptor over (made non-blocking, closed with the link) and starts serving it.
+    void serve(int descriptor);
+    int descriptor() const { return fd; }
+    // Stops serving and closes the descriptor.
+    void closeDescriptor();
+    void setReading(bool enabled);
+    // The other side is gone (errorNumber 0: it closed its end) or reading failed.
+    virtual void readFailed(int errorNumber) = 0;
+
+    void send(const QByteArray &bytes) override;
+    qint64 pendingOutput() const override { return output.size() - written; }
+
+private:
+    void readAvailable();
+    void writePending();
+
+    int fd = -1;
+    QSocketNotifier *readNotifier = nullptr;
+    QSocketNotifier *writeNotifier = nullptr;
+    QByteArray output;   // held back: the kernel did not take it yet
+    int written = 0;     // bytes of output already written
+};
+
 // The serial side: the master of a pseudo-terminal whose slave the link under test opens.
-class SimPtyLink : public SimLink
+class SimPtyLink : public SimFdLink
 {
     Q_OBJECT
 
@@ -85,38 +121,26 @@ public:
     QString devicePath() const;
 
 protected:
-    void send(const QByteArray &bytes) override;
-    qint64 pendingOutput() const override { return output.size() - written; }
+    void readFailed(int errorNumber) override;
 
 private:
-    void readMaster();
-    void writeMaster();
-
-    int master = -1;
     int slave = -1;   // held open so the master does not see a hang-up between clients
     QString path;
-    QSocketNotifier *readNotifier = nullptr;
-    QSocketNotifier *writeNotifier = nullptr;
-    QByteArray output;
-    int written = 0;   // bytes of output already written
 };
 
-// The TCP side: one link per accepted connection, no echo.
-class SimTcpLink : public SimLink
+// The TCP side: one link per accepted connection, no echo. It deletes itself when the client
+// leaves.
+class SimTcpLink : public SimFdLink
 {
     Q_OBJECT
 
 public:
-    SimTcpLink(QTcpSocket *socket, SimInstrument *instrument, const SimOptions &options,
+    SimTcpLink(int descriptor, SimInstrument *instrument, const SimOptions &options,
                QObject *parent = nullptr);
 
 protected:
-    void send(const QByteArray &bytes) override;
-    qint64 pendingOutput() const override;
+    void readFailed(int errorNumber) override;
     void resetConnection() override;
-
-private:
-    QTcpSocket *socket;
 };
 
 // Accepts TCP connections on 127.0.0.1 and gives each a link to the shared instrument.
@@ -132,9 +156,10 @@ public:
     quint16 port() const;
 
 private:
-    void acceptConnections();
+    void accepted(qintptr descriptor);
 
-    QTcpServer *server;
+    class Listener;
+    Listener *server;
     SimInstrument *instrument;
     SimOptions options;
 };

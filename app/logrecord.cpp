@@ -1,0 +1,225 @@
+#include "logrecord.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+
+#include <sys/stat.h>
+
+namespace {
+
+const char *const kindNames[] = {"command", "answer", "echo", "note", "check-failed",
+                                 "error", "debug", "start", "summary"};
+const int kindCount = int(sizeof kindNames / sizeof kindNames[0]);
+
+QString escaped(const QString &text)
+{
+    QString result;
+    result.reserve(text.size() + 8);
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case '\\': result += QLatin1String("\\\\"); break;
+        case '\r': result += QLatin1String("\\r"); break;
+        case '\n': result += QLatin1String("\\n"); break;
+        case '\t': result += QLatin1String("\\t"); break;
+        default: result += c;
+        }
+    }
+    return result;
+}
+
+bool unescaped(const QStringRef &text, QString *result)
+{
+    result->clear();
+    result->reserve(text.size());
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QLatin1Char('\t'))
+            return false;
+        if (c != QLatin1Char('\\')) {
+            *result += c;
+            continue;
+        }
+        if (++i == text.size())
+            return false;
+        switch (text.at(i).unicode()) {
+        case '\\': *result += QLatin1Char('\\'); break;
+        case 'r': *result += QLatin1Char('\r'); break;
+        case 'n': *result += QLatin1Char('\n'); break;
+        case 't': *result += QLatin1Char('\t'); break;
+        default: return false;
+        }
+    }
+    return true;
+}
+
+QString jsonString(const QString &text)
+{
+    QString result;
+    result.reserve(text.size() + 8);
+    result += QLatin1Char('"');
+    for (const QChar c : text) {
+        const ushort code = c.unicode();
+        switch (code) {
+        case '"': result += QLatin1String("\\\""); break;
+        case '\\': result += QLatin1String("\\\\"); break;
+        case '\b': result += QLatin1String("\\b"); break;
+        case '\f': result += QLatin1String("\\f"); break;
+        case '\n': result += QLatin1String("\\n"); break;
+        case '\r': result += QLatin1String("\\r"); break;
+        case '\t': result += QLatin1String("\\t"); break;
+        default:
+            if (code < 0x20)
+                result += QStringLiteral("\\u%1").arg(code, 4, 16, QLatin1Char('0'));
+            else
+                result += c;
+        }
+    }
+    result += QLatin1Char('"');
+    return result;
+}
+
+} // namespace
+
+QString LogRecord::kindName(LogKind kind)
+{
+    const int index = int(kind);
+    return index >= 0 && index < kindCount ? QString::fromLatin1(kindNames[index]) : QString();
+}
+
+bool LogRecord::kindFromName(const QString &name, LogKind *kind)
+{
+    for (int i = 0; i < kindCount; ++i) {
+        if (name == QLatin1String(kindNames[i])) {
+            *kind = LogKind(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+QString LogRecord::toLine() const
+{
+    return time + QLatin1Char('\t') + kindName(kind) + QLatin1Char('\t') + escaped(text);
+}
+
+bool LogRecord::fromLine(const QString &line, LogRecord *record)
+{
+    const int firstTab = line.indexOf(QLatin1Char('\t'));
+    const int secondTab = firstTab < 0 ? -1 : line.indexOf(QLatin1Char('\t'), firstTab + 1);
+    if (secondTab < 0)
+        return false;
+    LogRecord read;
+    read.time = line.left(firstTab);
+    if (!QDateTime::fromString(read.time, Qt::ISODateWithMs).isValid())
+        return false;
+    if (!kindFromName(line.mid(firstTab + 1, secondTab - firstTab - 1), &read.kind))
+        return false;
+    if (!unescaped(line.midRef(secondTab + 1), &read.text))
+        return false;
+    *record = read;
+    return true;
+}
+
+QString LogRecord::toJson() const
+{
+    return QLatin1String("{\"time\":") + jsonString(time) + QLatin1String(",\"kind\":\"")
+           + kindName(kind) + QLatin1String("\",\"text\":") + jsonString(text)
+           + QLatin1Char('}');
+}
+
+LogFileWriter::LogFileWriter(QObject *parent)
+    : QObject(parent)
+{
+    flushTimer.setSingleShot(true);
+    flushTimer.setInterval(flushIntervalMs);
+    connect(&flushTimer, &QTimer::timeout, this, &LogFileWriter::flush);
+}
+
+LogFileWriter::~LogFileWriter()
+{
+    blockSignals(true); // whoever would hear of a last write error may be going too
+    close();
+}
+
+bool LogFileWriter::open(const QString &fileName)
+{
+    close();
+    buffer.clear();
+    error.clear();
+    name = fileName;
+    file.setFileName(fileName);
+    // Unbuffered: a full disk shows at the write, not at some later flush. A device (a
+    // terminal, say) has no end to append at.
+    const QFileInfo info(fileName);
+    QIODevice::OpenMode mode = QIODevice::WriteOnly | QIODevice::Unbuffered;
+    if (!info.exists() || info.isFile())
+        mode |= QIODevice::Append;
+    if (!file.open(mode)) {
+        error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+void LogFileWriter::write(qint64 msecsSinceEpoch, LogKind kind, const QString &text)
+{
+    if (!file.isOpen())
+        return;
+    const LogRecord record{stamps.format(msecsSinceEpoch), kind, text};
+    buffer += record.toLine().toUtf8();
+    buffer += '\n';
+    if (buffer.size() >= blockSize)
+        flush();
+    else if (!flushTimer.isActive())
+        flushTimer.start();
+}
+
+bool LogFileWriter::flush()
+{
+    flushTimer.stop();
+    if (!file.isOpen())
+        return error.isEmpty();
+    if (fileIsGone()) {
+        fail(tr("the file was removed or replaced"));
+        return false;
+    }
+    // A write that is cut short is repeated with the rest, which then gives the reason.
+    qint64 done = 0;
+    while (done < buffer.size()) {
+        const qint64 written = file.write(buffer.constData() + done, buffer.size() - done);
+        if (written <= 0) {
+            fail(file.errorString());
+            return false;
+        }
+        done += written;
+    }
+    buffer.clear();
+    return true;
+}
+
+void LogFileWriter::close()
+{
+    if (!file.isOpen())
+        return;
+    flush();
+    file.close();
+    buffer.clear();
+}
+
+void LogFileWriter::fail(const QString &message)
+{
+    error = message;
+    buffer.clear();
+    file.close();
+    emit writeFailed(message);
+}
+
+bool LogFileWriter::fileIsGone() const
+{
+    struct stat opened;
+    struct stat named;
+    if (::fstat(file.handle(), &opened) != 0)
+        return false; // nothing to compare with; the write will tell
+    return ::stat(QFile::encodeName(name).constData(), &named) != 0 || opened.st_ino != named.st_ino
+           || opened.st_dev != named.st_dev;
+}

@@ -1,0 +1,31 @@
+#include "ovralistenerscan.h"
+
+#include "ovragpibport.h"
+#include "ovravisaport.h"
+
+OvraListenerScan::OvraListenerScan(QObject *parent)
+    : QThread(parent)
+    , interrupted(false)
+{
+    qRegisterMetaType<OvraListenerScan::Stage>(); // stageStarted() crosses threads
+}
+
+OvraListenerScan::~OvraListenerScan()
+{
+    requestInterruption();
+    wait();
+}
+
+void OvraListenerScan::run()
+{
+    found.clear();
+    problems.clear();
+    interrupted = false;
+    emit stageStarted(GpibBus);
+    found = OvraGpibPort::findListener(&problems);
+    if (!isInterruptionRequested()) {
+        emit stageStarted(VisaResources);
+        found += OvraVisaPort::findListener();
+    }
+    interrupted = isInterruptionRequested();
+}

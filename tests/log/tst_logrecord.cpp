@@ -1,0 +1,254 @@
+// The log file format and its writer: entries read back exactly, written in blocks, and a write
+// error that closes the file cleanly. Runs in the zone Europe/Berlin (see CMakeLists.txt), so
+// time stamps carry an offset that changes with daylight saving time.
+
+#include "app/logrecord.h"
+
+#include <QtTest>
+
+#include <cerrno>
+#include <cstring>
+#include <sched.h>
+#include <sys/mount.h>
+
+namespace {
+
+const qint64 someTime = 1797327001123; // 2026-12-15 09:30:01.123 UTC
+
+QList<LogRecord> readRecords(const QString &path, QStringList *badLines = nullptr)
+{
+    QFile file(path);
+    QList<LogRecord> records;
+    if (!file.open(QIODevice::ReadOnly))
+        return records;
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    for (int i = 0; i < lines.size(); ++i) {
+        if (i == lines.size() - 1 && lines.at(i).isEmpty())
+            break; // after the last line feed
+        LogRecord record;
+        if (LogRecord::fromLine(QString::fromUtf8(lines.at(i)), &record))
+            records << record;
+        else if (badLines)
+            *badLines << QString::fromUtf8(lines.at(i).left(80));
+    }
+    return records;
+}
+
+} // namespace
+
+class TestLogRecord : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void roundTrip_data();
+    void roundTrip();
+    void everyKindHasAName();
+    void notALogLine_data();
+    void notALogLine();
+    void writesInBlocksAndWithinASecond();
+    void writeErrorClosesTheFile_data();
+    void writeErrorClosesTheFile();
+
+private:
+    QTemporaryDir dir;
+    QString tinyDiskProblem; // empty when a private mount namespace could be made
+};
+
+void TestLogRecord::initTestCase()
+{
+    QVERIFY(dir.isValid());
+    QCOMPARE(qgetenv("TZ"), QByteArray("Europe/Berlin"));
+    // A mount namespace of this process's own: the tiny disk goes with the process, whatever
+    // happens to the test.
+    if (::unshare(CLONE_NEWNS) != 0)
+        tinyDiskProblem = QStringLiteral("unshare: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+    else if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        tinyDiskProblem = QStringLiteral("mount --make-rprivate /: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+}
+
+void TestLogRecord::roundTrip_data()
+{
+    QTest::addColumn<qint64>("msecs");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("text");
+
+    QString big;
+    big.reserve(1 << 20);
+    while (big.size() < (1 << 20))
+        big += QStringLiteral("12.50\r\n\t\\n\\");
+    big.truncate(1 << 20);
+
+    QTest::newRow("plain answer") << someTime << int(LogKind::Answer) << "ovra Quellmark GmbH,HV-SIM,0,2.2.0";
+    QTest::newRow("CR LF TAB inside") << someTime << int(LogKind::Answer) << "a\r\nb\tc\rd\ne";
+    QTest::newRow("backslashes and escape look-alikes") << someTime << int(LogKind::Echo) << "C:\\new\\tab \\\\ \\r\\n \\";
+    QTest::newRow("Latin-1 beyond ASCII") << someTime << int(LogKind::Answer)
+                                          << QString::fromLatin1("5 \xb5" "A \xb1" "0,1 \xb0" "C \xc4\xd6\xdc\xdf \xff");
+    QTest::newRow("empty") << someTime << int(LogKind::Answer) << "";
+    QTest::newRow("blanks at the ends") << someTime << int(LogKind::Debug) << "  trace \t";
+    QTest::newRow("one megabyte") << someTime << int(LogKind::Answer) << big;
+    QTest::newRow("last winter millisecond") << qint64(1774745999999) << int(LogKind::Command) << "*IDN?";
+    QTest::newRow("first summer millisecond") << qint64(1774746000000) << int(LogKind::Summary) << "Script finished.";
+}
+
+void TestLogRecord::roundTrip()
+{
+    QFETCH(qint64, msecs);
+    QFETCH(int, kind);
+    QFETCH(QString, text);
+
+    // Appended behind what the file holds.
+    const QString path = dir.filePath(QStringLiteral("round-trip.log"));
+    QFile::remove(path);
+    {
+        QFile earlier(path);
+        QVERIFY(earlier.open(QIODevice::WriteOnly));
+        earlier.write("2026-12-15T10:30:01.000+01:00\tnote\tearlier\n");
+    }
+    LogFileWriter writer;
+    QVERIFY2(writer.open(path), qPrintable(writer.errorString()));
+    writer.write(msecs, LogKind(kind), text);
+    writer.write(msecs, LogKind::Note, QStringLiteral("after"));
+    writer.close();
+
+    QStringList badLines;
+    const QList<LogRecord> records = readRecords(path, &badLines);
+    QVERIFY2(badLines.isEmpty(), qPrintable(badLines.join('\n')));
+    QCOMPARE(records.size(), 3); // one line per entry
+    QCOMPARE(records.at(0).text, QStringLiteral("earlier"));
+    QCOMPARE(int(records.at(1).kind), kind);
+    QVERIFY(records.at(1).text == text); // not QCOMPARE: it would print a megabyte
+    QCOMPARE(QDateTime::fromString(records.at(1).time, Qt::ISODateWithMs).toMSecsSinceEpoch(), msecs);
+    QVERIFY2(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}\\+0[12]:00$"))
+                 .match(records.at(1).time).hasMatch(), qPrintable(records.at(1).time));
+    QCOMPARE(records.at(2).text, QStringLiteral("after"));
+}
+
+void TestLogRecord::everyKindHasAName()
+{
+    QSet<QString> names;
+    for (int i = 0; i <= int(LogKind::Summary); ++i) {
+        const QString name = LogRecord::kindName(LogKind(i));
+        QVERIFY2(QRegularExpression(QStringLiteral("^[a-z-]+$")).match(name).hasMatch(), qPrintable(name));
+        LogKind back = LogKind::Note;
+        QVERIFY(LogRecord::kindFromName(name, &back));
+        QCOMPARE(int(back), i);
+        names << name;
+    }
+    QCOMPARE(names.size(), int(LogKind::Summary) + 1);
+}
+
+void TestLogRecord::notALogLine_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::newRow("no tabs") << "2026-12-15T09:30:01.123+01:00 answer 1.0";
+    QTest::newRow("no text field") << "2026-12-15T09:30:01.123+01:00\tanswer";
+    QTest::newRow("not a time") << "yesterday\tanswer\t1.0";
+    QTest::newRow("unknown kind") << "2026-12-15T09:30:01.123+01:00\treply\t1.0";
+    QTest::newRow("unknown escape") << "2026-12-15T09:30:01.123+01:00\tanswer\t1\\x0";
+    QTest::newRow("backslash at the end") << "2026-12-15T09:30:01.123+01:00\tanswer\t1.0\\";
+    QTest::newRow("raw tab in the text") << "2026-12-15T09:30:01.123+01:00\tanswer\t1\t0";
+}
+
+void TestLogRecord::notALogLine()
+{
+    QFETCH(QString, line);
+    LogRecord record;
+    record.text = QStringLiteral("untouched");
+    QVERIFY(!LogRecord::fromLine(line, &record));
+    QCOMPARE(record.text, QStringLiteral("untouched"));
+}
+
+void TestLogRecord::writesInBlocksAndWithinASecond()
+{
+    const QString path = dir.filePath(QStringLiteral("blocks.log"));
+    LogFileWriter writer;
+    QVERIFY(writer.open(path));
+    writer.write(someTime, LogKind::Answer, QStringLiteral("first"));
+    QCOMPARE(QFileInfo(path).size(), 0); // collected, not written yet
+    QTRY_COMPARE_WITH_TIMEOUT(readRecords(path).size(), 1, 5000); // the event loop writes it
+
+    // A full block is written at once, without the event loop.
+    const QString line(1000, QLatin1Char('x'));
+    for (int i = 0; i * 1000 < LogFileWriter::blockSize; ++i)
+        writer.write(someTime, LogKind::Answer, line);
+    QVERIFY(QFileInfo(path).size() >= LogFileWriter::blockSize);
+}
+
+void TestLogRecord::writeErrorClosesTheFile_data()
+{
+    QTest::addColumn<QString>("where");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("disk full mid-run") << "tiny disk" << "No space left on device";
+    QTest::newRow("full from the first write") << "/dev/full" << "No space left on device";
+    QTest::newRow("file removed") << "removed" << "the file was removed or replaced";
+}
+
+void TestLogRecord::writeErrorClosesTheFile()
+{
+    QFETCH(QString, where);
+    QFETCH(QString, reason);
+
+    QString path = where;
+    QString mountPoint;
+    const auto unmount = qScopeGuard([&mountPoint] {
+        if (!mountPoint.isEmpty())
+            ::umount2(QFile::encodeName(mountPoint).constData(), MNT_DETACH);
+    });
+    if (where == QLatin1String("tiny disk")) {
+        if (!tinyDiskProblem.isEmpty())
+            QSKIP(qPrintable(QStringLiteral("no mount namespace for a tiny disk (%1)").arg(tinyDiskProblem)));
+        mountPoint = dir.filePath(QStringLiteral("tiny"));
+        QVERIFY(QDir().mkpath(mountPoint));
+        if (::mount("tmpfs", QFile::encodeName(mountPoint).constData(), "tmpfs", 0, "size=256k") != 0) {
+            mountPoint.clear();
+            QSKIP(qPrintable(QStringLiteral("cannot mount a tiny disk: %1").arg(QString::fromLocal8Bit(std::strerror(errno)))));
+        }
+        path = mountPoint + QStringLiteral("/run.log");
+    } else if (where == QLatin1String("removed")) {
+        path = dir.filePath(QStringLiteral("removed.log"));
+    }
+
+    LogFileWriter writer;
+    QSignalSpy failed(&writer, &LogFileWriter::writeFailed);
+    QVERIFY2(writer.open(path), qPrintable(writer.errorString()));
+    int written = 0;
+    for (; written < 100000 && failed.isEmpty(); ++written) {
+        writer.write(someTime + written, LogKind::Answer,
+                     QStringLiteral("%1 ").arg(written) + QString(100, QLatin1Char('a')));
+        if (written % 100 == 99) {
+            if (where == QLatin1String("removed") && written > 300)
+                QFile::remove(path);
+            writer.flush(); // as the timer would, once a second
+        }
+    }
+    if (!mountPoint.isEmpty())
+        QVERIFY(written > 100); // some blocks went out before the disk was full
+
+    QCOMPARE(failed.count(), 1);
+    QCOMPARE(failed.at(0).at(0).toString(), reason);
+    QCOMPARE(writer.errorString(), reason);
+    QVERIFY(!writer.isOpen());
+    writer.write(someTime, LogKind::Answer, QStringLiteral("dropped"));
+    QVERIFY(!writer.flush());
+    QCOMPARE(failed.count(), 1);
+
+    if (!mountPoint.isEmpty()) {
+        // What reached the disk is the entries in order, the last one perhaps cut short.
+        QStringList badLines;
+        const QList<LogRecord> records = readRecords(path, &badLines);
+        QVERIFY(badLines.size() <= 1);
+        QVERIFY(records.size() > 100);
+        for (int i = 0; i < records.size(); ++i) {
+            const QString expected = QStringLiteral("%1 ").arg(i) + QString(100, QLatin1Char('a'));
+            if (i < records.size() - 1)
+                QCOMPARE(records.at(i).text, expected);
+            else
+                QVERIFY(expected.startsWith(records.at(i).text));
+        }
+    }
+}
+
+QTEST_GUILESS_MAIN(TestLogRecord)
+#include "tst_logrecord.moc"
