@@ -4,6 +4,7 @@
 #include "app/logrecord.h"
 #include "simulator.h"
 
+#include <QRegExp>
 #include <QtTest>
 
 #include <csignal>
