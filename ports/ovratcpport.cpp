@@ -108,14 +108,11 @@ void OvraTcpPort::noteConnectionProblem()
 
 void OvraTcpPort::write(const QByteArray &bytes)
 {
-    // An answer that came whole leaves nothing behind; only after one that did not is there a
-    // late rest to look for.
-    const bool previousAnswerWhole = received.endsWith(EndOfLine);
     received.clear();
     answerComplete = false;
     command = framedLine(bytes);
     commandSent = false;
-    if (synchronous && !previousAnswerWhole && socket.state() == QAbstractSocket::ConnectedState) {
+    if (synchronous && socket.state() == QAbstractSocket::ConnectedState) {
         // Without an event loop, the late rest of an earlier answer still waits in the socket;
         // it must not pass for the answer to this command.
         while (socket.waitForReadyRead(0))

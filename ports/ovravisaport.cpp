@@ -225,6 +225,7 @@ OvraVisaPort::OvraVisaPort(bool synchronous)
         // One timer for the life of the port, not one per command.
         answerTimer.setSingleShot(true);
         answerTimer.setInterval(answerDelayMs);
+        answerTimer.setTimerType(Qt::PreciseTimer); // never early: the contract is 100 ms at least
         connect(&answerTimer, &QTimer::timeout, this, &OvraBasePort::readyRead);
     }
 }

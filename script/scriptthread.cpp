@@ -201,6 +201,7 @@ void ScriptThread::run()
 {
     emit started(tr("Script started."));
     errorCount = 0;
+    patterns.clear();
     strictMode = true;
     linkFailed = false;
     connectTimedOut = false;
@@ -320,7 +321,11 @@ void ScriptThread::handleSingleCommand(OvraBasePort *port, const QString &line, 
     check.pattern = pattern;
     check.answer = answer;
     check.durationUs = clock.nsecsElapsed() / 1000;
-    const QRegExp expected(pattern, Qt::CaseSensitive, QRegExp::RegExp);
+    // Compiled once per run: a loop checks the same patterns again and again.
+    auto cached = patterns.constFind(pattern);
+    if (cached == patterns.constEnd())
+        cached = patterns.insert(pattern, QRegExp(pattern, Qt::CaseSensitive, QRegExp::RegExp));
+    QRegExp expected = *cached;
     if (!expected.isValid()) {
         ++errorCount;
         check.result = ScriptCheck::InvalidPattern;

@@ -5,6 +5,8 @@
 #include "ports/linksettings.h"
 
 #include <QColor>
+#include <QHash>
+#include <QRegExp>
 #include <QMutex>
 #include <QString>
 #include <QStringList>
@@ -135,6 +137,7 @@ private:
     void waitForRoomForEntry();
 
     int errorCount;
+    QHash<QString, QRegExp> patterns; // the run's compiled patterns
     bool linkFailed = false;
     bool connectTimedOut = false;
     std::atomic<bool> stopRequested;

@@ -28,18 +28,14 @@
 QT_CHARTS_USE_NAMESPACE
 #endif
 
+#include "residentmemory.h"
+
 namespace {
 
 double residentMiB()
 {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    }
-    return -1;
+    const double kb = residentKb();
+    return kb < 0 ? -1 : kb / 1024.0;
 }
 
 // Lateness of a 10 ms timer, in milliseconds, while it runs.

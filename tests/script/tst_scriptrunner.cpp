@@ -2,6 +2,7 @@
 // exit codes and its stop signals.
 
 #include "app/logrecord.h"
+#include "residentmemory.h"
 #include "simulator.h"
 
 #include <QRegExp>
@@ -317,20 +318,10 @@ void TestScriptRunner::slowReaderKeepsMemoryBounded()
     QProcess runner;
     startRunner(&runner, options + QStringList{file});
     QVERIFY(runner.waitForStarted(5000));
-    const auto residentKb = [&runner] {
-        QFile status(QStringLiteral("/proc/%1/status").arg(runner.processId()));
-        if (!status.open(QIODevice::ReadOnly))
-            return -1.0;
-        for (const QByteArray &line : status.readAll().split('\n')) {
-            if (line.startsWith("VmRSS:"))
-                return line.mid(6).trimmed().split(' ').value(0).toDouble();
-        }
-        return -1.0;
-    };
     QThread::msleep(1000); // no event loop: the test process reads nothing meanwhile
-    const double early = residentKb();
+    const double early = residentKb(runner.processId());
     QThread::msleep(3000);
-    const double late = residentKb();
+    const double late = residentKb(runner.processId());
     QVERIFY(early > 0 && late > 0);
     QVERIFY2(late - early < 8 * 1024, qPrintable(QStringLiteral("%1 kB -> %2 kB").arg(early).arg(late)));
     runner.kill();
