@@ -27,7 +27,7 @@ QString escaped(const QString &text)
     return result;
 }
 
-bool unescaped(const QStringRef &text, QString *result)
+bool unescaped(QStringView text, QString *result)
 {
     result->clear();
     result->reserve(text.size());
@@ -114,7 +114,7 @@ bool LogRecord::fromLine(const QString &line, LogRecord *record)
         return false;
     if (!kindFromName(line.mid(firstTab + 1, secondTab - firstTab - 1), &read.kind))
         return false;
-    if (!unescaped(line.midRef(secondTab + 1), &read.text))
+    if (!unescaped(QStringView(line).mid(secondTab + 1), &read.text))
         return false;
     *record = read;
     return true;

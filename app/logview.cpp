@@ -147,7 +147,11 @@ bool LogView::saveTo(const QString &fileName, QString *errorText)
         return false;
     }
     QTextStream out(&file);
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
     out.setCodec("UTF-8");
+#else
+    out.setEncoding(QStringConverter::Utf8);
+#endif
     if (!document()->isEmpty()) {
         for (QTextBlock block = document()->begin(); block.isValid(); block = block.next())
             out << block.text() << '\n';

@@ -21,7 +21,9 @@
 #include <cmath>
 #include <limits>
 
-using namespace QtCharts;
+#ifdef QT_CHARTS_USE_NAMESPACE
+QT_CHARTS_USE_NAMESPACE
+#endif
 
 namespace {
 

@@ -2,6 +2,7 @@
 #define PLOTWINDOW_H
 
 #include <QPointF>
+#include <QtCharts/qchartglobal.h>
 #include <QVector>
 #include <QWidget>
 
@@ -12,13 +13,19 @@ class QDateTime;
 class QThread;
 class QTimer;
 class Ui_PlotWindow;
-namespace QtCharts {
+// Qt 5 keeps the chart classes in a namespace of their own (with these macros), Qt 6 does not.
+#ifdef QT_CHARTS_BEGIN_NAMESPACE
+QT_CHARTS_BEGIN_NAMESPACE
+#endif
 class QChart;
 class QChartView;
 class QDateTimeAxis;
 class QLineSeries;
 class QValueAxis;
-}
+#ifdef QT_CHARTS_END_NAMESPACE
+QT_CHARTS_END_NAMESPACE
+QT_CHARTS_USE_NAMESPACE
+#endif
 
 // The live plot of measured values: a window of its own (not modal) in which the operator names
 // commands; from then on every answer to a named command whose text holds numbers is plotted
@@ -92,11 +99,11 @@ private:
 
     Ui_PlotWindow *ui;
     PlotModel *plotModel;
-    QtCharts::QChart *chart;
-    QtCharts::QChartView *chartView;
-    QtCharts::QDateTimeAxis *timeAxis;
-    QtCharts::QValueAxis *valueAxis;
-    QVector<QtCharts::QLineSeries *> lines;  // by series index of the model
+    QChart *chart;
+    QChartView *chartView;
+    QDateTimeAxis *timeAxis;
+    QValueAxis *valueAxis;
+    QVector<QLineSeries *> lines;  // by series index of the model
     QVector<quint64> drawnRevisions;         // the revision each line shows
     QTimer *refreshTimer;
     int hoveredLine = -1;

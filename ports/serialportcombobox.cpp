@@ -51,7 +51,7 @@ void SerialPortComboBox::updatePortList()
         const QString name = info.portName();
         if (name.startsWith(QLatin1String("ttyS"))) {
             // Of the built-in serial ports only ttyS0 to ttyS9 are offered.
-            const uint number = name.midRef(4).toUInt(); // 0 when it is no number
+            const uint number = name.mid(4).toUInt(); // 0 when it is no number
             if (number > 9)
                 continue;
         }

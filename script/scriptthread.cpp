@@ -185,7 +185,7 @@ bool ScriptThread::connectLink(OvraBasePort *port)
     // In slices, so that a stop is seen while the connection is being made.
     QDeadlineTimer deadline(connectWaitMsecs);
     for (;;) {
-        const int slice = int(qBound<qint64>(0, deadline.remainingTime(), connectSliceMsecs));
+        const int slice = int(qBound<qint64>(0, deadline.remainingTime(), qint64(connectSliceMsecs)));
         if (port->waitForConnected(slice))
             return true;
         if (!port->errorString().isEmpty() || stopRequested)

@@ -1,11 +1,17 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages the build and the tests need, as root or through sudo.
-# With the argument "robustness" also what the sanitizer build and the fuzz targets need.
+# With the argument "robustness" also what the sanitizer build and the fuzz targets need; with
+# "qt6" also what the build with Qt 6 needs (tools/test-qt6.sh).
 set -euo pipefail
 packages=(build-essential cmake pkg-config qtbase5-dev qtbase5-dev-tools libqt5serialport5-dev
           libqt5charts5-dev qttools5-dev-tools iproute2 procps xvfb xauth libxml2-utils)
 robustness_packages=(clang libclang-rt-14-dev)
 [ "${1:-}" = robustness ] && packages+=("${robustness_packages[@]}")
+# Core5Compat keeps QRegExp for the script patterns; Charts needs the OpenGL development files,
+# which its package does not pull in.
+qt6_packages=(qt6-base-dev qt6-base-dev-tools qt6-serialport-dev qt6-5compat-dev qt6-charts-dev
+              libqt6opengl6-dev qt6-tools-dev-tools qt6-l10n-tools)
+[ "${1:-}" = qt6 ] && packages+=("${qt6_packages[@]}")
 # The install test validates the desktop entry, the metadata and the manual pages; with the
 # argument "package" also what tools/package.sh needs to build and check the Debian package.
 packages+=(desktop-file-utils appstream man-db)

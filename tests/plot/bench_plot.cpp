@@ -24,7 +24,9 @@
 #include <cstdio>
 #include <vector>
 
-using namespace QtCharts;
+#ifdef QT_CHARTS_USE_NAMESPACE
+QT_CHARTS_USE_NAMESPACE
+#endif
 
 #include "residentmemory.h"
 
@@ -156,7 +158,7 @@ int main(int argc, char *argv[])
     const QList<QAbstractSeries *> lines = window.findChild<QChartView *>()->chart()->series();
     for (int i = 0; i < model->seriesCount(); ++i)
         std::printf("series %d: %lld points appended, %d kept, %d drawn\n", i + 1,
-                    model->series(i).appendedCount(), model->series(i).points().size(),
+                    model->series(i).appendedCount(), int(model->series(i).points().size()),
                     qobject_cast<QXYSeries *>(lines.value(i))->count());
     std::printf("record: %lld rows\n", model->record().rowCount());
     std::printf("RSS after: %.1f MiB\n", residentMiB());

@@ -15,7 +15,9 @@
 #include <QtCharts/QValueAxis>
 #include <QtTest>
 
-using namespace QtCharts;
+#ifdef QT_CHARTS_USE_NAMESPACE
+QT_CHARTS_USE_NAMESPACE
+#endif
 
 namespace {
 

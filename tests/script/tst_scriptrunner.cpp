@@ -5,6 +5,7 @@
 #include "residentmemory.h"
 #include "simulator.h"
 
+#include <QRegExp>
 #include <QtTest>
 
 #include <csignal>

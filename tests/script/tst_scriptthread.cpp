@@ -8,6 +8,7 @@
 #include "simulator.h"
 
 #include <QtTest>
+#include <QRegExp>
 #include <QTcpServer>
 
 #include <ctime>

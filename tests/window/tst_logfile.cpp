@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QFileDialog>
 #include <QMenu>
+#include <QRegExp>
 
 #include "app/logrecord.h"
 #include "simulator.h"

@@ -75,7 +75,11 @@ void ScriptRunner::setJsonOutput(bool on)
 {
     json = on;
     if (json)
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
         out.setCodec("UTF-8");
+#else
+        out.setEncoding(QStringConverter::Utf8);
+#endif
 }
 
 bool ScriptRunner::setLogFile(const QString &fileName)
