@@ -1,4 +1,5 @@
 #include "mainwindow.h"
+#include "translations.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -12,9 +13,7 @@ int main(int argc, char **argv)
     // The resources live in a static library, so they must be registered by hand.
     Q_INIT_RESOURCE(resources);
 
-    // The toolkit's own texts, then the program's, in the user's language where one is installed:
-    // the program's beside the installed program (share/ovra-terminal/translations) or, in the
-    // build folder, in translations/ beside it.
+    // The toolkit's own texts, then the program's, in the user's language where one is installed.
     QTranslator toolkitTranslator;
 #if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
     const QString toolkitTranslations = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
@@ -25,16 +24,8 @@ int main(int argc, char **argv)
                                toolkitTranslations))
         QCoreApplication::installTranslator(&toolkitTranslator);
     QTranslator translator;
-    const QString programDirectory = QCoreApplication::applicationDirPath();
-    for (const QString &directory :
-         {programDirectory + QStringLiteral("/../share/ovra-terminal/translations"),
-          programDirectory + QStringLiteral("/translations")}) {
-        if (translator.load(QLocale(), QStringLiteral("ovra-terminal"), QStringLiteral("_"),
-                            directory)) {
-            QCoreApplication::installTranslator(&translator);
-            break;
-        }
-    }
+    if (loadProgramTranslation(&translator, QLocale(), QCoreApplication::applicationDirPath()))
+        QCoreApplication::installTranslator(&translator);
 
     const QIcon icon(QStringLiteral(":/ovraTerminal64x64.ico"));
     int exitCode = 0;

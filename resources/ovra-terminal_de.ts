@@ -2,106 +2,134 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de_DE">
 <context>
+    <name>CommandCycle</name>
+    <message>
+        <location filename="../app/commandcycle.cpp" line="40"/>
+        <source>No link is chosen.</source>
+        <translation>Keine Verbindung gewählt.</translation>
+    </message>
+    <message>
+        <location filename="../app/commandcycle.cpp" line="47"/>
+        <source>Can not open port &apos;%1&apos;.</source>
+        <translation>Port &apos;%1&apos; kann nicht geöffnet werden.</translation>
+    </message>
+    <message>
+        <location filename="../app/commandcycle.cpp" line="48"/>
+        <source>Maybe the port is already opened by another program?</source>
+        <translation>Ist der Port bereits von einem anderen Programm geöffnet?</translation>
+    </message>
+    <message>
+        <location filename="../app/commandcycle.cpp" line="49"/>
+        <source>Also check the serial ports access permissions.</source>
+        <translation>Prüfen Sie auch die Zugriffsrechte der seriellen Schnittstellen.</translation>
+    </message>
+    <message>
+        <location filename="../app/commandcycle.cpp" line="83"/>
+        <source>Command &apos;%1&apos; sent.</source>
+        <translation>Befehl &apos;%1&apos; gesendet.</translation>
+    </message>
+</context>
+<context>
     <name>DialogFactory</name>
     <message>
         <location filename="../dialogs/dialogfactory.ui" line="14"/>
         <source>Factory Settings</source>
-        <translation type="unfinished"></translation>
+        <translation>Werkseinstellungen</translation>
     </message>
     <message>
         <location filename="../dialogs/dialogfactory.ui" line="20"/>
         <source>ARC Management Parameter</source>
-        <translation type="unfinished"></translation>
+        <translation>Parameter Lichtbogenmanagement</translation>
     </message>
     <message>
         <location filename="../dialogs/dialogfactory.ui" line="26"/>
         <source>ARC Management Enabled</source>
-        <translation type="unfinished"></translation>
+        <translation>Lichtbogenmanagement aktiv</translation>
     </message>
     <message>
         <location filename="../dialogs/dialogfactory.ui" line="46"/>
         <source>ARC Mode:</source>
-        <translation type="unfinished"></translation>
+        <translation>Lichtbogenmodus:</translation>
     </message>
     <message>
         <location filename="../dialogs/dialogfactory.ui" line="57"/>
         <source>Imax (0)</source>
-        <translation type="unfinished"></translation>
+        <translation>Imax (0)</translation>
     </message>
     <message>
         <location filename="../dialogs/dialogfactory.ui" line="62"/>
         <source>du/dt (1)</source>
-        <translation type="unfinished"></translation>
+        <translation>du/dt (1)</translation>
     </message>
     <message>
         <location filename="../dialogs/dialogfactory.ui" line="70"/>
         <source>ARC Number:</source>
-        <translation type="unfinished"></translation>
+        <translation>Anzahl Lichtbögen:</translation>
     </message>
     <message>
         <location filename="../dialogs/dialogfactory.ui" line="83"/>
         <source>ARC Time (s):</source>
-        <translation type="unfinished"></translation>
+        <translation>Lichtbogenzeit (s):</translation>
     </message>
     <message>
         <location filename="../dialogs/dialogfactory.ui" line="96"/>
         <source>ARC Wait Time (s):</source>
-        <translation type="unfinished"></translation>
+        <translation>Lichtbogen-Wartezeit (s):</translation>
     </message>
     <message>
         <location filename="../dialogs/dialogfactory.ui" line="109"/>
         <source>ARC Ramp (V/s):</source>
-        <translation type="unfinished"></translation>
+        <translation>Lichtbogen-Rampe (V/s):</translation>
     </message>
     <message>
         <location filename="../dialogs/dialogfactory.ui" line="122"/>
         <source>Set ARC Parameter</source>
-        <translation type="unfinished"></translation>
+        <translation>Lichtbogenparameter setzen</translation>
     </message>
     <message>
         <location filename="../dialogs/dialogfactory.ui" line="137"/>
         <source>Special</source>
-        <translation type="unfinished"></translation>
+        <translation>Sonderfunktionen</translation>
     </message>
     <message>
         <location filename="../dialogs/dialogfactory.ui" line="143"/>
         <source>Iset adjustable</source>
-        <translation type="unfinished"></translation>
+        <translation>Iset einstellbar</translation>
     </message>
     <message>
         <location filename="../dialogs/dialogfactory.ui" line="150"/>
         <source>Set Special</source>
-        <translation type="unfinished"></translation>
+        <translation>Sonderfunktionen setzen</translation>
     </message>
     <message>
         <location filename="../dialogs/dialogfactory.ui" line="163"/>
         <source>Date/Time (UTC)</source>
-        <translation type="unfinished"></translation>
+        <translation>Datum/Uhrzeit (UTC)</translation>
     </message>
     <message>
         <location filename="../dialogs/dialogfactory.ui" line="169"/>
         <source>Date:</source>
-        <translation type="unfinished"></translation>
+        <translation>Datum:</translation>
     </message>
     <message>
         <location filename="../dialogs/dialogfactory.ui" line="179"/>
         <source>17-09-12</source>
-        <translation type="unfinished"></translation>
+        <translation>17-09-12</translation>
     </message>
     <message>
         <location filename="../dialogs/dialogfactory.ui" line="186"/>
         <source>Time:</source>
-        <translation type="unfinished"></translation>
+        <translation>Uhrzeit:</translation>
     </message>
     <message>
         <location filename="../dialogs/dialogfactory.ui" line="196"/>
         <source>15:05:15</source>
-        <translation type="unfinished"></translation>
+        <translation>15:05:15</translation>
     </message>
     <message>
         <location filename="../dialogs/dialogfactory.ui" line="203"/>
         <source>Set Date/Time</source>
-        <translation type="unfinished"></translation>
+        <translation>Datum/Uhrzeit setzen</translation>
     </message>
 </context>
 <context>
@@ -109,62 +137,67 @@
     <message>
         <location filename="../dialogs/dialogfirmwareupdate.ui" line="14"/>
         <source>Firmware Update</source>
-        <translation type="unfinished"></translation>
+        <translation>Firmware-Aktualisierung</translation>
     </message>
     <message>
         <location filename="../dialogs/dialogfirmwareupdate.ui" line="20"/>
         <source>Select a firmware update file (HEX file) for flashing via the selected serial port.</source>
-        <translation type="unfinished"></translation>
+        <translation>Wählen Sie die Firmware-Datei (HEX-Datei), die über die gewählte serielle Schnittstelle geflasht wird.</translation>
     </message>
     <message>
         <location filename="../dialogs/dialogfirmwareupdate.ui" line="48"/>
         <source>...</source>
-        <translation type="unfinished"></translation>
+        <translation>...</translation>
     </message>
     <message>
         <location filename="../dialogs/dialogfirmwareupdate.ui" line="64"/>
         <source>Check this box if the last flashing failed</source>
-        <translation type="unfinished"></translation>
+        <translation>Ankreuzen, wenn das letzte Flashen fehlgeschlagen ist</translation>
     </message>
     <message>
         <location filename="../dialogs/dialogfirmwareupdate.ui" line="71"/>
         <source>Flash Internal Filaments</source>
-        <translation type="unfinished"></translation>
+        <translation>Interne Filamente flashen</translation>
     </message>
     <message>
         <location filename="../dialogs/dialogfirmwareupdate.ui" line="83"/>
         <source>Filament 1</source>
-        <translation type="unfinished"></translation>
+        <translation>Filament 1</translation>
     </message>
     <message>
         <location filename="../dialogs/dialogfirmwareupdate.ui" line="90"/>
         <source>Filament 2</source>
-        <translation type="unfinished"></translation>
+        <translation>Filament 2</translation>
     </message>
     <message>
         <location filename="../dialogs/dialogfirmwareupdate.ui" line="97"/>
         <source>Filament 3</source>
-        <translation type="unfinished"></translation>
+        <translation>Filament 3</translation>
     </message>
     <message>
-        <location filename="../dialogs/dialogfirmwareupdate.cpp" line="101"/>
+        <location filename="../dialogs/dialogfirmwareupdate.cpp" line="119"/>
         <source>Open Firmware File</source>
-        <translation type="unfinished"></translation>
+        <translation>Firmware-Datei öffnen</translation>
     </message>
     <message>
-        <location filename="../dialogs/dialogfirmwareupdate.cpp" line="102"/>
+        <location filename="../dialogs/dialogfirmwareupdate.cpp" line="120"/>
         <source>Update files (*.hex);;All files (*.*)</source>
-        <translation type="unfinished"></translation>
+        <translation>Firmware-Dateien (*.hex);;Alle Dateien (*.*)</translation>
     </message>
     <message>
-        <location filename="../dialogs/dialogfirmwareupdate.cpp" line="121"/>
+        <location filename="../dialogs/dialogfirmwareupdate.cpp" line="139"/>
         <source>Invalid hex file selected.</source>
-        <translation type="unfinished"></translation>
+        <translation>Ungültige HEX-Datei gewählt.</translation>
     </message>
     <message>
-        <location filename="../dialogs/dialogfirmwareupdate.cpp" line="150"/>
-        <source>The firmware file history in &apos;%1&apos; could not be read; it is left as it is and this session&apos;s files are not kept.</source>
-        <translation type="unfinished"></translation>
+        <location filename="../dialogs/dialogfirmwareupdate.cpp" line="182"/>
+        <source>The firmware file history &apos;%1&apos; could not be read; it was moved to &apos;%2&apos; and a new history is kept.</source>
+        <translation>Der Verlauf der Firmware-Dateien &apos;%1&apos; ist nicht lesbar; er wurde nach &apos;%2&apos; verschoben, ein neuer Verlauf wird angelegt.</translation>
+    </message>
+    <message>
+        <location filename="../dialogs/dialogfirmwareupdate.cpp" line="186"/>
+        <source>The firmware file history &apos;%1&apos; could not be read nor moved aside; this session&apos;s files are not kept.</source>
+        <translation>Der Verlauf der Firmware-Dateien &apos;%1&apos; ist weder lesbar noch verschiebbar; die Dateien dieser Sitzung werden nicht gespeichert.</translation>
     </message>
 </context>
 <context>
@@ -172,22 +205,22 @@
     <message>
         <location filename="../xport/dialogxport.ui" line="17"/>
         <source>Searching XPORTs</source>
-        <translation type="unfinished"></translation>
+        <translation>XPORTs suchen</translation>
     </message>
     <message>
         <location filename="../xport/dialogxport.ui" line="23"/>
         <source>Scanning for Lantronix XPORTs in local network:</source>
-        <translation type="unfinished"></translation>
+        <translation>Suche nach Lantronix-XPORTs im lokalen Netzwerk:</translation>
     </message>
     <message>
         <location filename="../xport/dialogxport.ui" line="43"/>
         <source>IP Address</source>
-        <translation type="unfinished"></translation>
+        <translation>IP-Adresse</translation>
     </message>
     <message>
         <location filename="../xport/dialogxport.ui" line="48"/>
         <source>MAC Address</source>
-        <translation type="unfinished"></translation>
+        <translation>MAC-Adresse</translation>
     </message>
 </context>
 <context>
@@ -195,35 +228,122 @@
     <message>
         <location filename="../dialogs/flasherprocess.cpp" line="47"/>
         <source>The flasher tool &apos;%1&apos; was not found.</source>
-        <translation type="unfinished"></translation>
+        <translation>Das Flash-Programm &apos;%1&apos; wurde nicht gefunden.</translation>
     </message>
     <message>
         <location filename="../dialogs/flasherprocess.cpp" line="88"/>
         <source>The flasher tool &apos;%1&apos; crashed.</source>
-        <translation type="unfinished"></translation>
+        <translation>Das Flash-Programm &apos;%1&apos; ist abgestürzt.</translation>
     </message>
     <message>
         <location filename="../dialogs/flasherprocess.cpp" line="90"/>
         <source>The flasher tool &apos;%1&apos; finished successfully.</source>
-        <translation type="unfinished"></translation>
+        <translation>Das Flash-Programm &apos;%1&apos; wurde erfolgreich beendet.</translation>
     </message>
     <message>
         <location filename="../dialogs/flasherprocess.cpp" line="92"/>
         <source>The flasher tool &apos;%1&apos; failed with exit code %2.</source>
-        <translation type="unfinished"></translation>
+        <translation>Das Flash-Programm &apos;%1&apos; ist mit Exit-Code %2 fehlgeschlagen.</translation>
     </message>
     <message>
         <location filename="../dialogs/flasherprocess.cpp" line="101"/>
         <source>The flasher tool &apos;%1&apos; could not be started: %2</source>
-        <translation type="unfinished"></translation>
+        <translation>Das Flash-Programm &apos;%1&apos; konnte nicht gestartet werden: %2</translation>
     </message>
 </context>
 <context>
     <name>GpibPortComboBox</name>
     <message>
-        <location filename="../ports/gpibportcombobox.cpp" line="34"/>
+        <location filename="../ports/gpibportcombobox.cpp" line="55"/>
+        <location filename="../ports/gpibportcombobox.cpp" line="75"/>
+        <source>Scanning the GPIB bus...</source>
+        <translation>GPIB-Bus wird durchsucht...</translation>
+    </message>
+    <message>
+        <location filename="../ports/gpibportcombobox.cpp" line="76"/>
+        <source>Scanning the VISA resources...</source>
+        <translation>VISA-Ressourcen werden durchsucht...</translation>
+    </message>
+    <message>
+        <location filename="../ports/gpibportcombobox.cpp" line="101"/>
         <source>%1	%2</source>
-        <translation type="unfinished"></translation>
+        <translation>%1	%2</translation>
+    </message>
+    <message>
+        <location filename="../ports/gpibportcombobox.cpp" line="114"/>
+        <source>Not scanned: the bus is in use by a script or a command.</source>
+        <translation>Nicht durchsucht: Der Bus ist durch ein Skript oder einen Befehl belegt.</translation>
+    </message>
+</context>
+<context>
+    <name>JUnitReport</name>
+    <message>
+        <location filename="../tools/script-runner/junitreport.cpp" line="82"/>
+        <source>line %1: %2</source>
+        <translation>line %1: %2</translation>
+    </message>
+    <message>
+        <location filename="../tools/script-runner/junitreport.cpp" line="98"/>
+        <source>expected pattern: %1
+answer: %2</source>
+        <translation>erwartetes Muster: %1
+Antwort: %2</translation>
+    </message>
+    <message>
+        <location filename="../tools/script-runner/junitreport.cpp" line="103"/>
+        <source>pattern: %1</source>
+        <translation>Muster: %1</translation>
+    </message>
+    <message>
+        <location filename="../tools/script-runner/junitreport.cpp" line="122"/>
+        <source>script run</source>
+        <translation>script run</translation>
+    </message>
+</context>
+<context>
+    <name>LogFileWriter</name>
+    <message>
+        <location filename="../app/logrecord.cpp" line="183"/>
+        <source>the file was removed or replaced</source>
+        <translation>die Datei wurde entfernt oder ersetzt</translation>
+    </message>
+</context>
+<context>
+    <name>LogView</name>
+    <message>
+        <location filename="../app/logview.cpp" line="76"/>
+        <source>%1 DEBUG: %2</source>
+        <translation>%1 DEBUG: %2</translation>
+    </message>
+    <message>
+        <location filename="../app/logview.cpp" line="85"/>
+        <source>%1 ERROR: %2</source>
+        <translation>%1 FEHLER: %2</translation>
+    </message>
+    <message>
+        <location filename="../app/logview.cpp" line="113"/>
+        <source>Log file &apos;%1&apos; could not be opened: %2.</source>
+        <translation>Protokolldatei &apos;%1&apos; konnte nicht geöffnet werden: %2.</translation>
+    </message>
+    <message>
+        <location filename="../app/logview.cpp" line="118"/>
+        <source>Logging to file &apos;%1&apos;.</source>
+        <translation>Protokollierung in Datei &apos;%1&apos;.</translation>
+    </message>
+    <message>
+        <location filename="../app/logview.cpp" line="127"/>
+        <source>Logging to file &apos;%1&apos; stopped.</source>
+        <translation>Protokollierung in Datei &apos;%1&apos; beendet.</translation>
+    </message>
+    <message>
+        <location filename="../app/logview.cpp" line="135"/>
+        <source>Log file &apos;%1&apos; could not be written: %2. Logging to the file stopped.</source>
+        <translation>Protokolldatei &apos;%1&apos; konnte nicht geschrieben werden: %2. Protokollierung in die Datei beendet.</translation>
+    </message>
+    <message>
+        <location filename="../app/logview.cpp" line="172"/>
+        <source>... (%1 more characters not shown)</source>
+        <translation>... (weitere %1 Zeichen nicht angezeigt)</translation>
     </message>
 </context>
 <context>
@@ -231,375 +351,750 @@
     <message>
         <location filename="../app/mainwindow.ui" line="14"/>
         <source>ovra Terminal</source>
-        <translation type="unfinished"></translation>
+        <translation>ovra Terminal</translation>
     </message>
     <message>
         <location filename="../app/mainwindow.ui" line="46"/>
         <source>Serial (RS-232/USB)</source>
-        <translation type="unfinished"></translation>
+        <translation>Seriell (RS-232/USB)</translation>
     </message>
     <message>
         <location filename="../app/mainwindow.ui" line="67"/>
         <source>Serial Port:</source>
-        <translation type="unfinished"></translation>
+        <translation>Serielle Schnittstelle:</translation>
     </message>
     <message>
         <location filename="../app/mainwindow.ui" line="107"/>
         <source>GPIB (IEEE488.2) / VISA</source>
-        <translation type="unfinished"></translation>
+        <translation>GPIB (IEEE488.2) / VISA</translation>
     </message>
     <message>
         <location filename="../app/mainwindow.ui" line="128"/>
         <source>Device Address:</source>
-        <translation type="unfinished"></translation>
+        <translation>Geräteadresse:</translation>
     </message>
     <message>
         <location filename="../app/mainwindow.ui" line="146"/>
         <source>Ethernet (TCP/IP)</source>
-        <translation type="unfinished"></translation>
+        <translation>Ethernet (TCP/IP)</translation>
     </message>
     <message>
         <location filename="../app/mainwindow.ui" line="167"/>
         <source>IP Address:</source>
-        <translation type="unfinished"></translation>
+        <translation>IP-Adresse:</translation>
     </message>
     <message>
         <location filename="../app/mainwindow.ui" line="181"/>
         <source>TCP Port:</source>
-        <translation type="unfinished"></translation>
+        <translation>TCP-Port:</translation>
     </message>
     <message>
         <location filename="../app/mainwindow.ui" line="201"/>
         <source>Scan...</source>
-        <translation type="unfinished"></translation>
+        <translation>Suchen...</translation>
     </message>
     <message>
         <location filename="../app/mainwindow.ui" line="212"/>
         <source>Interactive Command</source>
-        <translation type="unfinished"></translation>
+        <translation>Interaktiver Befehl</translation>
     </message>
     <message>
         <location filename="../app/mainwindow.ui" line="239"/>
         <source>Command:</source>
-        <translation type="unfinished"></translation>
+        <translation>Befehl:</translation>
     </message>
     <message>
         <location filename="../app/mainwindow.ui" line="264"/>
         <source>Query</source>
-        <translation type="unfinished"></translation>
+        <translation>Abfragen</translation>
     </message>
     <message>
         <location filename="../app/mainwindow.ui" line="274"/>
         <source>Script</source>
-        <translation type="unfinished"></translation>
+        <translation>Skript</translation>
     </message>
     <message>
         <location filename="../app/mainwindow.ui" line="295"/>
         <source>Script File:</source>
-        <translation type="unfinished"></translation>
+        <translation>Skriptdatei:</translation>
     </message>
     <message>
         <location filename="../app/mainwindow.ui" line="344"/>
-        <location filename="../app/mainwindow.cpp" line="153"/>
-        <location filename="../app/mainwindow.cpp" line="337"/>
-        <location filename="../app/mainwindow.cpp" line="385"/>
+        <location filename="../app/mainwindow.cpp" line="406"/>
         <source>Run</source>
-        <translation type="unfinished"></translation>
+        <translation>Starten</translation>
     </message>
     <message>
         <location filename="../app/mainwindow.ui" line="351"/>
         <source>Edit</source>
-        <translation type="unfinished"></translation>
+        <translation>Bearbeiten</translation>
     </message>
     <message>
         <location filename="../app/mainwindow.ui" line="378"/>
         <source>&amp;File</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Datei</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.ui" line="392"/>
+        <location filename="../app/mainwindow.ui" line="395"/>
         <source>&amp;Settings</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Einstellungen</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.ui" line="403"/>
+        <location filename="../app/mainwindow.ui" line="406"/>
         <source>&amp;Help</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Hilfe</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.ui" line="415"/>
+        <location filename="../app/mainwindow.ui" line="413"/>
+        <source>&amp;View</source>
+        <translation>&amp;Ansicht</translation>
+    </message>
+    <message>
+        <location filename="../app/mainwindow.ui" line="425"/>
+        <source>&amp;Plot...</source>
+        <translation>&amp;Diagramm...</translation>
+    </message>
+    <message>
+        <location filename="../app/mainwindow.ui" line="428"/>
+        <source>Plot the numbers in the answers to chosen commands against time</source>
+        <translation>Zahlenwerte aus den Antworten gewählter Befehle über der Zeit darstellen</translation>
+    </message>
+    <message>
+        <location filename="../app/mainwindow.ui" line="433"/>
         <source>&amp;Firmware Update...</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Firmware-Aktualisierung...</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.ui" line="420"/>
+        <location filename="../app/mainwindow.ui" line="438"/>
         <source>Factory Settings...</source>
-        <translation type="unfinished"></translation>
+        <translation>Werkseinstellungen...</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.ui" line="423"/>
+        <location filename="../app/mainwindow.ui" line="441"/>
         <source>Ctrl+F</source>
-        <translation type="unfinished"></translation>
+        <translation>Ctrl+F</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.ui" line="431"/>
+        <location filename="../app/mainwindow.ui" line="449"/>
         <source>&amp;Scan for XPORTs...</source>
-        <translation type="unfinished"></translation>
+        <translation>XPORTs &amp;suchen...</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.ui" line="436"/>
+        <location filename="../app/mainwindow.ui" line="454"/>
         <source>&amp;Clear Log</source>
-        <translation type="unfinished"></translation>
+        <translation>Protokoll &amp;leeren</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.ui" line="439"/>
+        <location filename="../app/mainwindow.ui" line="457"/>
         <source>Ctrl+L</source>
-        <translation type="unfinished"></translation>
+        <translation>Ctrl+L</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.ui" line="444"/>
+        <location filename="../app/mainwindow.ui" line="462"/>
         <source>Query &amp;Error Code</source>
-        <translation type="unfinished"></translation>
+        <translation>Fehler&amp;code abfragen</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.ui" line="447"/>
+        <location filename="../app/mainwindow.ui" line="465"/>
         <source>Ctrl+Shift+E</source>
-        <translation type="unfinished"></translation>
+        <translation>Ctrl+Shift+E</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.ui" line="452"/>
+        <location filename="../app/mainwindow.ui" line="473"/>
+        <source>Log to File...</source>
+        <translation>In Datei protokollieren...</translation>
+    </message>
+    <message>
+        <location filename="../app/mainwindow.ui" line="476"/>
+        <source>Write every log entry, whole and with its date and time, to a file</source>
+        <translation>Jeden Protokolleintrag vollständig mit Datum und Uhrzeit in eine Datei schreiben</translation>
+    </message>
+    <message>
+        <location filename="../app/mainwindow.ui" line="481"/>
+        <source>Save Log...</source>
+        <translation>Protokoll speichern...</translation>
+    </message>
+    <message>
+        <location filename="../app/mainwindow.ui" line="484"/>
+        <source>Save the entries the log shows now to a text file</source>
+        <translation>Die jetzt angezeigten Protokolleinträge in einer Textdatei speichern</translation>
+    </message>
+    <message>
+        <location filename="../app/mainwindow.ui" line="489"/>
         <source>&amp;Quit</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Beenden</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.ui" line="463"/>
+        <location filename="../app/mainwindow.ui" line="500"/>
         <source>&amp;Add Command to Log</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Befehle protokollieren</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.ui" line="471"/>
+        <location filename="../app/mainwindow.ui" line="508"/>
         <source>Add &amp;Time to Log</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../app/mainwindow.ui" line="479"/>
-        <source>Show Line Endings</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../app/mainwindow.ui" line="487"/>
-        <source>&amp;Debug Mode</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../app/mainwindow.ui" line="495"/>
-        <source>&amp;Fast Serial Communication</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../app/mainwindow.ui" line="503"/>
-        <source>&amp;Serial Communication without Echo</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../app/mainwindow.ui" line="506"/>
-        <source>Check this to communicate with a device that has serial echo disabled</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../app/mainwindow.ui" line="511"/>
-        <source>&amp;About...</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Uhrzeit protokollieren</translation>
     </message>
     <message>
         <location filename="../app/mainwindow.ui" line="516"/>
+        <source>Show Line Endings</source>
+        <translation>Zeilenenden anzeigen</translation>
+    </message>
+    <message>
+        <location filename="../app/mainwindow.ui" line="524"/>
+        <source>&amp;Debug Mode</source>
+        <translation>&amp;Debug-Modus</translation>
+    </message>
+    <message>
+        <location filename="../app/mainwindow.ui" line="532"/>
+        <source>&amp;Fast Serial Communication</source>
+        <translation>&amp;Schnelle serielle Kommunikation</translation>
+    </message>
+    <message>
+        <location filename="../app/mainwindow.ui" line="540"/>
+        <source>&amp;Serial Communication without Echo</source>
+        <translation>Serielle Kommunikation &amp;ohne Echo</translation>
+    </message>
+    <message>
+        <location filename="../app/mainwindow.ui" line="543"/>
+        <source>Check this to communicate with a device that has serial echo disabled</source>
+        <translation>Für Geräte mit abgeschaltetem seriellem Echo einschalten</translation>
+    </message>
+    <message>
+        <location filename="../app/mainwindow.ui" line="548"/>
+        <source>&amp;About...</source>
+        <translation>Ü&amp;ber...</translation>
+    </message>
+    <message>
+        <location filename="../app/mainwindow.ui" line="553"/>
         <source>About &amp;Qt...</source>
-        <translation type="unfinished"></translation>
+        <translation>Über &amp;Qt...</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="83"/>
+        <location filename="../app/mainwindow.cpp" line="63"/>
         <source>ovra Terminal %2</source>
-        <translation type="unfinished"></translation>
+        <translation>ovra Terminal %2</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="114"/>
+        <location filename="../app/mainwindow.cpp" line="103"/>
         <source>Ready</source>
-        <translation type="unfinished"></translation>
+        <translation>Bereit</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="156"/>
+        <location filename="../app/mainwindow.cpp" line="143"/>
+        <source>Waiting for the firmware update to end before quitting...</source>
+        <translation>Warte vor dem Beenden auf das Ende der Firmware-Aktualisierung...</translation>
+    </message>
+    <message>
+        <location filename="../app/mainwindow.cpp" line="155"/>
         <source>Stopping script before quitting...</source>
-        <translation type="unfinished"></translation>
+        <translation>Skript wird vor dem Beenden gestoppt...</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="215"/>
-        <source>Connecting to host...</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../app/mainwindow.cpp" line="220"/>
-        <source>Can not open port &apos;%1&apos;.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../app/mainwindow.cpp" line="221"/>
-        <source>Maybe the port is already opened by another program?</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../app/mainwindow.cpp" line="222"/>
-        <source>Also check the serial ports access permissions.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../app/mainwindow.cpp" line="233"/>
+        <location filename="../app/mainwindow.cpp" line="84"/>
         <source>Sending command...</source>
-        <translation type="unfinished"></translation>
+        <translation>Befehl wird gesendet...</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="250"/>
-        <source>Command &apos;%1&apos; sent.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../app/mainwindow.cpp" line="265"/>
+        <location filename="../app/mainwindow.cpp" line="252"/>
         <source>%1 Bytes received</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 Byte empfangen</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="311"/>
+        <location filename="../app/mainwindow.cpp" line="287"/>
+        <source>The firmware update is using serial port %1.</source>
+        <translation>Die Firmware-Aktualisierung belegt die serielle Schnittstelle %1.</translation>
+    </message>
+    <message>
+        <location filename="../app/mainwindow.cpp" line="294"/>
         <source>Select a serial port to enable firmware update.</source>
-        <translation type="unfinished"></translation>
+        <translation>Für die Firmware-Aktualisierung eine serielle Schnittstelle wählen.</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="313"/>
+        <location filename="../app/mainwindow.cpp" line="296"/>
         <source>Select a serial port to enable factory settings.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../app/mainwindow.cpp" line="323"/>
-        <source>Open Script File</source>
-        <translation type="unfinished"></translation>
+        <translation>Für die Werkseinstellungen eine serielle Schnittstelle wählen.</translation>
     </message>
     <message>
         <location filename="../app/mainwindow.cpp" line="325"/>
+        <source>Open Script File</source>
+        <translation>Skriptdatei öffnen</translation>
+    </message>
+    <message>
+        <location filename="../app/mainwindow.cpp" line="327"/>
         <source>Script files (*.txt);;All files (*.*)</source>
-        <translation type="unfinished"></translation>
+        <translation>Skriptdateien (*.txt);;Alle Dateien (*.*)</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="339"/>
+        <location filename="../app/mainwindow.cpp" line="337"/>
+        <source>Script file &apos;%1&apos; not found.</source>
+        <translation>Skriptdatei &apos;%1&apos; nicht gefunden.</translation>
+    </message>
+    <message>
+        <location filename="../app/mainwindow.cpp" line="342"/>
+        <source>No program could be started to edit &apos;%1&apos;.</source>
+        <translation>Es konnte kein Programm zum Bearbeiten von &apos;%1&apos; gestartet werden.</translation>
+    </message>
+    <message>
+        <location filename="../app/mainwindow.cpp" line="366"/>
+        <source>Stopping...</source>
+        <translation>Stoppt...</translation>
+    </message>
+    <message>
+        <location filename="../app/mainwindow.cpp" line="368"/>
         <source>Stopping script...</source>
-        <translation type="unfinished"></translation>
+        <translation>Skript wird gestoppt...</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="348"/>
+        <location filename="../app/mainwindow.cpp" line="375"/>
+        <source>Running the exit list before quitting...</source>
+        <translation>Vor dem Beenden wird die EXIT-Liste ausgeführt...</translation>
+    </message>
+    <message>
+        <location filename="../app/mainwindow.cpp" line="376"/>
+        <source>Stopping script: running the exit list...</source>
+        <translation>Skript wird gestoppt: EXIT-Liste wird ausgeführt...</translation>
+    </message>
+    <message>
+        <location filename="../app/mainwindow.cpp" line="393"/>
         <source>Stop</source>
-        <translation type="unfinished"></translation>
+        <translation>Stopp</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="358"/>
+        <location filename="../app/mainwindow.cpp" line="414"/>
+        <source>The script&apos;s link did not stand: its exit list could not reach the instrument.</source>
+        <translation>Die Verbindung des Skripts kam nicht zustande: Die EXIT-Liste konnte das Gerät nicht erreichen.</translation>
+    </message>
+    <message>
+        <location filename="../app/mainwindow.cpp" line="481"/>
+        <source>Serial port %1 is in use by a command or a script; the firmware update was not started.</source>
+        <translation>Die serielle Schnittstelle %1 ist durch einen Befehl oder ein Skript belegt; die Firmware-Aktualisierung wurde nicht gestartet.</translation>
+    </message>
+    <message>
+        <location filename="../app/mainwindow.cpp" line="548"/>
+        <source>Log to File</source>
+        <translation>In Datei protokollieren</translation>
+    </message>
+    <message>
+        <location filename="../app/mainwindow.cpp" line="550"/>
+        <source>Log files (*.log);;All files (*)</source>
+        <translation>Protokolldateien (*.log);;Alle Dateien (*)</translation>
+    </message>
+    <message>
+        <location filename="../app/mainwindow.cpp" line="562"/>
+        <source>Save Log</source>
+        <translation>Protokoll speichern</translation>
+    </message>
+    <message>
+        <location filename="../app/mainwindow.cpp" line="563"/>
+        <source>Text files (*.txt);;All files (*)</source>
+        <translation>Textdateien (*.txt);;Alle Dateien (*)</translation>
+    </message>
+    <message>
+        <location filename="../app/mainwindow.cpp" line="568"/>
+        <source>Log saved to &apos;%1&apos;.</source>
+        <translation>Protokoll in &apos;%1&apos; gespeichert.</translation>
+    </message>
+    <message>
+        <location filename="../app/mainwindow.cpp" line="570"/>
+        <source>The log could not be saved to &apos;%1&apos;: %2.</source>
+        <translation>Das Protokoll konnte nicht in &apos;%1&apos; gespeichert werden: %2.</translation>
+    </message>
+    <message>
+        <location filename="../app/mainwindow.cpp" line="385"/>
         <source>A script is already running; stop it before starting another.</source>
-        <translation type="unfinished"></translation>
+        <translation>Es läuft bereits ein Skript; stoppen Sie es, bevor Sie ein weiteres starten.</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="384"/>
+        <location filename="../app/mainwindow.cpp" line="159"/>
+        <source>Quitting without the rest of the exit list...</source>
+        <translation>Beenden ohne den Rest der EXIT-Liste...</translation>
+    </message>
+    <message>
+        <location filename="../app/mainwindow.cpp" line="165"/>
+        <source>Firmware Update in Progress</source>
+        <translation>Firmware-Aktualisierung läuft</translation>
+    </message>
+    <message>
+        <location filename="../app/mainwindow.cpp" line="166"/>
+        <source>The firmware update is still running. Quitting now may leave the instrument unusable.
+
+Quit anyway?</source>
+        <translation>Die Firmware-Aktualisierung läuft noch. Wird das Programm jetzt beendet, kann das Gerät unbrauchbar werden.
+
+Trotzdem beenden?</translation>
+    </message>
+    <message>
+        <location filename="../app/mainwindow.cpp" line="170"/>
+        <source>No: the program quits when the update has ended.</source>
+        <translation>Nein: Das Programm wird beendet, sobald die Aktualisierung abgeschlossen ist.</translation>
+    </message>
+    <message>
+        <location filename="../app/mainwindow.cpp" line="405"/>
         <source>Script finished.</source>
-        <translation type="unfinished"></translation>
+        <translation>Skript beendet.</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="479"/>
-        <source>%1 DEBUG: %2</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../app/mainwindow.cpp" line="486"/>
-        <source>%1 ERROR: %2</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../app/mainwindow.cpp" line="559"/>
-        <source>... (%1 more characters not shown)</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../app/mainwindow.cpp" line="595"/>
+        <location filename="../app/mainwindow.cpp" line="577"/>
         <source>Select all</source>
-        <translation type="unfinished"></translation>
+        <translation>Alles auswählen</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="596"/>
+        <location filename="../app/mainwindow.cpp" line="578"/>
         <source>Copy</source>
-        <translation type="unfinished"></translation>
+        <translation>Kopieren</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="598"/>
+        <location filename="../app/mainwindow.cpp" line="580"/>
         <source>Clear</source>
-        <translation type="unfinished"></translation>
+        <translation>Leeren</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="607"/>
+        <location filename="../app/mainwindow.cpp" line="589"/>
         <source>About %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Über %1</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="608"/>
+        <location filename="../app/mainwindow.cpp" line="590"/>
         <source>&lt;h3&gt;%1 %2&lt;/h3&gt;&lt;p&gt;A terminal for high-voltage power supplies and instruments that speak their command language.&lt;/p&gt;&lt;p&gt;Revision %3&lt;/p&gt;&lt;p&gt;Copyright %4 ovra Quellmark GmbH&lt;/p&gt;&lt;p&gt;&lt;a href=&quot;%5&quot;&gt;%5&lt;/a&gt;&lt;br&gt;Support: &lt;a href=&quot;mailto:%6&quot;&gt;%6&lt;/a&gt;&lt;/p&gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;h3&gt;%1 %2&lt;/h3&gt;&lt;p&gt;Ein Terminal für Hochspannungsnetzgeräte und Geräte, die deren Befehlssprache sprechen.&lt;/p&gt;&lt;p&gt;Revision %3&lt;/p&gt;&lt;p&gt;Copyright %4 ovra Quellmark GmbH&lt;/p&gt;&lt;p&gt;&lt;a href=&quot;%5&quot;&gt;%5&lt;/a&gt;&lt;br&gt;Support: &lt;a href=&quot;mailto:%6&quot;&gt;%6&lt;/a&gt;&lt;/p&gt;</translation>
     </message>
 </context>
 <context>
     <name>OvraGpibPort</name>
     <message>
-        <location filename="../ports/ovragpibport.cpp" line="80"/>
-        <source>Cannot resolve: %1 in %2</source>
-        <translation type="unfinished"></translation>
+        <location filename="../ports/ovragpibport.cpp" line="139"/>
+        <source>&apos;%1&apos; is not a GPIB primary address.</source>
+        <translation>&apos;%1&apos; ist keine GPIB-Primäradresse.</translation>
     </message>
     <message>
-        <location filename="../ports/ovragpibport.cpp" line="134"/>
-        <source>Error: Cannot load library %1.</source>
-        <translation type="unfinished"></translation>
+        <location filename="../ports/ovragpibport.cpp" line="146"/>
+        <source>The GPIB library refused the device at address %1.</source>
+        <translation>Die GPIB-Bibliothek hat das Gerät an Adresse %1 abgewiesen.</translation>
     </message>
     <message>
-        <location filename="../ports/ovragpibport.cpp" line="271"/>
+        <location filename="../ports/ovragpibport.cpp" line="205"/>
+        <source>No instrument listens at GPIB address %1.</source>
+        <translation>An GPIB-Adresse %1 antwortet kein Gerät.</translation>
+    </message>
+    <message>
+        <location filename="../ports/ovragpibport.cpp" line="236"/>
         <source>Error: Invalid GPIB address %1 scanned</source>
-        <translation type="unfinished"></translation>
+        <translation>Fehler: Ungültige GPIB-Adresse %1 bei der Suche</translation>
+    </message>
+</context>
+<context>
+    <name>OvraLibraryLoader</name>
+    <message>
+        <location filename="../ports/ovralibraryloader.cpp" line="101"/>
+        <source>Cannot resolve: %1 in %2</source>
+        <translation>Nicht auflösbar: %1 in %2</translation>
+    </message>
+    <message>
+        <location filename="../ports/ovralibraryloader.cpp" line="123"/>
+        <source>Error: Cannot load library %1.</source>
+        <translation>Fehler: Bibliothek %1 kann nicht geladen werden.</translation>
     </message>
 </context>
 <context>
     <name>OvraSerialPort</name>
     <message>
-        <location filename="../ports/ovraserialport.cpp" line="63"/>
+        <location filename="../ports/ovraserialport.cpp" line="44"/>
+        <source>No serial port is selected.</source>
+        <translation>Keine serielle Schnittstelle gewählt.</translation>
+    </message>
+    <message>
+        <location filename="../ports/ovraserialport.cpp" line="46"/>
+        <source>Serial port &apos;%1&apos; does not exist.</source>
+        <translation>Serielle Schnittstelle &apos;%1&apos; existiert nicht.</translation>
+    </message>
+    <message>
+        <location filename="../ports/ovraserialport.cpp" line="48"/>
+        <source>Serial port &apos;%1&apos; is busy or not accessible: %2</source>
+        <translation>Serielle Schnittstelle &apos;%1&apos; ist belegt oder nicht zugänglich: %2</translation>
+    </message>
+    <message>
+        <location filename="../ports/ovraserialport.cpp" line="51"/>
+        <source>Serial port &apos;%1&apos; cannot be opened: %2</source>
+        <translation>Serielle Schnittstelle &apos;%1&apos; kann nicht geöffnet werden: %2</translation>
+    </message>
+    <message>
+        <location filename="../ports/ovraserialport.cpp" line="76"/>
         <source>Writing next char: %1.</source>
-        <translation type="unfinished"></translation>
+        <translation>Schreibe nächstes Zeichen: %1.</translation>
     </message>
     <message>
-        <location filename="../ports/ovraserialport.cpp" line="77"/>
-        <location filename="../ports/ovraserialport.cpp" line="107"/>
+        <location filename="../ports/ovraserialport.cpp" line="100"/>
+        <location filename="../ports/ovraserialport.cpp" line="132"/>
         <source>Received chars: %1.</source>
-        <translation type="unfinished"></translation>
+        <translation>Empfangene Zeichen: %1.</translation>
     </message>
     <message>
-        <location filename="../ports/ovraserialport.cpp" line="90"/>
+        <location filename="../ports/ovraserialport.cpp" line="114"/>
         <source>Received wrong echo: Expected %1, was %2.</source>
-        <translation type="unfinished"></translation>
+        <translation>Falsches Echo empfangen: Erwartet %1, erhalten %2.</translation>
     </message>
     <message>
-        <location filename="../ports/ovraserialport.cpp" line="92"/>
+        <location filename="../ports/ovraserialport.cpp" line="116"/>
         <source>Received echo: %1.</source>
-        <translation type="unfinished"></translation>
+        <translation>Echo empfangen: %1.</translation>
     </message>
     <message>
-        <location filename="../ports/ovraserialport.cpp" line="153"/>
+        <location filename="../ports/ovraserialport.cpp" line="179"/>
         <source>Communication error.</source>
-        <translation type="unfinished"></translation>
+        <translation>Kommunikationsfehler.</translation>
+    </message>
+    <message>
+        <location filename="../ports/ovraserialport.cpp" line="191"/>
+        <source>Serial port &apos;%1&apos; is gone.</source>
+        <translation>Serielle Schnittstelle &apos;%1&apos; ist nicht mehr vorhanden.</translation>
     </message>
 </context>
 <context>
     <name>OvraTcpPort</name>
     <message>
-        <location filename="../ports/ovratcpport.cpp" line="93"/>
+        <location filename="../ports/ovratcpport.cpp" line="44"/>
+        <source>No host is given.</source>
+        <translation>Kein Host angegeben.</translation>
+    </message>
+    <message>
+        <location filename="../ports/ovratcpport.cpp" line="92"/>
+        <source>The connection to %1 was refused.</source>
+        <translation>Die Verbindung zu %1 wurde abgelehnt.</translation>
+    </message>
+    <message>
+        <location filename="../ports/ovratcpport.cpp" line="95"/>
+        <source>Host of %1 not found.</source>
+        <translation>Host von %1 nicht gefunden.</translation>
+    </message>
+    <message>
+        <location filename="../ports/ovratcpport.cpp" line="98"/>
+        <source>No connection to %1 in time.</source>
+        <translation>Keine Verbindung zu %1 innerhalb der Wartezeit.</translation>
+    </message>
+    <message>
+        <location filename="../ports/ovratcpport.cpp" line="101"/>
+        <source>%1 closed the connection.</source>
+        <translation>%1 hat die Verbindung geschlossen.</translation>
+    </message>
+    <message>
+        <location filename="../ports/ovratcpport.cpp" line="104"/>
+        <source>No connection to %1: %2</source>
+        <translation>Keine Verbindung zu %1: %2</translation>
+    </message>
+    <message>
+        <location filename="../ports/ovratcpport.cpp" line="181"/>
         <source>Communication error.</source>
-        <translation type="unfinished"></translation>
+        <translation>Kommunikationsfehler.</translation>
+    </message>
+</context>
+<context>
+    <name>OvraVisaPort</name>
+    <message>
+        <location filename="../ports/ovravisaport.cpp" line="91"/>
+        <source>No VISA library is available.</source>
+        <translation>Keine VISA-Bibliothek verfügbar.</translation>
+    </message>
+    <message>
+        <location filename="../ports/ovravisaport.cpp" line="97"/>
+        <source>The VISA resource manager cannot be opened.</source>
+        <translation>Der VISA-Ressourcenmanager kann nicht geöffnet werden.</translation>
+    </message>
+    <message>
+        <location filename="../ports/ovravisaport.cpp" line="114"/>
+        <source>VISA resource &apos;%1&apos; not found.</source>
+        <translation>VISA-Ressource &apos;%1&apos; nicht gefunden.</translation>
+    </message>
+    <message>
+        <location filename="../ports/ovravisaport.cpp" line="115"/>
+        <source>VISA resource &apos;%1&apos; cannot be opened (status %2).</source>
+        <translation>VISA-Ressource &apos;%1&apos; kann nicht geöffnet werden (Status %2).</translation>
+    </message>
+    <message>
+        <location filename="../ports/ovravisaport.cpp" line="285"/>
+        <source>VISA resource &apos;%1&apos; is not available.</source>
+        <translation>VISA-Ressource &apos;%1&apos; ist nicht verfügbar.</translation>
+    </message>
+</context>
+<context>
+    <name>PlotModel</name>
+    <message>
+        <location filename="../plot/plotmodel.cpp" line="77"/>
+        <source>Answers to &apos;%1&apos; hold more than %2 values; only the first %2 are plotted.</source>
+        <translation>Antworten auf &apos;%1&apos; enthalten mehr als %2 Werte; nur die ersten %2 werden dargestellt.</translation>
+    </message>
+    <message>
+        <location filename="../plot/plotmodel.cpp" line="92"/>
+        <source>Values from now on cannot be kept for export: %1</source>
+        <translation>Ab jetzt können keine Werte für den Export aufbewahrt werden: %1</translation>
+    </message>
+    <message>
+        <location filename="../plot/plotmodel.cpp" line="121"/>
+        <source>%1 value %2</source>
+        <translation>%1 Wert %2</translation>
+    </message>
+</context>
+<context>
+    <name>PlotRecord</name>
+    <message>
+        <location filename="../plot/plotrecord.cpp" line="56"/>
+        <source>There is no folder for temporary files (TMPDIR).</source>
+        <translation>Es gibt keinen Ordner für temporäre Dateien (TMPDIR).</translation>
+    </message>
+    <message>
+        <location filename="../plot/plotrecord.cpp" line="133"/>
+        <source>The record file is shorter than expected.</source>
+        <translation>Die Aufzeichnungsdatei ist kürzer als erwartet.</translation>
+    </message>
+    <message>
+        <location filename="../plot/plotrecord.cpp" line="149"/>
+        <location filename="../plot/plotrecord.cpp" line="157"/>
+        <source>The record file ends inside a row.</source>
+        <translation>Die Aufzeichnungsdatei endet mitten in einer Zeile.</translation>
+    </message>
+</context>
+<context>
+    <name>PlotWindow</name>
+    <message>
+        <location filename="../plot/plotwindow.ui" line="14"/>
+        <source>Plot</source>
+        <translation>Diagramm</translation>
+    </message>
+    <message>
+        <location filename="../plot/plotwindow.ui" line="24"/>
+        <source>Plotted commands:</source>
+        <translation>Dargestellte Befehle:</translation>
+    </message>
+    <message>
+        <location filename="../plot/plotwindow.ui" line="53"/>
+        <source>:MEAS:VOLT?</source>
+        <translation>:MEAS:VOLT?</translation>
+    </message>
+    <message>
+        <location filename="../plot/plotwindow.ui" line="62"/>
+        <source>Add</source>
+        <translation>Hinzufügen</translation>
+    </message>
+    <message>
+        <location filename="../plot/plotwindow.ui" line="69"/>
+        <source>Remove</source>
+        <translation>Entfernen</translation>
+    </message>
+    <message>
+        <location filename="../plot/plotwindow.ui" line="102"/>
+        <source>Fixed value range</source>
+        <translation>Fester Wertebereich</translation>
+    </message>
+    <message>
+        <location filename="../plot/plotwindow.ui" line="115"/>
+        <source>lowest</source>
+        <translation>Minimum</translation>
+    </message>
+    <message>
+        <location filename="../plot/plotwindow.ui" line="122"/>
+        <source>to</source>
+        <translation>bis</translation>
+    </message>
+    <message>
+        <location filename="../plot/plotwindow.ui" line="135"/>
+        <source>highest</source>
+        <translation>Maximum</translation>
+    </message>
+    <message>
+        <location filename="../plot/plotwindow.ui" line="155"/>
+        <location filename="../plot/plotwindow.cpp" line="327"/>
+        <source>Pause</source>
+        <translation>Pause</translation>
+    </message>
+    <message>
+        <location filename="../plot/plotwindow.ui" line="165"/>
+        <source>Clear</source>
+        <translation>Leeren</translation>
+    </message>
+    <message>
+        <location filename="../plot/plotwindow.ui" line="172"/>
+        <source>Export CSV...</source>
+        <translation>CSV exportieren...</translation>
+    </message>
+    <message>
+        <location filename="../plot/plotwindow.cpp" line="76"/>
+        <source>Time of day</source>
+        <translation>Uhrzeit</translation>
+    </message>
+    <message>
+        <location filename="../plot/plotwindow.cpp" line="78"/>
+        <source>Value</source>
+        <translation>Wert</translation>
+    </message>
+    <message>
+        <location filename="../plot/plotwindow.cpp" line="152"/>
+        <source>&apos;%1&apos; is plotted already.</source>
+        <translation>&apos;%1&apos; wird bereits dargestellt.</translation>
+    </message>
+    <message>
+        <location filename="../plot/plotwindow.cpp" line="157"/>
+        <source>Answers to &apos;%1&apos; are plotted from now on.</source>
+        <translation>Antworten auf &apos;%1&apos; werden ab jetzt dargestellt.</translation>
+    </message>
+    <message>
+        <location filename="../plot/plotwindow.cpp" line="290"/>
+        <source>A fixed range needs a lowest value below the highest value; the range follows the values meanwhile.</source>
+        <translation>Ein fester Bereich braucht ein Minimum unter dem Maximum; bis dahin folgt der Bereich den Werten.</translation>
+    </message>
+    <message>
+        <location filename="../plot/plotwindow.cpp" line="327"/>
+        <source>Resume</source>
+        <translation>Fortsetzen</translation>
+    </message>
+    <message>
+        <location filename="../plot/plotwindow.cpp" line="329"/>
+        <source>Paused: answers are still taken and shown on Resume.</source>
+        <translation>Pausiert: Antworten werden weiter aufgenommen und beim Fortsetzen angezeigt.</translation>
+    </message>
+    <message>
+        <location filename="../plot/plotwindow.cpp" line="361"/>
+        <source>Cursor: %1, %2</source>
+        <translation>Cursor: %1, %2</translation>
+    </message>
+    <message>
+        <location filename="../plot/plotwindow.cpp" line="364"/>
+        <source>%1: %2</source>
+        <translation>%1: %2</translation>
+    </message>
+    <message>
+        <location filename="../plot/plotwindow.cpp" line="378"/>
+        <source>Nothing to export yet.</source>
+        <translation>Noch nichts zu exportieren.</translation>
+    </message>
+    <message>
+        <location filename="../plot/plotwindow.cpp" line="383"/>
+        <source>Export CSV</source>
+        <translation>CSV exportieren</translation>
+    </message>
+    <message>
+        <location filename="../plot/plotwindow.cpp" line="383"/>
+        <source>CSV files (*.csv);;All files (*)</source>
+        <translation>CSV-Dateien (*.csv);;Alle Dateien (*)</translation>
+    </message>
+    <message>
+        <location filename="../plot/plotwindow.cpp" line="394"/>
+        <source>An export is still running.</source>
+        <translation>Es läuft noch ein Export.</translation>
+    </message>
+    <message>
+        <location filename="../plot/plotwindow.cpp" line="403"/>
+        <location filename="../plot/plotwindow.cpp" line="430"/>
+        <source>Could not export to &apos;%1&apos;: %2</source>
+        <translation>Export nach &apos;%1&apos; fehlgeschlagen: %2</translation>
+    </message>
+    <message>
+        <location filename="../plot/plotwindow.cpp" line="413"/>
+        <source>Exporting %1 rows...</source>
+        <translation>Exportiere %1 Zeile(n)...</translation>
+    </message>
+    <message>
+        <location filename="../plot/plotwindow.cpp" line="428"/>
+        <source>Exported %1 rows to &apos;%2&apos;.</source>
+        <translation>%1 Zeile(n) nach &apos;%2&apos; exportiert.</translation>
     </message>
 </context>
 <context>
@@ -607,63 +1102,177 @@
     <message>
         <location filename="../script/scriptfile.cpp" line="15"/>
         <source>Error opening file &apos;%1&apos;: %2.</source>
-        <translation type="unfinished"></translation>
+        <translation>Fehler beim Öffnen der Datei &apos;%1&apos;: %2.</translation>
     </message>
     <message>
         <location filename="../script/scriptfile.cpp" line="25"/>
         <source>No commands given (file &apos;%1&apos; is empty).</source>
-        <translation type="unfinished"></translation>
+        <translation>Keine Befehle vorhanden (Datei &apos;%1&apos; ist leer).</translation>
+    </message>
+</context>
+<context>
+    <name>ScriptRunner</name>
+    <message>
+        <location filename="../tools/script-runner/scriptrunner.cpp" line="90"/>
+        <source>Log file &apos;%1&apos; could not be opened: %2.</source>
+        <translation>Protokolldatei &apos;%1&apos; konnte nicht geöffnet werden: %2.</translation>
+    </message>
+    <message>
+        <location filename="../tools/script-runner/scriptrunner.cpp" line="101"/>
+        <source>JUnit report &apos;%1&apos; cannot be written: %2.</source>
+        <translation>JUnit-Bericht &apos;%1&apos; kann nicht geschrieben werden: %2.</translation>
+    </message>
+    <message>
+        <location filename="../tools/script-runner/scriptrunner.cpp" line="160"/>
+        <source>Log file &apos;%1&apos; could not be written: %2. Logging to the file stopped.</source>
+        <translation>Protokolldatei &apos;%1&apos; konnte nicht geschrieben werden: %2. Protokollierung in die Datei beendet.</translation>
+    </message>
+    <message>
+        <location filename="../tools/script-runner/scriptrunner.cpp" line="179"/>
+        <source>Stopping script...</source>
+        <translation>Skript wird gestoppt...</translation>
+    </message>
+    <message>
+        <location filename="../tools/script-runner/scriptrunner.cpp" line="190"/>
+        <source>JUnit report &apos;%1&apos; could not be written: %2.</source>
+        <translation>JUnit-Bericht &apos;%1&apos; konnte nicht geschrieben werden: %2.</translation>
     </message>
 </context>
 <context>
     <name>ScriptThread</name>
     <message>
-        <location filename="../script/scriptthread.cpp" line="166"/>
+        <location filename="../script/scriptthread.cpp" line="202"/>
         <source>Script started.</source>
-        <translation type="unfinished"></translation>
+        <translation>Skript gestartet.</translation>
     </message>
     <message>
-        <location filename="../script/scriptthread.cpp" line="198"/>
+        <location filename="../script/scriptthread.cpp" line="227"/>
+        <source>No connection within %1 s.</source>
+        <translation>Keine Verbindung innerhalb von %1 s.</translation>
+    </message>
+    <message>
+        <location filename="../script/scriptthread.cpp" line="229"/>
+        <source>Stopped while connecting to &apos;%1&apos;; nothing was sent, the exit list neither.</source>
+        <translation>Beim Verbindungsaufbau zu &apos;%1&apos; gestoppt; nichts wurde gesendet, auch die EXIT-Liste nicht.</translation>
+    </message>
+    <message>
+        <location filename="../script/scriptthread.cpp" line="232"/>
+        <source>The link to &apos;%1&apos; cannot be used: %2</source>
+        <translation>Die Verbindung zu &apos;%1&apos; ist nicht nutzbar: %2</translation>
+    </message>
+    <message>
+        <location filename="../script/scriptthread.cpp" line="240"/>
+        <source>Script finished without reaching the instrument.</source>
+        <translation>Skript beendet, ohne das Gerät zu erreichen.</translation>
+    </message>
+    <message>
+        <location filename="../script/scriptthread.cpp" line="242"/>
         <source>Script finished with %1 errors.</source>
-        <translation type="unfinished"></translation>
+        <translation>Skript beendet, %1 Fehler.</translation>
     </message>
     <message>
-        <location filename="../script/scriptthread.cpp" line="200"/>
+        <location filename="../script/scriptthread.cpp" line="244"/>
         <source>Script finished.</source>
-        <translation type="unfinished"></translation>
+        <translation>Skript beendet.</translation>
     </message>
     <message>
-        <location filename="../script/scriptthread.cpp" line="239"/>
+        <location filename="../script/scriptthread.cpp" line="292"/>
         <source>Sleeping for %1 ms...</source>
-        <translation type="unfinished"></translation>
+        <translation>Warte %1 ms...</translation>
     </message>
     <message>
-        <location filename="../script/scriptthread.cpp" line="245"/>
+        <location filename="../script/scriptthread.cpp" line="298"/>
         <source>Enabling relaxed mode</source>
-        <translation type="unfinished"></translation>
+        <translation>Toleranter Modus (RELAXED) wird eingeschaltet</translation>
     </message>
     <message>
-        <location filename="../script/scriptthread.cpp" line="265"/>
+        <location filename="../script/scriptthread.cpp" line="332"/>
         <source>Error in pattern &apos;%1&apos;: %2</source>
-        <translation type="unfinished"></translation>
+        <translation>Fehler im Muster &apos;%1&apos;: %2</translation>
     </message>
     <message>
-        <location filename="../script/scriptthread.cpp" line="271"/>
+        <location filename="../script/scriptthread.cpp" line="339"/>
         <source>&apos;%1&apos; does not match pattern &apos;%2&apos;.</source>
-        <translation type="unfinished"></translation>
+        <translation>&apos;%1&apos; passt nicht zum Muster &apos;%2&apos;.</translation>
     </message>
 </context>
 <context>
     <name>SerialPortComboBox</name>
     <message>
-        <location filename="../ports/serialportcombobox.cpp" line="67"/>
+        <location filename="../ports/serialportcombobox.cpp" line="74"/>
         <source>No serial port selected.</source>
-        <translation type="unfinished"></translation>
+        <translation>Keine serielle Schnittstelle gewählt.</translation>
     </message>
     <message>
-        <location filename="../ports/serialportcombobox.cpp" line="71"/>
+        <location filename="../ports/serialportcombobox.cpp" line="79"/>
+        <location filename="../ports/serialportcombobox.cpp" line="83"/>
         <source>%1 %2 (%3)</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 %2 (%3)</translation>
+    </message>
+</context>
+<context>
+    <name>ovra-script</name>
+    <message>
+        <location filename="../tools/script-runner/main.cpp" line="15"/>
+        <source>Usage: ovra-script [--serial DEVICE [--no-echo] | --tcp HOST[:PORT] | --gpib ADDRESS]
+                   [--log FILE] [--junit FILE] [--json] FILE
+Runs the script FILE against the instrument on the given link and prints every log
+line to standard output. Without a link option the commands reach no instrument.
+  --serial DEVICE    serial port, e.g. /dev/ttyUSB0 (9600 baud, echo)
+  --tcp HOST[:PORT]  TCP host, port 10001 unless given
+  --gpib ADDRESS     GPIB primary address or VISA resource name
+  --no-echo          the serial instrument&apos;s echo is switched off
+  --log FILE         also write every entry to FILE (appended): time, kind, text
+  --junit FILE       write the checks as a JUnit XML report to FILE
+  --json             print one JSON object per entry instead of the plain lines
+  --help             show this text
+The first Ctrl+C or SIGTERM stops the script (its exit section still runs);
+a second one ends the program at once.
+Exit code: 0 no check failed, 1 checks failed, 2 usage error, unreadable or empty file, or a --log or --junit file that could not be written, 3 the link could not be opened or did not stand (nothing was sent).
+</source>
+        <translation>Aufruf: ovra-script [--serial DEVICE [--no-echo] | --tcp HOST[:PORT] | --gpib ADDRESS]
+                    [--log FILE] [--junit FILE] [--json] FILE
+Führt die Skriptdatei FILE über die angegebene Verbindung am Gerät aus und gibt jede
+Protokollzeile auf der Standardausgabe aus. Ohne Verbindungsoption erreichen die
+Befehle kein Gerät.
+  --serial DEVICE    serielle Schnittstelle, z. B. /dev/ttyUSB0 (9600 Baud, Echo)
+  --tcp HOST[:PORT]  TCP-Host, Port 10001, wenn nicht angegeben
+  --gpib ADDRESS     GPIB-Primäradresse oder Name einer VISA-Ressource
+  --no-echo          das Echo des seriellen Geräts ist abgeschaltet
+  --log FILE         jeden Eintrag zusätzlich an FILE anhängen: Zeit, Art, Text
+  --junit FILE       die Prüfungen als JUnit-XML-Bericht in FILE schreiben
+  --json             je Eintrag ein JSON-Objekt statt der Textzeilen ausgeben
+  --help             diesen Text anzeigen
+Das erste Ctrl+C oder SIGTERM stoppt das Skript (sein EXIT-Abschnitt läuft noch);
+ein zweites beendet das Programm sofort.
+Exit-Code: 0 keine Prüfung fehlgeschlagen, 1 Prüfungen fehlgeschlagen, 2 Aufruffehler, Datei nicht lesbar oder leer oder eine --log- oder --junit-Datei nicht schreibbar, 3 Verbindung nicht geöffnet oder nicht gehalten (nichts gesendet).
+</translation>
+    </message>
+    <message>
+        <location filename="../tools/script-runner/main.cpp" line="72"/>
+        <location filename="../tools/script-runner/main.cpp" line="96"/>
+        <source>%1 needs a value.</source>
+        <translation>%1 braucht einen Wert.</translation>
+    </message>
+    <message>
+        <location filename="../tools/script-runner/main.cpp" line="83"/>
+        <source>unknown option &apos;%1&apos;.</source>
+        <translation>unbekannte Option &apos;%1&apos;.</translation>
+    </message>
+    <message>
+        <location filename="../tools/script-runner/main.cpp" line="86"/>
+        <source>give only one FILE.</source>
+        <translation>nur eine Datei FILE angeben.</translation>
+    </message>
+    <message>
+        <location filename="../tools/script-runner/main.cpp" line="93"/>
+        <source>give only one of --serial, --tcp and --gpib.</source>
+        <translation>nur eine von --serial, --tcp und --gpib angeben.</translation>
+    </message>
+    <message>
+        <location filename="../tools/script-runner/main.cpp" line="106"/>
+        <source>no script FILE given.</source>
+        <translation>keine Skriptdatei FILE angegeben.</translation>
     </message>
 </context>
 </TS>
