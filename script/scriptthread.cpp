@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QMutexLocker>
 #include <QRegExp>
+#include <QTimer>
 
 #include <limits>
 
@@ -19,6 +20,8 @@ const QString commandComment = QStringLiteral("//");
 const int connectWaitMsecs = 30000;
 const int connectSliceMsecs = 100;
 const int answerWaitMsecs = 1000;
+// How soon the receiving thread looks again for reports after a delivery that found some.
+const int deliveryPaceMsecs = 10;
 }
 
 ScriptThread::ScriptThread(QObject *parent)
@@ -33,9 +36,15 @@ ScriptThread::ScriptThread(QObject *parent)
     , passDidWork(false)
     , entriesInFlight(0)
     , entryLimit(0)
+    , deliveryPending(false)
+    , delivering(false)
+    , pacer(new QTimer(this))
 {
     qRegisterMetaType<LogKind>("LogKind");
     qRegisterMetaType<ScriptCheck>("ScriptCheck");
+    pacer->setSingleShot(true);
+    pacer->setInterval(deliveryPaceMsecs);
+    connect(pacer, &QTimer::timeout, this, &ScriptThread::deliverReports);
 }
 
 ScriptThread::~ScriptThread()
@@ -72,13 +81,93 @@ void ScriptThread::waitForRoomForEntry()
 void ScriptThread::reportCommand(const QString &command, LogKind kind)
 {
     waitForRoomForEntry();
-    emit commandSent(command, kind);
+    Report report;
+    report.signal = Report::CommandSent;
+    report.text = command;
+    report.kind = kind;
+    post(std::move(report));
 }
 
 void ScriptThread::reportData(const QString &answer, const QColor &color, LogKind kind)
 {
     waitForRoomForEntry();
-    emit dataReceived(answer, color, kind);
+    Report report;
+    report.signal = Report::DataReceived;
+    report.text = answer;
+    report.color = color;
+    report.kind = kind;
+    post(std::move(report));
+}
+
+void ScriptThread::post(Report report)
+{
+    if (QThread::currentThread() == thread()) {
+        // Run in this object's own thread: nothing to cross.
+        deliverReports();
+        emitReport(report);
+        return;
+    }
+    const bool last = report.signal == Report::Finished;
+    QMutexLocker locker(&reportMutex);
+    reports.append(std::move(report));
+    // The end of a run crosses at once, behind every report before it, even while the pacer
+    // waits: whoever waits for the end must not wait for the pace as well.
+    if (!deliveryPending || last) {
+        deliveryPending = true;
+        QMetaObject::invokeMethod(this, &ScriptThread::deliverReports, Qt::QueuedConnection);
+    }
+}
+
+void ScriptThread::deliverReports()
+{
+    if (delivering) {
+        // A receiver spins an event loop of its own: the reports queued behind the ones being
+        // emitted wait for the outer delivery's turn, so that the order stays.
+        pacer->start();
+        return;
+    }
+    QVector<Report> batch;
+    {
+        QMutexLocker locker(&reportMutex);
+        batch.swap(reports);
+        // After reports were found, the pacer looks again a little later instead of the worker
+        // waking this thread for every report; once a look finds none, the next one posts again.
+        deliveryPending = !batch.isEmpty();
+    }
+    if (batch.isEmpty())
+        return;
+    pacer->start();
+    delivering = true;
+    for (const Report &report : qAsConst(batch))
+        emitReport(report);
+    delivering = false;
+}
+
+void ScriptThread::emitReport(const Report &report)
+{
+    switch (report.signal) {
+    case Report::Started:
+        emit started(report.text);
+        break;
+    case Report::CommandSent:
+        emit commandSent(report.text, report.kind);
+        break;
+    case Report::DataReceived:
+        emit dataReceived(report.text, report.color, report.kind);
+        break;
+    case Report::CheckFinished:
+        emit checkFinished(report.check);
+        break;
+    case Report::AnswerReceived:
+        emit answerReceived(report.text, report.answer);
+        break;
+    case Report::ExitListStarted:
+        emit exitListStarted();
+        break;
+    case Report::Finished:
+        emit finished(report.text, report.color);
+        break;
+    }
 }
 
 void ScriptThread::setSerialPort(const QString &port)
@@ -199,7 +288,10 @@ bool ScriptThread::connectLink(OvraBasePort *port)
 
 void ScriptThread::run()
 {
-    emit started(tr("Script started."));
+    Report start;
+    start.signal = Report::Started;
+    start.text = tr("Script started.");
+    post(std::move(start));
     errorCount = 0;
     patterns.clear();
     strictMode = true;
@@ -216,7 +308,9 @@ void ScriptThread::run()
                 msleep(1);
         }
         inExitList = true;
-        emit exitListStarted();
+        Report exitList;
+        exitList.signal = Report::ExitListStarted;
+        post(std::move(exitList));
         handleCommands(port, exitCommands, exitLineNumbers, true);
         inExitList = false;
     } else {
@@ -236,12 +330,18 @@ void ScriptThread::run()
         port->close();
     delete port;
 
-    if (linkFailed)
-        emit finished(tr("Script finished without reaching the instrument."), QColor(Qt::red));
-    else if (errorCount > 0)
-        emit finished(tr("Script finished with %1 errors.").arg(errorCount), QColor(Qt::red));
-    else
-        emit finished(tr("Script finished."), QColor(Qt::darkGreen));
+    Report end;
+    end.signal = Report::Finished;
+    end.color = QColor(Qt::red);
+    if (linkFailed) {
+        end.text = tr("Script finished without reaching the instrument.");
+    } else if (errorCount > 0) {
+        end.text = tr("Script finished with %1 errors.").arg(errorCount);
+    } else {
+        end.text = tr("Script finished.");
+        end.color = QColor(Qt::darkGreen);
+    }
+    post(std::move(end));
     stopRequested = false;
     cutPauses = false;
     aborted = false;
@@ -309,7 +409,11 @@ void ScriptThread::handleSingleCommand(OvraBasePort *port, const QString &line, 
     }
     passDidWork = true;
     const QString answer = QString::fromLatin1(bytes.constData());
-    emit answerReceived(command, answer);
+    Report received;
+    received.signal = Report::AnswerReceived;
+    received.text = command;
+    received.answer = answer;
+    post(std::move(received));
 
     if (pattern.isEmpty()) {
         reportData(answer, QColor(Qt::black), LogKind::Answer);
@@ -322,10 +426,10 @@ void ScriptThread::handleSingleCommand(OvraBasePort *port, const QString &line, 
     check.answer = answer;
     check.durationUs = clock.nsecsElapsed() / 1000;
     // Compiled once per run: a loop checks the same patterns again and again.
-    auto cached = patterns.constFind(pattern);
-    if (cached == patterns.constEnd())
+    auto cached = patterns.find(pattern);
+    if (cached == patterns.end())
         cached = patterns.insert(pattern, QRegExp(pattern, Qt::CaseSensitive, QRegExp::RegExp));
-    QRegExp expected = *cached;
+    QRegExp &expected = *cached; // a copy would look the pattern up in Qt's cache again
     if (!expected.isValid()) {
         ++errorCount;
         check.result = ScriptCheck::InvalidPattern;
@@ -341,7 +445,10 @@ void ScriptThread::handleSingleCommand(OvraBasePort *port, const QString &line, 
         if (strictMode)
             stopRequested = true;
     }
-    emit checkFinished(check);
+    Report checked;
+    checked.signal = Report::CheckFinished;
+    checked.check = check;
+    post(std::move(checked));
 }
 
 void ScriptThread::pause(quint64 msecs)

@@ -17,6 +17,7 @@
 #include <atomic>
 
 class OvraBasePort;
+class QTimer;
 
 // One answer checked against the pattern of its script line.
 struct ScriptCheck
@@ -34,9 +35,16 @@ struct ScriptCheck
 Q_DECLARE_METATYPE(ScriptCheck)
 
 // Runs a script (initial, loop and exit lists) against the instrument in a worker thread, on a
-// link of its own, and reports through four signals. The settings and lists may be changed only
+// link of its own, and reports through its signals. The settings and lists may be changed only
 // while no run is in progress; isRunning(), stop(), stopAndCutPause() and abort() may be called
 // at any time.
+//
+// The signals are emitted in the thread this object lives in, in the order the run made them,
+// as queued connections would deliver them: that thread's event loop must run. They cross in
+// batches (a fast run wakes the receiving thread about every 10 ms, not for every entry); a
+// quiet run's entry and the end of every run cross at once. Whoever sees QThread::finished
+// through a queued connection, or finished(), has seen every entry of the run before it. (A run
+// in this object's own thread, as a test may make it, emits at once.)
 //
 // Script lines: fields are separated by TABs (empty fields dropped). The first field, upper-cased,
 // is the command, the second an optional pattern (QRegExp) that must match the whole answer. A
@@ -136,6 +144,24 @@ private:
     void reportData(const QString &answer, const QColor &color, LogKind kind);
     void waitForRoomForEntry();
 
+    // One signal on its way to this object's thread.
+    struct Report
+    {
+        enum Signal { Started, CommandSent, DataReceived, CheckFinished, AnswerReceived,
+                      ExitListStarted, Finished };
+        Signal signal = Started;
+        QString text;     // every signal's first argument, but checkFinished()'s
+        QString answer;   // answerReceived()
+        QColor color;
+        LogKind kind = LogKind::Note;
+        ScriptCheck check;
+    };
+    // From the worker: queues a report, and asks for a delivery unless one is on its way.
+    void post(Report report);
+    // In this object's thread: emits every queued report in order.
+    void deliverReports();
+    void emitReport(const Report &report);
+
     int errorCount;
     QHash<QString, QRegExp> patterns; // the run's compiled patterns
     bool linkFailed = false;
@@ -166,6 +192,12 @@ private:
     QWaitCondition entryRoom;
     int entriesInFlight;
     int entryLimit;
+
+    QMutex reportMutex;
+    QVector<Report> reports;   // queued by the worker, not yet delivered
+    bool deliveryPending;      // a delivery is posted, or the pacer will look again
+    bool delivering;           // in this object's thread: a delivery is emitting
+    QTimer *pacer;             // looks again a little after a delivery that found reports
 };
 
 #endif // SCRIPTTHREAD_H
