@@ -130,6 +130,7 @@ void ScriptThread::deliverReports()
     {
         QMutexLocker locker(&reportMutex);
         batch.swap(reports);
+        reports.reserve(batch.size()); // the next batch is likely as long: no growing in the worker
         // After reports were found, the pacer looks again a little later instead of the worker
         // waking this thread for every report; once a look finds none, the next one posts again.
         deliveryPending = !batch.isEmpty();
@@ -300,10 +301,11 @@ void ScriptThread::run()
 
     OvraBasePort *port = createPort();
     if (connectLink(port)) {
-        handleCommands(port, initCommands, initLineNumbers, false);
+        handleCommands(port, takeApart(initCommands, initLineNumbers), false);
+        const QVector<Line> loop = takeApart(loopCommands, loopLineNumbers);
         while (!stopRequested) {
             passDidWork = false;
-            handleCommands(port, loopCommands, loopLineNumbers, false);
+            handleCommands(port, loop, false);
             if (!passDidWork && !stopRequested)
                 msleep(1);
         }
@@ -311,7 +313,7 @@ void ScriptThread::run()
         Report exitList;
         exitList.signal = Report::ExitListStarted;
         post(std::move(exitList));
-        handleCommands(port, exitCommands, exitLineNumbers, true);
+        handleCommands(port, takeApart(exitCommands, exitLineNumbers), true);
         inExitList = false;
     } else {
         // Nothing is sent into a link that does not stand, the exit list neither.
@@ -347,25 +349,43 @@ void ScriptThread::run()
     aborted = false;
 }
 
-void ScriptThread::handleCommands(OvraBasePort *port, const QStringList &commands,
-                                  const QVector<int> &lineNumbers, bool force)
+QVector<ScriptThread::Line> ScriptThread::takeApart(const QStringList &commands,
+                                                    const QVector<int> &lineNumbers)
 {
-    const QStringList lines = commands;
-    for (int i = 0; i < lines.size(); ++i) {
+    QVector<Line> lines;
+    lines.reserve(commands.size());
+    for (int i = 0; i < commands.size(); ++i) {
+        Line line;
+        line.text = commands.at(i);
+        line.number = lineNumbers.value(i);
+        const QStringList fields = line.text.split(QLatin1Char('\t'), Qt::SkipEmptyParts);
+        if (!fields.isEmpty()) {
+            line.command = fields.at(0).toUpper();
+            line.pattern = fields.size() > 1 ? fields.at(1) : QString();
+            line.bytes = line.command.toLatin1();
+        }
+        lines.append(line);
+    }
+    return lines;
+}
+
+void ScriptThread::handleCommands(OvraBasePort *port, const QVector<Line> &lines, bool force)
+{
+    for (const Line &line : lines) {
         if (aborted || (!force && stopRequested))
             return;
-        currentLine = lineNumbers.value(i);
-        handleSingleCommand(port, lines.at(i), force);
+        currentLine = line.number;
+        handleSingleCommand(port, line, force);
     }
 }
 
-void ScriptThread::handleSingleCommand(OvraBasePort *port, const QString &line, bool force)
+void ScriptThread::handleSingleCommand(OvraBasePort *port, const Line &script, bool force)
 {
-    const QStringList fields = line.split(QLatin1Char('\t'), Qt::SkipEmptyParts);
-    if (fields.isEmpty())
+    if (script.command.isEmpty())
         return;
-    const QString command = fields.at(0).toUpper();
-    const QString pattern = fields.size() > 1 ? fields.at(1) : QString();
+    const QString &line = script.text;
+    const QString &command = script.command;
+    const QString &pattern = script.pattern;
 
     if (!command.startsWith(commandEcho) && !command.startsWith(commandSleep)
         && !command.startsWith(commandStop) && !command.startsWith(commandRelaxed)
@@ -403,7 +423,7 @@ void ScriptThread::handleSingleCommand(OvraBasePort *port, const QString &line, 
     QElapsedTimer clock;
     clock.start();
     if (port) {
-        port->write(command.toLatin1());
+        port->write(script.bytes);
         port->waitForReadyRead(answerWaitMsecs);
         bytes = port->read().trimmed();
     }

@@ -135,9 +135,18 @@ private:
     // Opens the link and waits up to 30 s for it to stand, ending early on a stop. Returns
     // whether it stands.
     bool connectLink(OvraBasePort *port);
-    void handleCommands(OvraBasePort *port, const QStringList &commands,
-                        const QVector<int> &lineNumbers, bool force);
-    void handleSingleCommand(OvraBasePort *port, const QString &line, bool force);
+    // A script line taken apart once per run, not once per pass.
+    struct Line
+    {
+        QString text;      // as given
+        QString command;   // the first field, upper-cased; empty for a line without fields
+        QString pattern;   // the second field; empty when there is none
+        QByteArray bytes;  // the command as it goes to the instrument
+        int number = 0;    // among the lines given to setCommands, from 1
+    };
+    static QVector<Line> takeApart(const QStringList &commands, const QVector<int> &lineNumbers);
+    void handleCommands(OvraBasePort *port, const QVector<Line> &lines, bool force);
+    void handleSingleCommand(OvraBasePort *port, const Line &line, bool force);
     void pause(quint64 msecs);
     // Emit commandSent() / dataReceived() once the receiver has room for another entry.
     void reportCommand(const QString &command, LogKind kind);
