@@ -73,6 +73,16 @@ void ScriptThread::entriesShown(int count)
 void ScriptThread::waitForRoomForEntry()
 {
     QMutexLocker locker(&entryMutex);
+    // The receiver can acknowledge only what it got. Half way to the limit, and before a wait for
+    // room, what waits for the pacer goes at once: the receiver shows entries meanwhile instead
+    // of the worker standing still while it does.
+    if (entryLimit > 0 && (entriesInFlight == entryLimit / 2 || entriesInFlight >= entryLimit)) {
+        QMutexLocker reportLocker(&reportMutex);
+        if (!reports.isEmpty()) {
+            deliveryPending = true;
+            QMetaObject::invokeMethod(this, &ScriptThread::deliverReports, Qt::QueuedConnection);
+        }
+    }
     while (entryLimit > 0 && entriesInFlight >= entryLimit)
         entryRoom.wait(&entryMutex);
     ++entriesInFlight;

@@ -42,9 +42,10 @@ Q_DECLARE_METATYPE(ScriptCheck)
 // The signals are emitted in the thread this object lives in, in the order the run made them,
 // as queued connections would deliver them: that thread's event loop must run. They cross in
 // batches (a fast run wakes the receiving thread about every 10 ms, not for every entry); a
-// quiet run's entry and the end of every run cross at once. Whoever sees QThread::finished
-// through a queued connection, or finished(), has seen every entry of the run before it. (A run
-// in this object's own thread, as a test may make it, emits at once.)
+// quiet run's entry, the end of every run and the entries before a wait for the entry limit
+// cross at once. Whoever sees QThread::finished through a queued connection, or finished(), has
+// seen every entry of the run before it. (A run in this object's own thread, as a test may make
+// it, emits at once.)
 //
 // Script lines: fields are separated by TABs (empty fields dropped). The first field, upper-cased,
 // is the command, the second an optional pattern (QRegExp) that must match the whole answer. A
@@ -202,7 +203,7 @@ private:
     int entriesInFlight;
     int entryLimit;
 
-    QMutex reportMutex;
+    QMutex reportMutex;        // taken after entryMutex where both are held
     QVector<Report> reports;   // queued by the worker, not yet delivered
     bool deliveryPending;      // a delivery is posted, or the pacer will look again
     bool delivering;           // in this object's thread: a delivery is emitting
