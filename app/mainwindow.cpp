@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QShowEvent>
 #include <QCursor>
 #include <QDateTime>
 #include <QDesktopServices>
@@ -58,6 +59,7 @@ MainWindow::MainWindow(QWidget *parent)
     , scriptStopping(false)
     , quitAfterFlashing(false)
     , quitDuringFlash(false)
+    , startFinished(false)
 {
     ui->setupUi(this);
     setWindowTitle(tr("ovra Terminal %2").arg(programVersion));
@@ -105,20 +107,59 @@ MainWindow::MainWindow(QWidget *parent)
 
     applyCommandLine(QCoreApplication::arguments().mid(1));
 
-    xportDialog = new DialogXport(this);
-    connect(xportDialog, QOverload<QString>::of(&DialogXport::accepted), this, &MainWindow::xportSelected);
-    factoryDialog = new DialogFactory(this);
-    connect(factoryDialog, &DialogFactory::sendSetCommands, this, &MainWindow::startScript);
-    firmwareDialog = new DialogFirmwareUpdate(this);
-
     flasher = new FlasherProcess(this);
     connect(flasher, &FlasherProcess::outputLine, this, [this](const QString &line) { appendToLog(line); });
     connect(flasher, &FlasherProcess::finished, this, [this](const QString &text, const QColor &color) {
         appendToLog(text, color, color == QColor(Qt::red) ? LogKind::Error : LogKind::Note);
     });
     connect(flasher, &FlasherProcess::runningChanged, this, &MainWindow::flasherRunningChanged);
-    if (!firmwareDialog->historyNotice().isEmpty())
-        appendToLog(firmwareDialog->historyNotice(), Qt::red, LogKind::Error);
+}
+
+void MainWindow::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (!startFinished)
+        QMetaObject::invokeMethod(this, &MainWindow::finishStart, Qt::QueuedConnection);
+}
+
+void MainWindow::finishStart()
+{
+    if (startFinished)
+        return;
+    startFinished = true;
+    ui->serialPort->updatePortList();
+    xportDialogMade();
+    factoryDialogMade();
+    firmwareDialogMade();
+}
+
+DialogXport *MainWindow::xportDialogMade()
+{
+    // Made hidden: only showing it starts a search.
+    if (!xportDialog) {
+        xportDialog = new DialogXport(this);
+        connect(xportDialog, QOverload<QString>::of(&DialogXport::accepted), this, &MainWindow::xportSelected);
+    }
+    return xportDialog;
+}
+
+DialogFactory *MainWindow::factoryDialogMade()
+{
+    if (!factoryDialog) {
+        factoryDialog = new DialogFactory(this);
+        connect(factoryDialog, &DialogFactory::sendSetCommands, this, &MainWindow::startScript);
+    }
+    return factoryDialog;
+}
+
+DialogFirmwareUpdate *MainWindow::firmwareDialogMade()
+{
+    if (!firmwareDialog) {
+        firmwareDialog = new DialogFirmwareUpdate(this);
+        if (!firmwareDialog->historyNotice().isEmpty())
+            appendToLog(firmwareDialog->historyNotice(), Qt::red, LogKind::Error);
+    }
+    return firmwareDialog;
 }
 
 MainWindow::~MainWindow()
@@ -421,7 +462,7 @@ void MainWindow::scriptStopped(QString message, QColor color)
 
 void MainWindow::on_scan_clicked()
 {
-    xportDialog->show();
+    xportDialogMade()->show();
     xportDialog->raise();
     xportDialog->activateWindow();
 }
@@ -453,14 +494,14 @@ void MainWindow::on_actionFactorySettings_triggered()
 {
     // The serial link of this query takes the echo as one block.
     sendCommand(QString::fromLatin1(factoryQueryC), CommandCycle::FactoryQuery);
-    factoryDialog->show();
+    factoryDialogMade()->show();
     factoryDialog->raise();
     factoryDialog->activateWindow();
 }
 
 void MainWindow::fillDialogFactorySettings(QString answer)
 {
-    fillFactorySettings(factoryDialog, answer);
+    fillFactorySettings(factoryDialogMade(), answer);
 }
 
 int MainWindow::serialPortNumber()
@@ -473,7 +514,7 @@ int MainWindow::serialPortNumber()
 void MainWindow::on_actionFirmwareUpdate_triggered()
 {
     const int portNumber = serialPortNumber();
-    if (firmwareDialog->exec() != QDialog::Accepted)
+    if (firmwareDialogMade()->exec() != QDialog::Accepted)
         return;
     // Checked after the dialog: a script may have been started while it was open.
     const QString port = ui->serialPort->currentAddress();

@@ -37,6 +37,8 @@ protected:
     // Closing while a script runs first stops the script, so that its exit list still brings the
     // instrument to a safe state; the window closes when the run has ended.
     void closeEvent(QCloseEvent *event) override;
+    // The first show asks for finishStart() right after it.
+    void showEvent(QShowEvent *event) override;
 
 private slots:
     void debug(QString message);
@@ -101,6 +103,14 @@ private:
     bool askToQuitDuringFlash();
     void setFocusToCommand();
     int serialPortNumber();
+    // What the window needs only once it is up, done right after its first show so that it
+    // appears without waiting for it: the serial port list, the XPORT, factory and firmware
+    // dialogs (the last reads the firmware file history and reports a settings file moved aside).
+    // Each dialog is also made at its first use should that come earlier.
+    void finishStart();
+    DialogXport *xportDialogMade();
+    DialogFactory *factoryDialogMade();
+    DialogFirmwareUpdate *firmwareDialogMade();
 
     Ui_MainWindow *ui;
     CommandCycle commandCycle;
@@ -114,6 +124,7 @@ private:
     bool scriptStopping;
     bool quitAfterFlashing;
     bool quitDuringFlash; // the operator chose to quit anyway while the flasher runs
+    bool startFinished;   // finishStart() has run
     QString flasherPort; // the serial port the firmware update was started on
 };
 

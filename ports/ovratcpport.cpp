@@ -114,10 +114,11 @@ void OvraTcpPort::write(const QByteArray &bytes)
     commandSent = false;
     if (synchronous && socket.state() == QAbstractSocket::ConnectedState) {
         // Without an event loop, the late rest of an earlier answer still waits in the socket;
-        // it must not pass for the answer to this command.
-        while (socket.waitForReadyRead(0))
-            socket.readAll();
-        socket.readAll();
+        // it must not pass for the answer to this command. (Unbuffered, a read that finds
+        // nothing returns 0 at once.)
+        char rest[4096];
+        while (socket.read(rest, sizeof rest) > 0) {
+        }
     }
     if (socket.state() == QAbstractSocket::ConnectedState) {
         commandSent = true;
@@ -133,7 +134,16 @@ bool OvraTcpPort::collect()
         return answerComplete;
     }
     const int searchFrom = received.size();
-    received += socket.readAll();
+    if (synchronous) {
+        // One read for what is there: readAll() would ask the socket again until it has
+        // nothing more, a system call more for every answer.
+        char chunk[4096];
+        const qint64 count = socket.read(chunk, sizeof chunk);
+        if (count > 0)
+            received.append(chunk, int(count));
+    } else {
+        received += socket.readAll();
+    }
     const int end = received.indexOf('\n', searchFrom);
     if (end < 0)
         return false;
@@ -146,9 +156,13 @@ bool OvraTcpPort::waitForReadyRead(int msecs)
 {
     QElapsedTimer clock;
     clock.start();
+    // Synchronous, the answer is hardly ever there the moment the command went out: waiting
+    // before the first read spares a read that finds nothing.
+    bool waitFirst = synchronous && msecs > 0 && !answerComplete && received.isEmpty();
     for (;;) {
-        if (collect())
+        if (!waitFirst && collect())
             return true;
+        waitFirst = false;
         if (socket.state() != QAbstractSocket::ConnectedState) {
             noteConnectionProblem();
             // A connection that is gone (refused, reset, closed) ends the wait at once, yet the

@@ -14,7 +14,6 @@ SerialPortComboBox::SerialPortComboBox(QWidget *parent)
     retryTimer.setSingleShot(true);
     retryTimer.setInterval(retryIntervalMs);
     connect(&retryTimer, &QTimer::timeout, this, &SerialPortComboBox::updatePortList);
-    updatePortList();
     updateToolTip(currentText());
     connect(this, &QComboBox::currentTextChanged, this, &SerialPortComboBox::updateToolTip);
 }

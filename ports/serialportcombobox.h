@@ -7,9 +7,11 @@
 #include <QTimer>
 
 // The drop-down list of serial ports on the serial tab. Lists the ports the system reports (of the
-// built-in ports only ttyS0 to ttyS9), rebuilds the list whenever it is opened and every 5 s while
-// it is empty, and shows the chosen port's description and manufacturer as its tool tip. A rebuild
-// keeps the operator's choice when that port is still listed; otherwise the first port is chosen.
+// built-in ports only ttyS0 to ttyS9), builds the list on updatePortList() (the window calls it
+// right after it is first shown: the enumeration takes as long as building the rest of the tab)
+// and whenever it is opened, rebuilds it every 5 s while it is empty, and shows the chosen port's
+// description and manufacturer as its tool tip. A rebuild keeps the operator's choice when that
+// port is still listed; otherwise the first port is chosen.
 class SerialPortComboBox : public QComboBox
 {
     Q_OBJECT
@@ -26,8 +28,10 @@ public:
 
     void showPopup() override;
 
-private slots:
+public slots:
     void updatePortList();
+
+private slots:
     void updateToolTip(const QString &text);
 
 private:

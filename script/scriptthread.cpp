@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QMutexLocker>
 #include <QRegExp>
+#include <QTimer>
 
 #include <limits>
 
@@ -19,6 +20,8 @@ const QString commandComment = QStringLiteral("//");
 const int connectWaitMsecs = 30000;
 const int connectSliceMsecs = 100;
 const int answerWaitMsecs = 1000;
+// How soon the receiving thread looks again for reports after a delivery that found some.
+const int deliveryPaceMsecs = 10;
 }
 
 ScriptThread::ScriptThread(QObject *parent)
@@ -33,9 +36,15 @@ ScriptThread::ScriptThread(QObject *parent)
     , passDidWork(false)
     , entriesInFlight(0)
     , entryLimit(0)
+    , deliveryPending(false)
+    , delivering(false)
+    , pacer(new QTimer(this))
 {
     qRegisterMetaType<LogKind>("LogKind");
     qRegisterMetaType<ScriptCheck>("ScriptCheck");
+    pacer->setSingleShot(true);
+    pacer->setInterval(deliveryPaceMsecs);
+    connect(pacer, &QTimer::timeout, this, &ScriptThread::deliverReports);
 }
 
 ScriptThread::~ScriptThread()
@@ -64,6 +73,16 @@ void ScriptThread::entriesShown(int count)
 void ScriptThread::waitForRoomForEntry()
 {
     QMutexLocker locker(&entryMutex);
+    // The receiver can acknowledge only what it got. Half way to the limit, and before a wait for
+    // room, what waits for the pacer goes at once: the receiver shows entries meanwhile instead
+    // of the worker standing still while it does.
+    if (entryLimit > 0 && (entriesInFlight == entryLimit / 2 || entriesInFlight >= entryLimit)) {
+        QMutexLocker reportLocker(&reportMutex);
+        if (!reports.isEmpty()) {
+            deliveryPending = true;
+            QMetaObject::invokeMethod(this, &ScriptThread::deliverReports, Qt::QueuedConnection);
+        }
+    }
     while (entryLimit > 0 && entriesInFlight >= entryLimit)
         entryRoom.wait(&entryMutex);
     ++entriesInFlight;
@@ -72,13 +91,94 @@ void ScriptThread::waitForRoomForEntry()
 void ScriptThread::reportCommand(const QString &command, LogKind kind)
 {
     waitForRoomForEntry();
-    emit commandSent(command, kind);
+    Report report;
+    report.signal = Report::CommandSent;
+    report.text = command;
+    report.kind = kind;
+    post(std::move(report));
 }
 
 void ScriptThread::reportData(const QString &answer, const QColor &color, LogKind kind)
 {
     waitForRoomForEntry();
-    emit dataReceived(answer, color, kind);
+    Report report;
+    report.signal = Report::DataReceived;
+    report.text = answer;
+    report.color = color;
+    report.kind = kind;
+    post(std::move(report));
+}
+
+void ScriptThread::post(Report report)
+{
+    if (QThread::currentThread() == thread()) {
+        // Run in this object's own thread: nothing to cross.
+        deliverReports();
+        emitReport(report);
+        return;
+    }
+    const bool last = report.signal == Report::Finished;
+    QMutexLocker locker(&reportMutex);
+    reports.append(std::move(report));
+    // The end of a run crosses at once, behind every report before it, even while the pacer
+    // waits: whoever waits for the end must not wait for the pace as well.
+    if (!deliveryPending || last) {
+        deliveryPending = true;
+        QMetaObject::invokeMethod(this, &ScriptThread::deliverReports, Qt::QueuedConnection);
+    }
+}
+
+void ScriptThread::deliverReports()
+{
+    if (delivering) {
+        // A receiver spins an event loop of its own: the reports queued behind the ones being
+        // emitted wait for the outer delivery's turn, so that the order stays.
+        pacer->start();
+        return;
+    }
+    QVector<Report> batch;
+    {
+        QMutexLocker locker(&reportMutex);
+        batch.swap(reports);
+        reports.reserve(batch.size()); // the next batch is likely as long: no growing in the worker
+        // After reports were found, the pacer looks again a little later instead of the worker
+        // waking this thread for every report; once a look finds none, the next one posts again.
+        deliveryPending = !batch.isEmpty();
+    }
+    if (batch.isEmpty())
+        return;
+    pacer->start();
+    delivering = true;
+    for (const Report &report : qAsConst(batch))
+        emitReport(report);
+    delivering = false;
+}
+
+void ScriptThread::emitReport(const Report &report)
+{
+    switch (report.signal) {
+    case Report::Started:
+        emit started(report.text);
+        break;
+    case Report::CommandSent:
+        emit commandSent(report.text, report.kind);
+        break;
+    case Report::DataReceived:
+        emit dataReceived(report.text, report.color, report.kind);
+        break;
+    case Report::CheckFinished:
+        emit checkFinished(report.check);
+        break;
+    case Report::AnswerReceived:
+        emit answerReceived(report.text, report.answer);
+        break;
+    case Report::ExitListStarted:
+        emit exitListStarted();
+        break;
+    case Report::Finished:
+        emit finished(report.text, report.color);
+        break;
+    }
 }
 
 void ScriptThread::setSerialPort(const QString &port)
@@ -199,7 +299,10 @@ bool ScriptThread::connectLink(OvraBasePort *port)
 
 void ScriptThread::run()
 {
-    emit started(tr("Script started."));
+    Report start;
+    start.signal = Report::Started;
+    start.text = tr("Script started.");
+    post(std::move(start));
     errorCount = 0;
     patterns.clear();
     strictMode = true;
@@ -208,16 +311,19 @@ void ScriptThread::run()
 
     OvraBasePort *port = createPort();
     if (connectLink(port)) {
-        handleCommands(port, initCommands, initLineNumbers, false);
+        handleCommands(port, takeApart(initCommands, initLineNumbers), false);
+        const QVector<Line> loop = takeApart(loopCommands, loopLineNumbers);
         while (!stopRequested) {
             passDidWork = false;
-            handleCommands(port, loopCommands, loopLineNumbers, false);
+            handleCommands(port, loop, false);
             if (!passDidWork && !stopRequested)
                 msleep(1);
         }
         inExitList = true;
-        emit exitListStarted();
-        handleCommands(port, exitCommands, exitLineNumbers, true);
+        Report exitList;
+        exitList.signal = Report::ExitListStarted;
+        post(std::move(exitList));
+        handleCommands(port, takeApart(exitCommands, exitLineNumbers), true);
         inExitList = false;
     } else {
         // Nothing is sent into a link that does not stand, the exit list neither.
@@ -236,36 +342,60 @@ void ScriptThread::run()
         port->close();
     delete port;
 
-    if (linkFailed)
-        emit finished(tr("Script finished without reaching the instrument."), QColor(Qt::red));
-    else if (errorCount > 0)
-        emit finished(tr("Script finished with %1 errors.").arg(errorCount), QColor(Qt::red));
-    else
-        emit finished(tr("Script finished."), QColor(Qt::darkGreen));
+    Report end;
+    end.signal = Report::Finished;
+    end.color = QColor(Qt::red);
+    if (linkFailed) {
+        end.text = tr("Script finished without reaching the instrument.");
+    } else if (errorCount > 0) {
+        end.text = tr("Script finished with %1 errors.").arg(errorCount);
+    } else {
+        end.text = tr("Script finished.");
+        end.color = QColor(Qt::darkGreen);
+    }
+    post(std::move(end));
     stopRequested = false;
     cutPauses = false;
     aborted = false;
 }
 
-void ScriptThread::handleCommands(OvraBasePort *port, const QStringList &commands,
-                                  const QVector<int> &lineNumbers, bool force)
+QVector<ScriptThread::Line> ScriptThread::takeApart(const QStringList &commands,
+                                                    const QVector<int> &lineNumbers)
 {
-    const QStringList lines = commands;
-    for (int i = 0; i < lines.size(); ++i) {
+    QVector<Line> lines;
+    lines.reserve(commands.size());
+    for (int i = 0; i < commands.size(); ++i) {
+        Line line;
+        line.text = commands.at(i);
+        line.number = lineNumbers.value(i);
+        const QStringList fields = line.text.split(QLatin1Char('\t'), Qt::SkipEmptyParts);
+        if (!fields.isEmpty()) {
+            line.command = fields.at(0).toUpper();
+            line.pattern = fields.size() > 1 ? fields.at(1) : QString();
+            line.bytes = line.command.toLatin1();
+        }
+        lines.append(line);
+    }
+    return lines;
+}
+
+void ScriptThread::handleCommands(OvraBasePort *port, const QVector<Line> &lines, bool force)
+{
+    for (const Line &line : lines) {
         if (aborted || (!force && stopRequested))
             return;
-        currentLine = lineNumbers.value(i);
-        handleSingleCommand(port, lines.at(i), force);
+        currentLine = line.number;
+        handleSingleCommand(port, line, force);
     }
 }
 
-void ScriptThread::handleSingleCommand(OvraBasePort *port, const QString &line, bool force)
+void ScriptThread::handleSingleCommand(OvraBasePort *port, const Line &script, bool force)
 {
-    const QStringList fields = line.split(QLatin1Char('\t'), Qt::SkipEmptyParts);
-    if (fields.isEmpty())
+    if (script.command.isEmpty())
         return;
-    const QString command = fields.at(0).toUpper();
-    const QString pattern = fields.size() > 1 ? fields.at(1) : QString();
+    const QString &line = script.text;
+    const QString &command = script.command;
+    const QString &pattern = script.pattern;
 
     if (!command.startsWith(commandEcho) && !command.startsWith(commandSleep)
         && !command.startsWith(commandStop) && !command.startsWith(commandRelaxed)
@@ -303,13 +433,17 @@ void ScriptThread::handleSingleCommand(OvraBasePort *port, const QString &line, 
     QElapsedTimer clock;
     clock.start();
     if (port) {
-        port->write(command.toLatin1());
+        port->write(script.bytes);
         port->waitForReadyRead(answerWaitMsecs);
         bytes = port->read().trimmed();
     }
     passDidWork = true;
     const QString answer = QString::fromLatin1(bytes.constData());
-    emit answerReceived(command, answer);
+    Report received;
+    received.signal = Report::AnswerReceived;
+    received.text = command;
+    received.answer = answer;
+    post(std::move(received));
 
     if (pattern.isEmpty()) {
         reportData(answer, QColor(Qt::black), LogKind::Answer);
@@ -322,10 +456,10 @@ void ScriptThread::handleSingleCommand(OvraBasePort *port, const QString &line, 
     check.answer = answer;
     check.durationUs = clock.nsecsElapsed() / 1000;
     // Compiled once per run: a loop checks the same patterns again and again.
-    auto cached = patterns.constFind(pattern);
-    if (cached == patterns.constEnd())
+    auto cached = patterns.find(pattern);
+    if (cached == patterns.end())
         cached = patterns.insert(pattern, QRegExp(pattern, Qt::CaseSensitive, QRegExp::RegExp));
-    QRegExp expected = *cached;
+    QRegExp &expected = *cached; // a copy would look the pattern up in Qt's cache again
     if (!expected.isValid()) {
         ++errorCount;
         check.result = ScriptCheck::InvalidPattern;
@@ -341,7 +475,10 @@ void ScriptThread::handleSingleCommand(OvraBasePort *port, const QString &line, 
         if (strictMode)
             stopRequested = true;
     }
-    emit checkFinished(check);
+    Report checked;
+    checked.signal = Report::CheckFinished;
+    checked.check = check;
+    post(std::move(checked));
 }
 
 void ScriptThread::pause(quint64 msecs)

@@ -17,6 +17,7 @@
 #include <atomic>
 
 class OvraBasePort;
+class QTimer;
 
 // One answer checked against the pattern of its script line.
 struct ScriptCheck
@@ -34,9 +35,17 @@ struct ScriptCheck
 Q_DECLARE_METATYPE(ScriptCheck)
 
 // Runs a script (initial, loop and exit lists) against the instrument in a worker thread, on a
-// link of its own, and reports through four signals. The settings and lists may be changed only
+// link of its own, and reports through its signals. The settings and lists may be changed only
 // while no run is in progress; isRunning(), stop(), stopAndCutPause() and abort() may be called
 // at any time.
+//
+// The signals are emitted in the thread this object lives in, in the order the run made them,
+// as queued connections would deliver them: that thread's event loop must run. They cross in
+// batches (a fast run wakes the receiving thread about every 10 ms, not for every entry); a
+// quiet run's entry, the end of every run and the entries before a wait for the entry limit
+// cross at once. Whoever sees QThread::finished through a queued connection, or finished(), has
+// seen every entry of the run before it. (A run in this object's own thread, as a test may make
+// it, emits at once.)
 //
 // Script lines: fields are separated by TABs (empty fields dropped). The first field, upper-cased,
 // is the command, the second an optional pattern (QRegExp) that must match the whole answer. A
@@ -127,14 +136,41 @@ private:
     // Opens the link and waits up to 30 s for it to stand, ending early on a stop. Returns
     // whether it stands.
     bool connectLink(OvraBasePort *port);
-    void handleCommands(OvraBasePort *port, const QStringList &commands,
-                        const QVector<int> &lineNumbers, bool force);
-    void handleSingleCommand(OvraBasePort *port, const QString &line, bool force);
+    // A script line taken apart once per run, not once per pass.
+    struct Line
+    {
+        QString text;      // as given
+        QString command;   // the first field, upper-cased; empty for a line without fields
+        QString pattern;   // the second field; empty when there is none
+        QByteArray bytes;  // the command as it goes to the instrument
+        int number = 0;    // among the lines given to setCommands, from 1
+    };
+    static QVector<Line> takeApart(const QStringList &commands, const QVector<int> &lineNumbers);
+    void handleCommands(OvraBasePort *port, const QVector<Line> &lines, bool force);
+    void handleSingleCommand(OvraBasePort *port, const Line &line, bool force);
     void pause(quint64 msecs);
     // Emit commandSent() / dataReceived() once the receiver has room for another entry.
     void reportCommand(const QString &command, LogKind kind);
     void reportData(const QString &answer, const QColor &color, LogKind kind);
     void waitForRoomForEntry();
+
+    // One signal on its way to this object's thread.
+    struct Report
+    {
+        enum Signal { Started, CommandSent, DataReceived, CheckFinished, AnswerReceived,
+                      ExitListStarted, Finished };
+        Signal signal = Started;
+        QString text;     // every signal's first argument, but checkFinished()'s
+        QString answer;   // answerReceived()
+        QColor color;
+        LogKind kind = LogKind::Note;
+        ScriptCheck check;
+    };
+    // From the worker: queues a report, and asks for a delivery unless one is on its way.
+    void post(Report report);
+    // In this object's thread: emits every queued report in order.
+    void deliverReports();
+    void emitReport(const Report &report);
 
     int errorCount;
     QHash<QString, QRegExp> patterns; // the run's compiled patterns
@@ -166,6 +202,12 @@ private:
     QWaitCondition entryRoom;
     int entriesInFlight;
     int entryLimit;
+
+    QMutex reportMutex;        // taken after entryMutex where both are held
+    QVector<Report> reports;   // queued by the worker, not yet delivered
+    bool deliveryPending;      // a delivery is posted, or the pacer will look again
+    bool delivering;           // in this object's thread: a delivery is emitting
+    QTimer *pacer;             // looks again a little after a delivery that found reports
 };
 
 #endif // SCRIPTTHREAD_H

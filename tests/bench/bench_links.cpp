@@ -38,7 +38,9 @@ int runPickerLateness(int argc, char *argv[]); // benchpicker.cpp
 namespace {
 const QByteArray pattern("ovra Quellmark GmbH,HV-[A-Z]+,[0-9]+,[0-9.]+");
 const QString scriptLine = QStringLiteral("*IDN?\t") + QString::fromLatin1(pattern);
-const int runnerFactor = 5;
+// The rows that time a difference of two runs time this many times the commands, so the start-up's
+// spread stays small against it.
+const int longRunFactor = 5;
 
 struct Options
 {
@@ -101,58 +103,63 @@ Sample plainPty(const QString &device, int commands)
     return sampleOf(run.wallNs, before, cpuTimes(RUSAGE_SELF), run.answers, run.failed);
 }
 
-// The script engine in this process: a looping script of checked queries, the answers received in
-// this thread as the window would receive them. Timed from the first answer to the last, so the
-// connection set-up is left out.
+// The script engine in this process: a script of checked queries ending in "STOP", its reports
+// received in this thread as the window receives them. The per-command figure is the difference
+// between a run of longRunFactor times the commands and a short run, each from the start to the
+// end of the run, so the connection set-up is left out (the reports cross in batches: a single
+// report's arrival does not tell when its command ran).
 Sample engine(bool tcp, const QString &address, int commands)
 {
-    ScriptThread thread;
-    if (tcp)
-        thread.setPeerName(address);
-    else
-        thread.setSerialPort(address);
-    QStringList lines;
-    for (int i = 0; i < 100; ++i)
-        lines << scriptLine;
-    thread.setCommands(lines);
-
-    int answers = 0;
+    const int shortRun = qMax(1, commands / 10);
+    commands *= longRunFactor;
+    qint64 wallNs[2] = {0, 0};
+    CpuTimes used[2];
     int failed = 0;
-    QElapsedTimer clock;
-    qint64 wallNs = 0;
-    CpuTimes before;
-    CpuTimes after;
-    // Both kinds of entry have a receiver, as in the window.
-    int commandsSent = 0;
-    QObject::connect(&thread, &ScriptThread::commandSent, [&commandsSent] { ++commandsSent; });
-    QObject::connect(&thread, &ScriptThread::dataReceived, [&](const QString &, QColor color) {
-        if (color != QColor(Qt::black))
-            ++failed;
-        if (++answers == 1) {
-            clock.start();
-            before = cpuTimes(RUSAGE_SELF);
-        } else if (answers == commands + 1) {
-            wallNs = clock.nsecsElapsed();
-            after = cpuTimes(RUSAGE_SELF);
-            thread.stop();
-        }
-    });
-    QObject::connect(&thread, &QThread::finished, QCoreApplication::instance(), &QCoreApplication::quit);
-    // A link that does not answer ends the run instead of hanging the benchmark.
-    QTimer guard;
-    int answersAtLastLook = -1;
-    QObject::connect(&guard, &QTimer::timeout, [&] {
-        if (answers == answersAtLastLook)
-            thread.stopAndCutPause();
-        answersAtLastLook = answers;
-    });
-    guard.start(5000);
-    thread.start();
-    QCoreApplication::exec();
-    thread.wait();
-    if (answers <= commands)
-        return sampleOf(0, before, before, 0, commands);
-    return sampleOf(wallNs, before, after, commands, failed);
+    for (int pass = 0; pass < 2; ++pass) {
+        const int count = pass == 0 ? shortRun : shortRun + commands;
+        ScriptThread thread;
+        if (tcp)
+            thread.setPeerName(address);
+        else
+            thread.setSerialPort(address);
+        QStringList lines;
+        for (int i = 0; i < count; ++i)
+            lines << scriptLine;
+        lines << QStringLiteral("STOP");
+        thread.setCommands(lines);
+
+        int answers = 0;
+        // Both kinds of entry have a receiver, as in the window.
+        int commandsSent = 0;
+        QObject::connect(&thread, &ScriptThread::commandSent, [&commandsSent] { ++commandsSent; });
+        QObject::connect(&thread, &ScriptThread::dataReceived, [&](const QString &, QColor color) {
+            if (color != QColor(Qt::black))
+                ++failed;
+            ++answers;
+        });
+        QObject::connect(&thread, &QThread::finished, QCoreApplication::instance(), &QCoreApplication::quit);
+        // A link that does not answer ends the run instead of hanging the benchmark.
+        QTimer guard;
+        int answersAtLastLook = -1;
+        QObject::connect(&guard, &QTimer::timeout, [&] {
+            if (answers == answersAtLastLook)
+                thread.stopAndCutPause();
+            answersAtLastLook = answers;
+        });
+        guard.start(5000);
+        const CpuTimes before = cpuTimes(RUSAGE_SELF);
+        QElapsedTimer clock;
+        clock.start();
+        thread.start();
+        QCoreApplication::exec();
+        wallNs[pass] = clock.nsecsElapsed();
+        const CpuTimes after = cpuTimes(RUSAGE_SELF);
+        used[pass] = {after.userUs - before.userUs, after.systemUs - before.systemUs};
+        thread.wait();
+        if (answers != count)
+            return sampleOf(0, {}, {}, 0, commands);
+    }
+    return sampleOf(wallNs[1] - wallNs[0], used[0], used[1], commands, failed);
 }
 
 // The ovra-script of this build, or the one OVRA_BENCH_SCRIPT names (to compare two builds).
@@ -163,12 +170,12 @@ QString runnerProgram()
 }
 
 // ovra-script as a whole process, its output going to a file. The per-command figure is the
-// difference between a run of runnerFactor times the commands and a short run, so the start-up
+// difference between a run of longRunFactor times the commands and a short run, so the start-up
 // is left out; the long run keeps the start-up's own spread small against it.
 Sample runner(bool tcp, const QString &address, int commands, const QString &folder)
 {
     const int shortRun = qMax(1, commands / 10);
-    commands *= runnerFactor;
+    commands *= longRunFactor;
     qint64 wallNs[2] = {0, 0};
     CpuTimes used[2];
     int failed = 0;
@@ -277,9 +284,9 @@ void runTcpTable(const MinimalPeer &peer, const Simulator &simulator, const QStr
     runTable(QStringLiteral("TCP on 127.0.0.1, %1 commands \"*IDN?\" a round, 40-byte answer").arg(commands),
              {{QStringLiteral("C client, minimal peer (floor)"), [&] { return plainTcp(peer.tcpPort(), commands); }, {}},
               {QStringLiteral("C client, ovra-sim"), [&] { return plainTcp(simulator.tcpPort(), commands); }, {}},
-              {QStringLiteral("script engine in-process, minimal peer"), [&] { return engine(true, peerAddress, commands); }, {}},
+              {QStringLiteral("script engine in-process (5x), minimal peer"), [&] { return engine(true, peerAddress, commands); }, {}},
               {QStringLiteral("ovra-script process (5x commands), minimal peer"), [&] { return runner(true, peerAddress, commands, folder); }, {}},
-              {QStringLiteral("script engine in-process, ovra-sim"), [&] { return engine(true, simulatorAddress, commands); }, {}}},
+              {QStringLiteral("script engine in-process (5x), ovra-sim"), [&] { return engine(true, simulatorAddress, commands); }, {}}},
              rounds);
 }
 
@@ -290,9 +297,9 @@ void runPtyTable(const MinimalPeer &peer, const Simulator &simulator, const QStr
     runTable(QStringLiteral("pty with per-character echo, %1 commands \"*IDN?\" a round, 40-byte answer").arg(commands),
              {{QStringLiteral("C per-character client, minimal peer (floor)"), [&] { return plainPty(peerPty, commands); }, {}},
               {QStringLiteral("C per-character client, ovra-sim"), [&] { return plainPty(simulatorPty, commands); }, {}},
-              {QStringLiteral("script engine in-process, minimal peer"), [&] { return engine(false, peerPty, commands); }, {}},
+              {QStringLiteral("script engine in-process (5x), minimal peer"), [&] { return engine(false, peerPty, commands); }, {}},
               {QStringLiteral("ovra-script process (5x commands), minimal peer"), [&] { return runner(false, peerPty, commands, folder); }, {}},
-              {QStringLiteral("script engine in-process, ovra-sim"), [&] { return engine(false, simulatorPty, commands); }, {}}},
+              {QStringLiteral("script engine in-process (5x), ovra-sim"), [&] { return engine(false, simulatorPty, commands); }, {}}},
              rounds);
 }
 

@@ -48,6 +48,7 @@ public:
         close();
         window = prebuilt ? prebuilt : new MainWindow;
         window->show();
+        QCoreApplication::processEvents(); // the window finishes its start right after the show
         longestGap = 0;
         sinceTick.invalidate();
         ticker.start();

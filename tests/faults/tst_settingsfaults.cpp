@@ -123,6 +123,7 @@ void TestSettingsFaults::damagedSettings()
         auto *window = new MainWindow;
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window));
+        QCoreApplication::processEvents(); // the window finishes its start right after the show
         shown = historyShown(window);
         entries = logEntries(window->findChild<QPlainTextEdit *>(QStringLiteral("log")));
         // The operator picks one more firmware file in this session.

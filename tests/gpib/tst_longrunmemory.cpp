@@ -50,7 +50,7 @@ const qint64 boundPerCommand = 32;
 
 const int warmUp = 20;
 
-// Heap figures taken by the thread that runs the commands, as each command goes out.
+// Heap figures taken as each command goes out (the GPIB row: as its report arrives).
 struct Figures
 {
     std::atomic<qint64> atWarmUp{0};
@@ -106,13 +106,16 @@ bool TestLongRunMemory::runGpibScript(int measured, Figures *figures)
     ScriptThread thread;
     thread.setGpibAddress(QStringLiteral("5"));
     thread.setCommands(script);
-    // Counted in the script's own thread: nothing is queued for this thread, which would grow
-    // the heap by itself.
+    // Counted as the reports arrive in this thread, as the window receives them.
     int sent = 0;
     connect(&thread, &ScriptThread::commandSent, this,
-            [&](const QString &) { figures->commandSent(++sent, measured); }, Qt::DirectConnection);
+            [&](const QString &) { figures->commandSent(++sent, measured); });
+    QEventLoop loop;
+    connect(&thread, &QThread::finished, &loop, &QEventLoop::quit); // queued: behind every report
+    QTimer::singleShot(600000, &loop, &QEventLoop::quit);
     thread.start();
-    return thread.wait(600000) && thread.lastErrorCount() == 0 && sent == warmUp + measured;
+    loop.exec();
+    return thread.wait(5000) && thread.lastErrorCount() == 0 && sent == warmUp + measured;
 }
 
 bool TestLongRunMemory::runVisaExchanges(bool synchronous, int measured, Figures *figures)

@@ -57,7 +57,7 @@ void TestScriptBackpressure::workerWaitsForAcknowledgements()
     }
     thread.entriesShown(100);
     QVERIFY(thread.wait(5000));
-    QCOMPARE(entries.count(), 100);
+    QTRY_COMPARE(entries.count(), 100);
     for (int i = 0; i < 100; ++i)
         QCOMPARE(entries.at(i).at(0).toString(), QString::number(i));
 }
@@ -72,7 +72,7 @@ void TestScriptBackpressure::liftingTheLimitReleasesTheWorker()
     QTRY_COMPARE(entries.count(), 3);
     thread.setEntryLimit(0);
     QVERIFY(thread.wait(5000));
-    QCOMPARE(entries.count(), 50);
+    QTRY_COMPARE(entries.count(), 50);
 }
 
 QTEST_GUILESS_MAIN(TestScriptBackpressure)

@@ -66,15 +66,20 @@ const QMap<QByteArray, QByteArray> fakeAnswers = {
 class FakeLinkScript : public ScriptThread
 {
 public:
+    // The commands go to writtenTo when it is given (a list that outlives the thread).
+    explicit FakeLinkScript(QByteArrayList *writtenTo = nullptr)
+        : record(writtenTo ? writtenTo : &written)
+    {
+    }
     void runHere() { run(); }
     // The commands the runs wrote to the link, in order.
     QByteArrayList written;
 
 protected:
-    OvraBasePort *createPort() const override
-    {
-        return new FakePort(fakeAnswers, {}, const_cast<QByteArrayList *>(&written));
-    }
+    OvraBasePort *createPort() const override { return new FakePort(fakeAnswers, {}, record); }
+
+private:
+    QByteArrayList *record;
 };
 
 double processCpuMsecs()
@@ -107,6 +112,7 @@ private slots:
     void linkThatCannotBeUsed();
     void checksReportTheirLines_data();
     void checksReportTheirLines();
+    void reportsCrossInTheirOrder();
 
 private:
     // Runs the script in the thread to its end (at most timeoutMsecs) and delivers its reports.
@@ -406,17 +412,19 @@ void TestScriptThread::quitRightAfterStart()
 
 void TestScriptThread::destroyingRunningThread()
 {
-    auto thread = new FakeLinkScript;
+    QByteArrayList written; // what the instrument got; outlives the thread
+    auto thread = new FakeLinkScript(&written);
     LogRecorder log(thread);
-    thread->setCommands({"LOOP:", "SLEEP 60000", "EXIT:", "ECHO bye"});
+    thread->setCommands({"LOOP:", "SLEEP 60000", "EXIT:", ":SYS:ERR?"});
     thread->start();
     QTRY_COMPARE_WITH_TIMEOUT(log.lines.size(), 2, 10000);
     QElapsedTimer elapsed;
     elapsed.start();
     delete thread;
     QVERIFY(elapsed.elapsed() < 5000);
-    QCoreApplication::processEvents();
-    QCOMPARE(log.lines.mid(2), QStringList({"< bye [dark magenta]", "= Script finished. [dark green]"}));
+    // The pause ended at once and the exit list ran whole. (Reports the thread had not yet
+    // delivered go with it: they are emitted in its own thread.)
+    QCOMPARE(written, QByteArrayList({":SYS:ERR?"}));
 }
 
 void TestScriptThread::lastSetterDecidesLink_data()
@@ -488,6 +496,55 @@ void TestScriptThread::checksReportTheirLines()
     thread.setCommands(script);
     QVERIFY(runScript(&thread));
     QCOMPARE(reported, checks);
+}
+
+// Every signal of a run in the worker thread arrives in the order the same run emits it in the
+// test's own thread, however the reports are bundled on their way.
+void TestScriptThread::reportsCrossInTheirOrder()
+{
+    QStringList script = {"INIT:", "RELAXED", "ECHO begin", "LOOP:"};
+    for (int i = 0; i < 500; ++i)
+        script << (i % 50 == 7 ? ":MEAS:VOLT?\t99" : i % 2 ? "*IDN?\tovra .*" : ":MEAS:VOLT?");
+    script << "STOP" << "EXIT:" << ":SYS:ERR?\t0,0,0,0" << "ECHO end";
+
+    auto record = [this](ScriptThread *thread, QStringList *signalsSeen) {
+        connect(thread, &ScriptThread::started, this,
+                [signalsSeen](const QString &text) { *signalsSeen << "started " + text; });
+        connect(thread, &ScriptThread::commandSent, this, [signalsSeen](const QString &text, LogKind kind) {
+            *signalsSeen << QStringLiteral("command %1 %2").arg(text).arg(int(kind));
+        });
+        connect(thread, &ScriptThread::dataReceived, this,
+                [signalsSeen](const QString &text, QColor color, LogKind kind) {
+                    *signalsSeen << QStringLiteral("data %1 %2 %3").arg(text, color.name()).arg(int(kind));
+                });
+        connect(thread, &ScriptThread::answerReceived, this,
+                [signalsSeen](const QString &command, const QString &answer) {
+                    *signalsSeen << QStringLiteral("answer %1 %2").arg(command, answer);
+                });
+        connect(thread, &ScriptThread::checkFinished, this, [signalsSeen](const ScriptCheck &check) {
+            *signalsSeen << QStringLiteral("check %1 %2").arg(check.line).arg(int(check.result));
+        });
+        connect(thread, &ScriptThread::exitListStarted, this, [signalsSeen] { *signalsSeen << "exit list"; });
+        connect(thread, &ScriptThread::finished, this, [signalsSeen](const QString &text, QColor color) {
+            *signalsSeen << QStringLiteral("finished %1 %2").arg(text, color.name());
+        });
+    };
+
+    QStringList here;
+    FakeLinkScript reference;
+    record(&reference, &here);
+    reference.setCommands(script);
+    reference.runHere();
+    // Start, two initial lines, three reports per loop line and a check for every other one, the
+    // exit list, its two lines, the end.
+    QCOMPARE(here.size(), 1 + 2 + 500 * 3 + 250 + 1 + 4 + 1 + 1);
+
+    QStringList crossed;
+    FakeLinkScript thread;
+    record(&thread, &crossed);
+    thread.setCommands(script);
+    QVERIFY(runScript(&thread));
+    QCOMPARE(crossed, here);
 }
 
 QTEST_GUILESS_MAIN(TestScriptThread)

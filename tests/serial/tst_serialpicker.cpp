@@ -56,6 +56,7 @@ void TestSerialPicker::openingKeepsChoice()
     picker.addExtraPort(ptys.at(0));
     picker.addExtraPort(ptys.at(1));
     picker.show();
+    picker.updatePortList(); // as the window does once it is up
     const int systemPorts = picker.count() - 2;
     picker.setCurrentIndex(systemPorts + pty);
     QCOMPARE(picker.currentAddress(), ptys.at(pty));
