@@ -91,22 +91,13 @@ void ScriptThread::waitForRoomForEntry()
 void ScriptThread::reportCommand(const QString &command, LogKind kind)
 {
     waitForRoomForEntry();
-    Report report;
-    report.signal = Report::CommandSent;
-    report.text = command;
-    report.kind = kind;
-    post(std::move(report));
+    post(Report(Report::CommandSent, command, QColor(), kind));
 }
 
 void ScriptThread::reportData(const QString &answer, const QColor &color, LogKind kind)
 {
     waitForRoomForEntry();
-    Report report;
-    report.signal = Report::DataReceived;
-    report.text = answer;
-    report.color = color;
-    report.kind = kind;
-    post(std::move(report));
+    post(Report(Report::DataReceived, answer, color, kind));
 }
 
 void ScriptThread::post(Report report)
@@ -299,10 +290,7 @@ bool ScriptThread::connectLink(OvraBasePort *port)
 
 void ScriptThread::run()
 {
-    Report start;
-    start.signal = Report::Started;
-    start.text = tr("Script started.");
-    post(std::move(start));
+    post(Report(Report::Started, tr("Script started.")));
     errorCount = 0;
     patterns.clear();
     strictMode = true;
@@ -320,9 +308,7 @@ void ScriptThread::run()
                 msleep(1);
         }
         inExitList = true;
-        Report exitList;
-        exitList.signal = Report::ExitListStarted;
-        post(std::move(exitList));
+        post(Report(Report::ExitListStarted));
         handleCommands(port, takeApart(exitCommands, exitLineNumbers), true);
         inExitList = false;
     } else {
@@ -342,18 +328,12 @@ void ScriptThread::run()
         port->close();
     delete port;
 
-    Report end;
-    end.signal = Report::Finished;
-    end.color = QColor(Qt::red);
-    if (linkFailed) {
-        end.text = tr("Script finished without reaching the instrument.");
-    } else if (errorCount > 0) {
-        end.text = tr("Script finished with %1 errors.").arg(errorCount);
-    } else {
-        end.text = tr("Script finished.");
-        end.color = QColor(Qt::darkGreen);
-    }
-    post(std::move(end));
+    if (linkFailed)
+        post(Report(Report::Finished, tr("Script finished without reaching the instrument."), Qt::red));
+    else if (errorCount > 0)
+        post(Report(Report::Finished, tr("Script finished with %1 errors.").arg(errorCount), Qt::red));
+    else
+        post(Report(Report::Finished, tr("Script finished."), Qt::darkGreen));
     stopRequested = false;
     cutPauses = false;
     aborted = false;
@@ -439,9 +419,7 @@ void ScriptThread::handleSingleCommand(OvraBasePort *port, const Line &script, b
     }
     passDidWork = true;
     const QString answer = QString::fromLatin1(bytes.constData());
-    Report received;
-    received.signal = Report::AnswerReceived;
-    received.text = command;
+    Report received(Report::AnswerReceived, command);
     received.answer = answer;
     post(std::move(received));
 
@@ -475,8 +453,7 @@ void ScriptThread::handleSingleCommand(OvraBasePort *port, const Line &script, b
         if (strictMode)
             stopRequested = true;
     }
-    Report checked;
-    checked.signal = Report::CheckFinished;
+    Report checked(Report::CheckFinished);
     checked.check = check;
     post(std::move(checked));
 }

@@ -159,11 +159,16 @@ private:
     {
         enum Signal { Started, CommandSent, DataReceived, CheckFinished, AnswerReceived,
                       ExitListStarted, Finished };
-        Signal signal = Started;
+        Report(Signal signal, const QString &text = QString(), const QColor &color = QColor(),
+               LogKind kind = LogKind::Note)
+            : signal(signal), text(text), color(color), kind(kind)
+        {
+        }
+        Signal signal;
         QString text;     // every signal's first argument, but checkFinished()'s
         QString answer;   // answerReceived()
         QColor color;
-        LogKind kind = LogKind::Note;
+        LogKind kind;
         ScriptCheck check;
     };
     // From the worker: queues a report, and asks for a delivery unless one is on its way.
