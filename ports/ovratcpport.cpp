@@ -6,11 +6,28 @@
 #include <QStringList>
 #include <QThread>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+
 namespace {
 const quint16 defaultTcpPort = 10001;
 // An answer that grows beyond this without a line end is not collected further: a peer that
-// floods the link must not fill the memory.
+// floods the link must not fill the memory. Before a command, at most this much of a late rest
+// is discarded, so that a flooding peer cannot hold the command back for ever.
 const int longestAnswer = 16 * 1024 * 1024;
+// A command that cannot be sent whole within this time (a peer that takes no more bytes) ends the
+// connection: half a command must not stay on the link for the next one to follow.
+const int sendWaitMsecs = 2000;
+
+bool setTimeout(int descriptor, int option, int msecs)
+{
+    timeval time = {};
+    time.tv_sec = msecs / 1000;
+    time.tv_usec = (msecs % 1000) * 1000;
+    return ::setsockopt(descriptor, SOL_SOCKET, option, &time, sizeof time) == 0;
+}
 }
 
 TcpAddress splitTcpAddress(const QString &address)
@@ -39,6 +56,7 @@ bool OvraTcpPort::connectToPort(const QString &address)
 {
     const TcpAddress split = splitTcpAddress(address);
     commandSent = false;
+    blockingDescriptor = -1;
     peer = QStringLiteral("%1:%2").arg(split.host).arg(split.port);
     if (split.host.isEmpty()) {
         setErrorString(tr("No host is given."));
@@ -112,38 +130,123 @@ void OvraTcpPort::write(const QByteArray &bytes)
     answerComplete = false;
     command = framedLine(bytes);
     commandSent = false;
-    if (synchronous && socket.state() == QAbstractSocket::ConnectedState) {
-        // Without an event loop, the late rest of an earlier answer still waits in the socket;
-        // it must not pass for the answer to this command. (Unbuffered, a read that finds
-        // nothing returns 0 at once.)
-        char rest[4096];
-        while (socket.read(rest, sizeof rest) > 0) {
+    if (socket.state() != QAbstractSocket::ConnectedState)
+        return;
+    if (synchronous) {
+        // The late rest of an earlier answer still waits in the socket; it must not pass for
+        // the answer to this command.
+        commandSent = makeDescriptorBlocking() && discardLateRest() && sendCommand();
+        return;
+    }
+    commandSent = true;
+    socket.write(command);
+    socket.flush();
+}
+
+bool OvraTcpPort::makeDescriptorBlocking()
+{
+    if (blockingDescriptor >= 0)
+        return true;
+    const int descriptor = int(socket.socketDescriptor());
+    const int flags = descriptor < 0 ? -1 : ::fcntl(descriptor, F_GETFL);
+    if (flags < 0 || ::fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) != 0
+        || !setTimeout(descriptor, SO_SNDTIMEO, sendWaitMsecs)) {
+        connectionLost(errno);
+        return false;
+    }
+    blockingDescriptor = descriptor;
+    receiveTimeoutMsecs = -1;
+    return true;
+}
+
+bool OvraTcpPort::discardLateRest()
+{
+    char rest[4096];
+    for (qint64 discarded = 0; discarded < longestAnswer;) {
+        const ssize_t count = ::recv(blockingDescriptor, rest, sizeof rest, MSG_DONTWAIT);
+        if (count > 0) {
+            discarded += count;
+        } else if (count == 0) {
+            connectionLost(0);
+            return false;
+        } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            return true;
+        } else if (errno != EINTR) {
+            connectionLost(errno);
+            return false;
         }
     }
-    if (socket.state() == QAbstractSocket::ConnectedState) {
-        commandSent = true;
-        socket.write(command);
-        socket.flush();
+    return true;
+}
+
+bool OvraTcpPort::sendCommand()
+{
+    QElapsedTimer clock;
+    clock.start();
+    bool timeoutShortened = false;
+    for (int sent = 0; sent < command.size();) {
+        const ssize_t count = ::send(blockingDescriptor, command.constData() + sent,
+                                     size_t(command.size() - sent), MSG_NOSIGNAL);
+        if (count < 0 && errno != EINTR) {
+            connectionLost(errno == EAGAIN || errno == EWOULDBLOCK ? ETIMEDOUT : errno);
+            return false;
+        }
+        sent += int(qMax<ssize_t>(0, count));
+        if (sent < command.size()) {
+            // The whole command has the send wait, not each part of it.
+            const qint64 left = sendWaitMsecs - clock.elapsed();
+            if (left <= 0 || !setTimeout(blockingDescriptor, SO_SNDTIMEO, int(left))) {
+                connectionLost(ETIMEDOUT);
+                return false;
+            }
+            timeoutShortened = true;
+        }
+    }
+    if (timeoutShortened && !setTimeout(blockingDescriptor, SO_SNDTIMEO, sendWaitMsecs)) {
+        connectionLost(errno);
+        return false;
+    }
+    return true;
+}
+
+bool OvraTcpPort::receiveAnswer(int msecs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    char chunk[4096];
+    for (;;) {
+        const int left = int(qMax<qint64>(0, msecs - clock.elapsed()));
+        // A time-out of 0 would mean no time-out at all: with no time left, only what is there.
+        if (left > 0 && left != receiveTimeoutMsecs) {
+            if (!setTimeout(blockingDescriptor, SO_RCVTIMEO, left)) {
+                connectionLost(errno);
+                return false;
+            }
+            receiveTimeoutMsecs = left;
+        }
+        const ssize_t count = ::recv(blockingDescriptor, chunk, sizeof chunk, left > 0 ? 0 : MSG_DONTWAIT);
+        if (count > 0) {
+            if (appendReceived(chunk, count))
+                return true;
+            if (received.size() >= longestAnswer)
+                return false;
+        } else if (count == 0) {
+            connectionLost(0);
+            return false;
+        } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            if (left == 0)
+                return false;
+        } else if (errno != EINTR) {
+            connectionLost(errno);
+            return false;
+        }
     }
 }
 
-bool OvraTcpPort::collect()
+bool OvraTcpPort::appendReceived(const char *bytes, qint64 count)
 {
-    if (answerComplete || received.size() >= longestAnswer) {
-        socket.readAll();
-        return answerComplete;
-    }
     const int searchFrom = received.size();
-    if (synchronous) {
-        // One read for what is there: readAll() would ask the socket again until it has
-        // nothing more, a system call more for every answer.
-        char chunk[4096];
-        const qint64 count = socket.read(chunk, sizeof chunk);
-        if (count > 0)
-            received.append(chunk, int(count));
-    } else {
-        received += socket.readAll();
-    }
+    received.append(bytes, int(count));
     const int end = received.indexOf('\n', searchFrom);
     if (end < 0)
         return false;
@@ -152,31 +255,56 @@ bool OvraTcpPort::collect()
     return true;
 }
 
+void OvraTcpPort::connectionLost(int error)
+{
+    if (error == 0)
+        setErrorString(tr("%1 closed the connection.").arg(peer));
+    else
+        setErrorString(tr("No connection to %1: %2").arg(peer, qt_error_string(error)));
+    blockingDescriptor = -1;
+    socket.abort();
+}
+
+bool OvraTcpPort::collect()
+{
+    if (answerComplete || received.size() >= longestAnswer) {
+        socket.readAll();
+        return answerComplete;
+    }
+    const QByteArray arrived = socket.readAll();
+    return appendReceived(arrived.constData(), arrived.size());
+}
+
 bool OvraTcpPort::waitForReadyRead(int msecs)
 {
     QElapsedTimer clock;
     clock.start();
-    // Synchronous, the answer is hardly ever there the moment the command went out: waiting
-    // before the first read spares a read that finds nothing.
-    bool waitFirst = synchronous && msecs > 0 && !answerComplete && received.isEmpty();
-    for (;;) {
-        if (!waitFirst && collect())
+    if (answerComplete)
+        return true;
+    if (blockingDescriptor >= 0) {
+        if (receiveAnswer(msecs))
             return true;
-        waitFirst = false;
-        if (socket.state() != QAbstractSocket::ConnectedState) {
-            noteConnectionProblem();
-            // A connection that is gone (refused, reset, closed) ends the wait at once, yet the
-            // exchange must still take its time: a script looping on a dead link would otherwise
-            // report empty answers as fast as the processor allows.
-            if (received.isEmpty() && clock.elapsed() < msecs)
-                QThread::msleep(ulong(msecs - clock.elapsed()));
-            return false;
+    } else {
+        while (socket.isOpen()) {
+            if (collect())
+                return true;
+            if (socket.state() != QAbstractSocket::ConnectedState)
+                break;
+            const qint64 left = msecs - clock.elapsed();
+            if (left <= 0 || received.size() >= longestAnswer)
+                return false;
+            socket.waitForReadyRead(int(left));
         }
-        const qint64 left = msecs - clock.elapsed();
-        if (left <= 0 || received.size() >= longestAnswer)
-            return false;
-        socket.waitForReadyRead(int(left));
     }
+    if (socket.state() != QAbstractSocket::ConnectedState) {
+        noteConnectionProblem();
+        // A connection that is gone (refused, reset, closed) ends the wait at once, yet the
+        // exchange must still take its time: a script looping on a dead link would otherwise
+        // report empty answers as fast as the processor allows.
+        if (received.isEmpty() && clock.elapsed() < msecs)
+            QThread::msleep(ulong(msecs - clock.elapsed()));
+    }
+    return false;
 }
 
 QByteArray OvraTcpPort::read()
@@ -186,6 +314,7 @@ QByteArray OvraTcpPort::read()
 
 void OvraTcpPort::close()
 {
+    blockingDescriptor = -1;
     if (socket.state() != QAbstractSocket::UnconnectedState)
         socket.close();
 }

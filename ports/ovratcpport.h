@@ -24,7 +24,9 @@ TcpAddress splitTcpAddress(const QString &address);
 // Signal-driven use carries one exchange per port: the command is held until the connection
 // stands, readyRead() comes once the answer is complete, then the port closes itself. An answer
 // that never completes gives no readyRead(); read() then returns what came.
-// Synchronous use keeps the connection open for any number of exchanges until close().
+// Synchronous use keeps the connection open for any number of exchanges until close(). Once
+// connected, its exchanges go straight through the socket's descriptor, switched to blocking: a
+// single system call then waits for the answer and reads it, as a plain client's would.
 class OvraTcpPort : public OvraBasePort
 {
     Q_OBJECT
@@ -65,6 +67,15 @@ private:
     bool collect();
     void noteConnectionProblem();
 
+    // Synchronous use through the descriptor. Each returns false once the connection is gone;
+    // the socket is then closed and errorString() says why.
+    bool makeDescriptorBlocking();
+    bool discardLateRest();
+    bool sendCommand();
+    bool receiveAnswer(int msecs);
+    bool appendReceived(const char *bytes, qint64 count);
+    void connectionLost(int error);
+
     bool synchronous;
     bool commandSent;
     bool answerComplete;
@@ -72,6 +83,9 @@ private:
     QByteArray received;
     QString peer;
     QTcpSocket socket;
+    int blockingDescriptor = -1;   // synchronous use, once connected
+    int receiveTimeoutMsecs = -1;  // what the descriptor's receive time-out is set to
+
 };
 
 #endif // OVRATCPPORT_H

@@ -21,12 +21,14 @@ QString localAddress(quint16 port)
     return QStringLiteral("127.0.0.1:%1").arg(port);
 }
 
-// A listener on 127.0.0.1 that never accepts and whose queue is full: a further connection
-// attempt gets no answer at all, as with a host that is not there.
-class FullListener
+// A listener on 127.0.0.1 that never accepts. Full, its queue is taken: a further connection
+// attempt gets no answer at all, as with a host that is not there. Otherwise it has room for one
+// connection, which then stands but whose bytes nobody takes beyond the kernel's buffers.
+class SilentListener
 {
 public:
-    FullListener()
+    enum Queue { Full, RoomForOne };
+    explicit SilentListener(Queue queue)
     {
         listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in address = {};
@@ -38,6 +40,8 @@ public:
             || ::getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length) != 0)
             return;
         port = ntohs(address.sin_port);
+        if (queue == RoomForOne)
+            return;
         // Fill the queue: clients whose connection completes take its places.
         for (int i = 0; i < 4; ++i) {
             const int client = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
@@ -46,7 +50,7 @@ public:
         }
         QThread::msleep(100);
     }
-    ~FullListener()
+    ~SilentListener()
     {
         for (int client : clients)
             ::close(client);
@@ -75,6 +79,8 @@ private slots:
     void bytesAfterTheLineEndBelongToNoCommand();
     void connectionProblems_data();
     void connectionProblems();
+    void floodingPeerIsCutAtTheAnswerLimit();
+    void peerThatTakesNothingEndsTheLink();
 };
 
 void TestTcpLink::signalDrivenSingleExchange()
@@ -182,7 +188,7 @@ void TestTcpLink::connectionProblems()
     QFETCH(bool, opening);
     QFETCH(QString, reason);
 
-    FullListener full;
+    SilentListener full(SilentListener::Full);
     quint16 port = 0;
     if (address == QLatin1String("REFUSED")) {
         TcpPeer gone;
@@ -193,12 +199,50 @@ void TestTcpLink::connectionProblems()
     }
     if (port != 0) {
         address = localAddress(port);
-        reason = reason.arg(port);
+        if (!reason.isEmpty())
+            reason = reason.arg(port);
     }
     OvraTcpPort link(true);
     QCOMPARE(link.connectToPort(address), opening);
     QVERIFY(!link.waitForConnected(500));
     QCOMPARE(link.errorString(), reason);
+}
+
+// A peer that sends without a line end fills no more than the answer limit: the wait ends
+// without an answer, and what came is kept up to the limit.
+void TestTcpLink::floodingPeerIsCutAtTheAnswerLimit()
+{
+    const int limit = 16 * 1024 * 1024;
+    TcpPeer peer({{QByteArray(limit + 1024 * 1024, 'x')}});
+    QVERIFY(peer.isListening());
+    OvraTcpPort port(true);
+    QVERIFY(port.connectToPort(localAddress(peer.port())));
+    QVERIFY(port.waitForConnected(5000));
+
+    port.write("*IDN?");
+    QVERIFY(!port.waitForReadyRead(5000));
+    const QByteArray answer = port.read();
+    QVERIFY2(answer.size() >= limit && answer.size() < limit + 64 * 1024, qPrintable(QString::number(answer.size())));
+    port.close();
+}
+
+// A peer that takes no more bytes (an instrument that hangs with the module's buffers full) must
+// not hold the script for ever, nor be left with half a command for the next one to follow: the
+// command counts as not sent, and the link as gone.
+void TestTcpLink::peerThatTakesNothingEndsTheLink()
+{
+    SilentListener listener(SilentListener::RoomForOne);
+    QVERIFY(listener.port != 0);
+    OvraTcpPort port(true);
+    QVERIFY(port.connectToPort(localAddress(listener.port)));
+    QVERIFY(port.waitForConnected(5000));
+
+    port.write(QByteArray(64 * 1024 * 1024, 'A')); // more than the kernel's buffers hold
+    QCOMPARE(port.result(), QStringLiteral("Communication error."));
+    QVERIFY2(port.errorString().startsWith(QStringLiteral("No connection to %1: ").arg(localAddress(listener.port))),
+             qPrintable(port.errorString()));
+    QVERIFY(!port.waitForReadyRead(100));
+    QCOMPARE(port.read(), QByteArray());
 }
 
 QTEST_GUILESS_MAIN(TestTcpLink)
