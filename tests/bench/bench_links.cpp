@@ -6,10 +6,11 @@
 // show its window next to a bare Qt main window. Prints figures and asserts nothing.
 //
 // Usage: bench_links [--rounds R] [--tcp-commands N] [--pty-commands N] [--no-picker]
-//                    [--only tcp|pty|picker|startup]
+//                    [--pin apart|together|none] [--only tcp|pty|picker|startup]
 //        bench_links --peer-only   (only the minimal peer, until standard input ends; for profiling)
 
 #include "minimalpeer.h"
+#include "placement.h"
 #include "plainclients.h"
 #include "simulator.h"
 #ifdef OVRA_BENCH_STARTUP
@@ -51,6 +52,7 @@ struct Options
     bool pty = true;
     bool picker = true;
     bool startup = true;
+    Placement::Mode placement = Placement::Apart;
 };
 
 // One measurement of a row: time per command and the CPU the client side spent per command.
@@ -316,6 +318,17 @@ bool readOptions(const QStringList &arguments, Options *options)
             number = &options->ptyCommands;
         else if (argument == QLatin1String("--no-picker"))
             options->picker = false;
+        else if (argument == QLatin1String("--pin") && i + 1 < arguments.size()) {
+            const QString mode = arguments.at(++i);
+            if (mode == QLatin1String("apart"))
+                options->placement = Placement::Apart;
+            else if (mode == QLatin1String("together"))
+                options->placement = Placement::Together;
+            else if (mode == QLatin1String("none"))
+                options->placement = Placement::Unpinned;
+            else
+                return false;
+        }
         else if (argument == QLatin1String("--only") && i + 1 < arguments.size()) {
             const QString part = arguments.at(++i);
             options->tcp = part == QLatin1String("tcp");
@@ -377,7 +390,8 @@ int main(int argc, char *argv[])
     Options options;
     if (!readOptions(QCoreApplication::arguments(), &options)) {
         std::fprintf(stderr, "Usage: bench_links [--rounds R] [--tcp-commands N] [--pty-commands N] "
-                             "[--no-picker] [--only tcp|pty|picker|startup]\n");
+                             "[--no-picker]\n"
+                             "                   [--pin apart|together|none] [--only tcp|pty|picker|startup]\n");
         return 2;
     }
     Simulator simulator;
@@ -387,15 +401,26 @@ int main(int argc, char *argv[])
     }
     QTemporaryDir folder;
 
-    if (options.tcp || options.pty)
+    if (options.tcp || options.pty) {
         std::printf("Time per command over %d rounds; every answer checked against \"%s\".\n"
                     "user/sys: CPU of the client side (this process, or the ovra-script process).\n",
                     options.rounds, pattern.constData());
-
-    if (options.tcp)
-        runTcpTable(peer, simulator, folder.path(), options.tcpCommands, options.rounds);
-    if (options.pty)
-        runPtyTable(peer, simulator, folder.path(), options.ptyCommands, options.rounds);
+        const Placement placement(options.placement);
+        if (placement.pinPeer(peer.processId()) && placement.pinPeer(pid_t(simulator.processId()))
+            && placement.pinClients()) {
+            std::printf("Peers on processor %d, clients on processor %d.\n", placement.peerCpu(),
+                        placement.clientCpu());
+        } else {
+            placement.release();
+            std::printf("Not pinned: the scheduler places peers and clients, and the figures move "
+                        "more from run to run.\n");
+        }
+        if (options.tcp)
+            runTcpTable(peer, simulator, folder.path(), options.tcpCommands, options.rounds);
+        if (options.pty)
+            runPtyTable(peer, simulator, folder.path(), options.ptyCommands, options.rounds);
+        placement.release();
+    }
     if (options.picker)
         runPicker(QCoreApplication::applicationFilePath());
 #ifdef OVRA_BENCH_STARTUP

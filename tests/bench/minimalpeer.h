@@ -26,6 +26,7 @@ public:
     quint16 tcpPort() const { return port; }
     QString tcpAddress() const { return QStringLiteral("127.0.0.1:%1").arg(port); }
     QString pty() const { return ptyPath; }
+    pid_t processId() const { return child; }
 
     // The answer line, 40 bytes with its "\r\n".
     static QByteArray identification();
