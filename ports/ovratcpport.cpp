@@ -63,8 +63,8 @@ bool OvraTcpPort::connectToPort(const QString &address)
         return false;
     }
     setErrorString(QString());
-    // Blocking use writes straight to the socket; buffered, every write would wake the thread's
-    // event dispatcher twice (write notifier on, then off) although no event loop runs there.
+    // Synchronous use reads and writes the descriptor itself: unbuffered, the socket never takes
+    // bytes into a buffer of its own (as it would in the event loop of the connect wait).
     const QIODevice::OpenMode mode = synchronous ? QIODevice::ReadWrite | QIODevice::Unbuffered
                                                  : QIODevice::ReadWrite;
     socket.connectToHost(split.host, split.port, mode, QAbstractSocket::AnyIPProtocol);
@@ -267,11 +267,9 @@ void OvraTcpPort::connectionLost(int error)
 
 bool OvraTcpPort::collect()
 {
-    if (answerComplete || received.size() >= longestAnswer) {
-        socket.readAll();
-        return answerComplete;
-    }
     const QByteArray arrived = socket.readAll();
+    if (received.size() >= longestAnswer)
+        return false; // beyond the limit, what comes is dropped
     return appendReceived(arrived.constData(), arrived.size());
 }
 

@@ -62,8 +62,9 @@ private slots:
     void socketReadyRead();
 
 private:
-    // Moves what the socket holds into received, up to the first line end; returns whether the
-    // answer is complete.
+    // Through the socket (signal-driven use, or no descriptor in use yet), while the answer is not
+    // complete: moves what the socket holds into received, up to the first line end; returns
+    // whether the answer is now complete.
     bool collect();
     void noteConnectionProblem();
 

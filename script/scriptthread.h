@@ -178,7 +178,9 @@ private:
     void emitReport(const Report &report);
 
     int errorCount;
-    QHash<QString, QRegExp> patterns; // the run's compiled patterns
+    // The run's compiled patterns, one per distinct pattern rather than one per line: every
+    // QRegExp keeps match state of its own, so a long script of one query would grow per line.
+    QHash<QString, QRegExp> patterns;
     bool linkFailed = false;
     bool connectTimedOut = false;
     std::atomic<bool> stopRequested;
