@@ -8,7 +8,7 @@
 namespace {
 
 const char *const kindNames[] = {"command", "answer", "echo", "note", "check-failed",
-                                 "error", "debug", "start", "summary"};
+                                 "error", "debug", "start", "summary", "late"};
 const int kindCount = int(sizeof kindNames / sizeof kindNames[0]);
 
 QString escaped(const QString &text)

@@ -20,7 +20,8 @@ enum class LogKind {
     Error,       // "error": a failure: the link, a file, an invalid pattern
     Debug,       // "debug": a link's trace line
     Start,       // "start": a script run begins
-    Summary      // "summary": a script run ends, with its count of failed checks
+    Summary,     // "summary": a script run ends, with its count of failed checks
+    Late         // "late": an answer that came after its wait, or a line no command asked for
 };
 Q_DECLARE_METATYPE(LogKind)
 

@@ -34,3 +34,37 @@ void OvraBasePort::setErrorString(const QString &text)
 {
     reason = text;
 }
+
+OvraBasePort::Outcome OvraBasePort::outcome() const
+{
+    return exchangeOutcome;
+}
+
+QString OvraBasePort::outcomeHint() const
+{
+    return hint;
+}
+
+QByteArrayList OvraBasePort::droppedBeforeCommand() const
+{
+    return dropped;
+}
+
+void OvraBasePort::beginExchange()
+{
+    exchangeOutcome = Outcome::TimedOut;
+    hint.clear();
+    dropped.clear();
+}
+
+void OvraBasePort::setOutcome(Outcome outcome, const QString &text)
+{
+    exchangeOutcome = outcome;
+    hint = text;
+}
+
+void OvraBasePort::addDropped(const QByteArray &piece)
+{
+    if (!piece.isEmpty())
+        dropped.append(piece);
+}

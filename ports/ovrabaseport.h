@@ -2,6 +2,7 @@
 #define OVRABASEPORT_H
 
 #include <QByteArray>
+#include <QByteArrayList>
 #include <QObject>
 #include <QString>
 
@@ -58,6 +59,25 @@ public:
     // Never contains the answer. The default is empty.
     virtual QString result();
 
+    // How the current exchange ended, as the last waitForReadyRead() found it (synchronous use) or
+    // as it stands now (signal-driven use, e.g. when the caller's answer time-out has passed).
+    enum class Outcome {
+        Answered,   // a complete answer came
+        TimedOut,   // the wait ended without a complete answer: the rest may still come, late
+        EchoFailed, // the echo was wrong or missing: the instrument may have read another command
+        LinkLost    // the link that stood has gone; errorString() says why; nothing more passes
+    };
+    Outcome outcome() const;
+
+    // A further word on the outcome for the operator, such as the likely cause of a missing echo
+    // and where to change it; empty when there is none.
+    QString outcomeHint() const;
+
+    // What the link dropped before the current command went out, one piece each: the late rest
+    // of an earlier answer, or lines no command asked for. Never part of the current answer.
+    // Cleared by write().
+    QByteArrayList droppedBeforeCommand() const;
+
     // Why the link cannot be opened or does not stand, for the operator (a serial port missing or
     // busy, a connection refused or not made in time, a library or resource missing); empty while
     // nothing is wrong.
@@ -77,8 +97,17 @@ protected:
     // Records why the link cannot be used; an empty text means it can.
     void setErrorString(const QString &reason);
 
+    // For write(): a new exchange has no outcome yet (TimedOut until an answer completes), no
+    // hint and nothing dropped.
+    void beginExchange();
+    void setOutcome(Outcome outcome, const QString &hint = QString());
+    void addDropped(const QByteArray &piece);
+
 private:
     QString reason;
+    Outcome exchangeOutcome = Outcome::TimedOut;
+    QString hint;
+    QByteArrayList dropped;
 };
 
 #endif // OVRABASEPORT_H

@@ -89,7 +89,7 @@ void TestLogRecord::roundTrip_data()
     QTest::newRow("blanks at the ends") << someTime << int(LogKind::Debug) << "  trace \t";
     QTest::newRow("one megabyte") << someTime << int(LogKind::Answer) << big;
     QTest::newRow("last winter millisecond") << qint64(1774745999999) << int(LogKind::Command) << "*IDN?";
-    QTest::newRow("first summer millisecond") << qint64(1774746000000) << int(LogKind::Summary) << "Script finished.";
+    QTest::newRow("first summer millisecond") << qint64(1774746000000) << int(LogKind::Late) << "Script finished.";
 }
 
 void TestLogRecord::roundTrip()
@@ -128,7 +128,7 @@ void TestLogRecord::roundTrip()
 void TestLogRecord::everyKindHasAName()
 {
     QSet<QString> names;
-    for (int i = 0; i <= int(LogKind::Summary); ++i) {
+    for (int i = 0; i <= int(LogKind::Late); ++i) {
         const QString name = LogRecord::kindName(LogKind(i));
         QVERIFY2(QRegularExpression(QStringLiteral("^[a-z-]+$")).match(name).hasMatch(), qPrintable(name));
         LogKind back = LogKind::Note;
@@ -136,7 +136,7 @@ void TestLogRecord::everyKindHasAName()
         QCOMPARE(int(back), i);
         names << name;
     }
-    QCOMPARE(names.size(), int(LogKind::Summary) + 1);
+    QCOMPARE(names.size(), int(LogKind::Late) + 1);
 }
 
 void TestLogRecord::notALogLine_data()
