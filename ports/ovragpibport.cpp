@@ -149,6 +149,7 @@ bool OvraGpibPort::connectToPort(const QString &address)
 
 void OvraGpibPort::write(const QByteArray &command)
 {
+    beginExchange();
     answer.clear();
     answerRead = false;
     if (!library.isLoaded())
@@ -157,6 +158,8 @@ void OvraGpibPort::write(const QByteArray &command)
     // instrument is addressed at the moment.
     if (online)
         noteGone(gpibWrite(descriptor, command));
+    if (online && !errorString().isEmpty())
+        setOutcome(Outcome::LinkLost);
     if (!synchronous)
         answerTimer.start();
 }
@@ -186,6 +189,10 @@ int OvraGpibPort::readAnswer()
     answer = gpibRead(descriptor, &status);
     answerRead = true;
     noteGone(status);
+    if (!errorString().isEmpty())
+        setOutcome(Outcome::LinkLost);
+    else if ((status & errorBit) == 0 && (status & endBit) != 0)
+        setOutcome(Outcome::Answered);
     return status;
 }
 

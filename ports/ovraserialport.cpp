@@ -54,6 +54,7 @@ bool OvraSerialPort::connectToPort(const QString &address)
 
 void OvraSerialPort::write(const QByteArray &bytes)
 {
+    beginExchange();
     wrongEcho = false;
     echoState = 0;
     received.clear();
@@ -144,6 +145,7 @@ bool OvraSerialPort::waitForReadyRead(int msecs)
         // still takes its time, so a script looping on a dead line does not report empty answers
         // as fast as it can.
         if (deviceGone()) {
+            setOutcome(Outcome::LinkLost);
             if (clock.elapsed() < msecs)
                 QThread::msleep(ulong(msecs - clock.elapsed()));
             return false;
@@ -156,10 +158,15 @@ bool OvraSerialPort::waitForReadyRead(int msecs)
         }
         // Exactly what is there: readAll() would grow and shrink a large buffer every time.
         received += device.read(device.bytesAvailable());
-        if (received.endsWith(EndOfLine))
+        if (received.endsWith(EndOfLine)) {
+            setOutcome(isCommunicationError() ? Outcome::EchoFailed : Outcome::Answered);
             return true;
-        if (clock.elapsed() >= msecs)
+        }
+        if (clock.elapsed() >= msecs) {
+            if (isCommunicationError())
+                setOutcome(Outcome::EchoFailed);
             return false;
+        }
     }
 }
 

@@ -126,6 +126,7 @@ void OvraTcpPort::noteConnectionProblem()
 
 void OvraTcpPort::write(const QByteArray &bytes)
 {
+    beginExchange();
     received.clear();
     answerComplete = false;
     command = framedLine(bytes);
@@ -252,6 +253,7 @@ bool OvraTcpPort::appendReceived(const char *bytes, qint64 count)
         return false;
     received.truncate(end + 1);
     answerComplete = true;
+    setOutcome(Outcome::Answered);
     return true;
 }
 
@@ -296,6 +298,7 @@ bool OvraTcpPort::waitForReadyRead(int msecs)
     }
     if (socket.state() != QAbstractSocket::ConnectedState) {
         noteConnectionProblem();
+        setOutcome(Outcome::LinkLost);
         // A connection that is gone (refused, reset, closed) ends the wait at once, yet the
         // exchange must still take its time: a script looping on a dead link would otherwise
         // report empty answers as fast as the processor allows.

@@ -246,6 +246,7 @@ bool OvraVisaPort::connectToPort(const QString &address)
 
 void OvraVisaPort::write(const QByteArray &command)
 {
+    beginExchange();
     answer.clear();
     answerRead = false;
     if (!communicator->send(handle, command) && handle != 0)
@@ -277,12 +278,15 @@ VisaCommunicator::ReadEnd OvraVisaPort::readAnswer()
     answerRead = true;
     if (end == VisaCommunicator::ReadEnd::Failed)
         noteGone();
+    else if (end == VisaCommunicator::ReadEnd::Complete)
+        setOutcome(Outcome::Answered);
     return end;
 }
 
 void OvraVisaPort::noteGone()
 {
     setErrorString(tr("VISA resource '%1' is not available.").arg(resource));
+    setOutcome(Outcome::LinkLost);
 }
 
 void OvraVisaPort::close()
