@@ -17,8 +17,11 @@ QString LinkSettings::address() const
     case None:
         return QString();
     }
-    // Without a port the link's default port applies.
-    return port.isEmpty() ? host : host + QLatin1Char(':') + port;
+    // Without a port the link's default port applies; a port in the host field wins over the
+    // port field.
+    if (port.isEmpty() || splitTcpAddress(host).portGiven)
+        return host;
+    return joinTcpAddress(host, port);
 }
 
 bool LinkSettings::hasAddress() const

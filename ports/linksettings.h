@@ -17,10 +17,11 @@ struct LinkSettings
     QString serialPort;        // device name, as the serial port picker lists it
     bool withoutEcho = false;  // the instrument's serial echo is switched off
     QString gpibAddress;       // GPIB primary address or VISA resource name
-    QString host;
-    QString port;              // as typed; "host:port" in host wins over it
+    QString host;              // a name, an IPv4 or IPv6 address; may carry its port ("[::1]:5025")
+    QString port;              // as typed; a port in host wins over it
 
-    // The address handed to the link's connectToPort().
+    // The address handed to the link's connectToPort(); for TCP host and port joined, an IPv6
+    // host in brackets.
     QString address() const;
     // Whether there is an address to try at all (a device, a bus address or a host).
     bool hasAddress() const;

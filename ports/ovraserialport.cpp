@@ -1,8 +1,13 @@
 #include "ovraserialport.h"
 
-#include <QElapsedTimer>
+#include "linksettle.h"
+
+#include <QDeadlineTimer>
 #include <QMetaMethod>
 #include <QThread>
+
+#include <cerrno>
+#include <unistd.h>
 
 QString hexEncoded(const QByteArray &bytes)
 {
@@ -64,6 +69,11 @@ void OvraSerialPort::write(const QByteArray &bytes)
     nextIndex = 0;
     if (!device.isOpen())
         return;
+    dropBeforeCommand();
+    // Signal-driven, the outcome is read as it stands when the caller's time is up: until the
+    // echo has come, that is a missing echo.
+    if (!synchronous && !withoutEcho)
+        setOutcome(Outcome::EchoFailed, missingEchoHint());
     if (wholeLineEcho || withoutEcho)
         device.write(command);
     else
@@ -126,48 +136,119 @@ bool OvraSerialPort::readWriteWithEcho()
 
 void OvraSerialPort::serialReadyRead()
 {
-    if (!readWriteWithEcho())
+    if (deviceGone()) {
+        setOutcome(Outcome::LinkLost);
         return;
+    }
+    if (!readWriteWithEcho()) {
+        if (wrongEcho)
+            setOutcome(Outcome::EchoFailed);
+        return;
+    }
     const QByteArray bytes = device.readAll();
     if (tracing())
         emit debug(tr("Received chars: %1.").arg(hexEncoded(bytes)));
     received += bytes;
-    if (received.endsWith(EndOfLine))
+    const bool complete = received.endsWith(EndOfLine);
+    if (wrongEcho)
+        setOutcome(Outcome::EchoFailed);
+    else
+        setOutcome(complete ? Outcome::Answered : Outcome::TimedOut);
+    if (complete)
         emit readyRead();
 }
 
 bool OvraSerialPort::waitForReadyRead(int msecs)
 {
-    QElapsedTimer clock;
-    clock.start();
+    // One deadline for the echo and the answer: a byte that comes does not start the wait afresh.
+    const QDeadlineTimer deadline(qMax(0, msecs));
     for (;;) {
         // A device that went away brings nothing more: waiting on it would spin. The exchange
         // still takes its time, so a script looping on a dead line does not report empty answers
         // as fast as it can.
         if (deviceGone()) {
             setOutcome(Outcome::LinkLost);
-            if (clock.elapsed() < msecs)
-                QThread::msleep(ulong(msecs - clock.elapsed()));
+            QThread::msleep(ulong(deadline.remainingTime()));
             return false;
         }
-        device.waitForReadyRead(msecs);
-        if (!readWriteWithEcho()) {
-            if (wholeLineEcho && clock.elapsed() >= msecs)
+        if (echoState == 0 && !withoutEcho && device.bytesAvailable() == 0) {
+            // The echo of the character last written is awaited.
+            if (!deadline.hasExpired())
+                device.waitForReadyRead(int(deadline.remainingTime()));
+            if (deviceGone())
+                continue;
+            if (device.bytesAvailable() == 0 && deadline.hasExpired()) {
+                // The first missing character ends the handshake: what the instrument made of
+                // the half line is unknown, and each further character would wait in vain too.
+                setOutcome(Outcome::EchoFailed, missingEchoHint());
+                outOfStep = true;
                 return false;
+            }
             continue;
         }
+        if (!readWriteWithEcho())
+            continue;
         // Exactly what is there: readAll() would grow and shrink a large buffer every time.
         received += device.read(device.bytesAvailable());
         if (received.endsWith(EndOfLine)) {
-            setOutcome(isCommunicationError() ? Outcome::EchoFailed : Outcome::Answered);
+            setOutcome(wrongEcho ? Outcome::EchoFailed : Outcome::Answered);
+            outOfStep = wrongEcho;
             return true;
         }
-        if (clock.elapsed() >= msecs) {
-            if (isCommunicationError())
-                setOutcome(Outcome::EchoFailed);
+        if (deadline.hasExpired()) {
+            // Whatever of the answer is still to come must not pass for the next one.
+            setOutcome(wrongEcho ? Outcome::EchoFailed : Outcome::TimedOut);
+            outOfStep = true;
             return false;
         }
+        device.waitForReadyRead(int(deadline.remainingTime()));
     }
+}
+
+QString OvraSerialPort::missingEchoHint()
+{
+    return tr("No echo from the instrument: is its echo switched off? Then choose Settings > Serial "
+              "Communication without Echo (ovra-script: --no-echo).");
+}
+
+void OvraSerialPort::dropBeforeCommand()
+{
+    // What the device holds now belongs to no command of its own: the late rest of an earlier
+    // answer, or a line nobody asked for. Qt's buffer first, then what the system still holds.
+    LateBytes late;
+    late.add(device.read(device.bytesAvailable()));
+    late.add(takeWaiting());
+    // Out of step, or part of a line under way: the rest may still be coming; it is taken until
+    // the line has been quiet for the settle time.
+    if (outOfStep || late.partialLine()) {
+        settleLine([this](int msecs) {
+            QByteArray bytes = device.read(device.bytesAvailable());
+            if (bytes.isEmpty() && msecs > 0 && device.waitForReadyRead(msecs))
+                bytes = device.read(device.bytesAvailable());
+            if (bytes.isEmpty())
+                bytes = takeWaiting();
+            return bytes;
+        }, &late);
+    }
+    outOfStep = false;
+    for (const QByteArray &piece : late.pieces())
+        addDropped(piece);
+}
+
+QByteArray OvraSerialPort::takeWaiting()
+{
+    // Straight from the descriptor (non-blocking, as the serial port opens it): in signal-driven
+    // use Qt's buffer fills only in the event loop, which has not run since the port was opened.
+    QByteArray bytes;
+    const int descriptor = int(device.handle());
+    char chunk[4096];
+    for (ssize_t count; descriptor >= 0 && (count = ::read(descriptor, chunk, sizeof chunk)) != 0;) {
+        if (count > 0)
+            bytes.append(chunk, int(count));
+        else if (errno != EINTR)
+            break;
+    }
+    return bytes;
 }
 
 QByteArray OvraSerialPort::read()

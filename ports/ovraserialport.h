@@ -26,9 +26,15 @@ public:
     // missing, busy or not accessible.
     bool connectToPort(const QString &address) override;
     // Sends the trimmed command with EndOfLine, one character per echo or as a whole line.
+    // First drops what the device holds, one piece per line in droppedBeforeCommand(): a line
+    // nobody asked for, or the late rest of an earlier answer. After an exchange that ended
+    // without its answer (or with a failed echo) the link is out of step: it then first waits
+    // until the line has been quiet for a settle time (see linksettle.h) and drops what came.
     void write(const QByteArray &command) override;
-    // Runs the echo and collects the answer until it ends with EndOfLine (true) or the time is up
-    // (false); in the per-character mode a silent line costs one full wait per character.
+    // Runs the echo and collects the answer until it ends with EndOfLine (true) or msecs have
+    // passed (false): one deadline for echo and answer, never restarted by a byte that comes. The
+    // first echo character that does not come within it ends the handshake (outcome EchoFailed,
+    // with a hint on the echo setting); a wrong echo ends as EchoFailed too.
     bool waitForReadyRead(int msecs) override;
     // The answer after the echo, EndOfLine included when it came; else what came so far.
     QByteArray read() override;
@@ -45,6 +51,10 @@ private:
     // Whether anyone takes the trace: building its lines costs more than the exchange itself.
     bool tracing() const;
     bool isCommunicationError();
+    static QString missingEchoHint();
+    void dropBeforeCommand();
+    // What the system holds for the device beyond Qt's buffer, read without waiting.
+    QByteArray takeWaiting();
     // True when the device has gone (an unplugged adapter, a pseudo-terminal whose far end
     // closed); errorString() then says so.
     bool deviceGone();
@@ -60,6 +70,8 @@ private:
     QByteArray received;
     // The device as the caller named it, for the reasons given by errorString().
     QString address;
+    // The last exchange ended without its answer: more of it may still come.
+    bool outOfStep = false;
 };
 
 #endif // OVRASERIALPORT_H

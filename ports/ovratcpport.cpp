@@ -1,6 +1,9 @@
 #include "ovratcpport.h"
 
+#include "linksettle.h"
+
 #include <QElapsedTimer>
+#include <QHostAddress>
 #include <QEventLoop>
 #include <QTimer>
 #include <QStringList>
@@ -14,8 +17,7 @@
 namespace {
 const quint16 defaultTcpPort = 10001;
 // An answer that grows beyond this without a line end is not collected further: a peer that
-// floods the link must not fill the memory. Before a command, at most this much of a late rest
-// is discarded, so that a flooding peer cannot hold the command back for ever.
+// floods the link must not fill the memory. The rest is drained before the next command.
 const int longestAnswer = 16 * 1024 * 1024;
 // A command that cannot be sent whole within this time (a peer that takes no more bytes) ends the
 // connection: half a command must not stay on the link for the next one to follow.
@@ -28,17 +30,57 @@ bool setTimeout(int descriptor, int option, int msecs)
     time.tv_usec = (msecs % 1000) * 1000;
     return ::setsockopt(descriptor, SOL_SOCKET, option, &time, sizeof time) == 0;
 }
+
+// A host that is an IPv6 literal, scope included ("fe80::1%eth0"): its colons are its own.
+bool isIpv6Literal(const QString &host)
+{
+    QHostAddress literal;
+    return host.count(QLatin1Char(':')) >= 2 && literal.setAddress(host)
+           && literal.protocol() == QAbstractSocket::IPv6Protocol;
+}
 }
 
 TcpAddress splitTcpAddress(const QString &address)
 {
-    const QStringList parts = address.split(QLatin1Char(':'));
     TcpAddress split;
-    split.host = parts.at(0);
     split.port = defaultTcpPort;
-    if (parts.size() > 1)
-        split.port = parts.at(1).toUShort(); // 0 when it is no number in range
+    QString portPart;
+    if (address.startsWith(QLatin1Char('['))) {
+        const int close = address.indexOf(QLatin1Char(']'));
+        if (close < 0) {
+            split.host = address; // cannot be resolved: the reason names it as given
+            return split;
+        }
+        split.host = address.mid(1, close - 1);
+        const QString rest = address.mid(close + 1);
+        if (rest.isEmpty())
+            return split;
+        // "[::1]5025" or "[::1]:" still name a port, one that cannot be used.
+        split.portGiven = true;
+        if (rest.startsWith(QLatin1Char(':')))
+            portPart = rest.mid(1).section(QLatin1Char(':'), 0, 0);
+    } else if (isIpv6Literal(address)) {
+        split.host = address;
+        return split;
+    } else {
+        const QStringList parts = address.split(QLatin1Char(':'));
+        split.host = parts.at(0);
+        if (parts.size() < 2)
+            return split;
+        split.portGiven = true;
+        portPart = parts.at(1);
+    }
+    split.port = portPart.toUShort(); // 0 when it is no number in range
     return split;
+}
+
+QString joinTcpAddress(const QString &host, const QString &port)
+{
+    const bool bracketed = host.contains(QLatin1Char(':')) && !host.startsWith(QLatin1Char('['));
+    QString joined = bracketed ? QLatin1Char('[') + host + QLatin1Char(']') : host;
+    if (!port.isEmpty())
+        joined += QLatin1Char(':') + port;
+    return joined;
 }
 
 OvraTcpPort::OvraTcpPort(bool synchronous)
@@ -57,7 +99,7 @@ bool OvraTcpPort::connectToPort(const QString &address)
     const TcpAddress split = splitTcpAddress(address);
     commandSent = false;
     blockingDescriptor = -1;
-    peer = QStringLiteral("%1:%2").arg(split.host).arg(split.port);
+    peer = joinTcpAddress(split.host, QString::number(split.port));
     if (split.host.isEmpty()) {
         setErrorString(tr("No host is given."));
         return false;
@@ -134,9 +176,9 @@ void OvraTcpPort::write(const QByteArray &bytes)
     if (socket.state() != QAbstractSocket::ConnectedState)
         return;
     if (synchronous) {
-        // The late rest of an earlier answer still waits in the socket; it must not pass for
-        // the answer to this command.
-        commandSent = makeDescriptorBlocking() && discardLateRest() && sendCommand();
+        // The late rest of an earlier answer, or a line nobody asked for, may wait in the socket;
+        // it must not pass for the answer to this command.
+        commandSent = makeDescriptorBlocking() && dropBeforeCommand() && sendCommand();
         return;
     }
     commandSent = true;
@@ -160,13 +202,47 @@ bool OvraTcpPort::makeDescriptorBlocking()
     return true;
 }
 
-bool OvraTcpPort::discardLateRest()
+bool OvraTcpPort::dropBeforeCommand()
 {
-    char rest[4096];
-    for (qint64 discarded = 0; discarded < longestAnswer;) {
-        const ssize_t count = ::recv(blockingDescriptor, rest, sizeof rest, MSG_DONTWAIT);
+    LateBytes late;
+    late.add(afterAnswer);
+    afterAnswer.clear();
+    // In step with nothing left over, this is one read that finds nothing: the fast path.
+    bool open = takeLate(0, &late);
+    // Out of step, or part of a line under way: the rest may still be coming; it is taken until
+    // the line has been quiet for the settle time.
+    if (open && (outOfStep || late.partialLine())) {
+        settleLine([this, &open](int msecs) {
+            LateBytes chunk;
+            open = open && takeLate(msecs, &chunk);
+            return chunk.pieces().join();
+        }, &late);
+    }
+    outOfStep = false;
+    for (const QByteArray &piece : late.pieces())
+        addDropped(piece);
+    return open;
+}
+
+bool OvraTcpPort::takeLate(int msecs, LateBytes *late)
+{
+    if (msecs > 0 && msecs != receiveTimeoutMsecs) {
+        if (!setTimeout(blockingDescriptor, SO_RCVTIMEO, msecs)) {
+            connectionLost(errno);
+            return false;
+        }
+        receiveTimeoutMsecs = msecs;
+    }
+    char rest[65536];
+    // Without waiting: everything that is there, up to the answer limit (a peer that floods the
+    // link is then left to the bounded settle). Waiting: the first chunk that comes.
+    for (qint64 taken = 0; taken < longestAnswer;) {
+        const ssize_t count = ::recv(blockingDescriptor, rest, sizeof rest, msecs > 0 ? 0 : MSG_DONTWAIT);
         if (count > 0) {
-            discarded += count;
+            late->add(QByteArray::fromRawData(rest, int(count)));
+            taken += count;
+            if (msecs > 0)
+                return true;
         } else if (count == 0) {
             connectionLost(0);
             return false;
@@ -230,7 +306,7 @@ bool OvraTcpPort::receiveAnswer(int msecs)
             if (appendReceived(chunk, count))
                 return true;
             if (received.size() >= longestAnswer)
-                return false;
+                return false; // the rest is drained before the next command
         } else if (count == 0) {
             connectionLost(0);
             return false;
@@ -251,6 +327,8 @@ bool OvraTcpPort::appendReceived(const char *bytes, qint64 count)
     const int end = received.indexOf('\n', searchFrom);
     if (end < 0)
         return false;
+    // What came after the line end belongs to no command: dropped, with a record, before the next.
+    afterAnswer = received.mid(end + 1);
     received.truncate(end + 1);
     answerComplete = true;
     setOutcome(Outcome::Answered);
@@ -281,13 +359,19 @@ bool OvraTcpPort::waitForReadyRead(int msecs)
     clock.start();
     if (answerComplete)
         return true;
+    // Unless the answer completes, what is left of it may still come: the link is out of step.
+    outOfStep = true;
     if (blockingDescriptor >= 0) {
-        if (receiveAnswer(msecs))
+        if (receiveAnswer(msecs)) {
+            outOfStep = false;
             return true;
+        }
     } else {
         while (socket.isOpen()) {
-            if (collect())
+            if (collect()) {
+                outOfStep = false;
                 return true;
+            }
             if (socket.state() != QAbstractSocket::ConnectedState)
                 break;
             const qint64 left = msecs - clock.elapsed();

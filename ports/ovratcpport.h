@@ -5,15 +5,22 @@
 
 #include <QTcpSocket>
 
-// A TCP link address taken apart: "host:port" split at every ":", the host is the first part,
+// A TCP link address taken apart. "host:port" is split at every ":": the host is the first part,
 // the port the second read as a decimal number from 0 to 65535 (0 when it is none), 10001 when
-// there is no second part; further parts are ignored.
+// there is no second part; further parts are ignored. An IPv6 literal has colons of its own: it
+// is given in brackets, "[::1]:5025", "[fe80::1%eth0]" (port 10001), or bare without a port,
+// "::1" (port 10001). portGiven tells whether the address named a port.
 struct TcpAddress
 {
     QString host;
     quint16 port = 0;
+    bool portGiven = false;
 };
 TcpAddress splitTcpAddress(const QString &address);
+
+// The host and port as one address that splitTcpAddress() takes apart again: an IPv6 host in
+// brackets, "[::1]:5025"; "host:port" otherwise.
+QString joinTcpAddress(const QString &host, const QString &port);
 
 // The link for instruments reached over TCP, usually through a serial-to-Ethernet module. The
 // command goes out in one piece; the answer is what comes back up to and including the first line
@@ -44,8 +51,13 @@ public:
     // meanwhile.
     bool waitForConnected(int msecs) override;
     // Sends the trimmed command with EndOfLine at once if connected. Signal-driven, it is held
-    // and sent when the connection comes about; synchronous, it is lost. In synchronous use the
-    // bytes a previous answer left behind are discarded first.
+    // and sent when the connection comes about; synchronous, it is lost. In synchronous use
+    // what waits on the connection is dropped first, one piece per line in
+    // droppedBeforeCommand(): what followed the last answer's line end, lines nobody asked for.
+    // After an exchange that ended without its answer (time-out, an answer beyond the size
+    // limit) the link is out of step: it then first waits until the line has been quiet for a
+    // settle time (see linksettle.h), so that the rest of that answer is dropped, not taken for
+    // the answer to this command. In step with nothing waiting it only looks, without waiting.
     void write(const QByteArray &command) override;
     // Collects the answer until its line end (true) or until msecs have passed or the connection
     // has gone (false).
@@ -71,7 +83,10 @@ private:
     // Synchronous use through the descriptor. Each returns false once the connection is gone;
     // the socket is then closed and errorString() says why.
     bool makeDescriptorBlocking();
-    bool discardLateRest();
+    bool dropBeforeCommand();
+    // Moves what the connection brings into late: with msecs 0 all that is there now, otherwise
+    // the first chunk that comes within msecs (nothing when none came).
+    bool takeLate(int msecs, class LateBytes *late);
     bool sendCommand();
     bool receiveAnswer(int msecs);
     bool appendReceived(const char *bytes, qint64 count);
@@ -82,6 +97,10 @@ private:
     bool answerComplete;
     QByteArray command;
     QByteArray received;
+    // What came after the answer's line end, dropped before the next command.
+    QByteArray afterAnswer;
+    // The last exchange ended without its answer: more of it may still come.
+    bool outOfStep = false;
     QString peer;
     QTcpSocket socket;
     int blockingDescriptor = -1;   // synchronous use, once connected

@@ -1,0 +1,46 @@
+#ifndef LINKSETTLE_H
+#define LINKSETTLE_H
+
+#include <QByteArray>
+#include <QByteArrayList>
+
+#include <functional>
+
+// What a link drops before a command (the late rest of an earlier answer, lines nobody asked
+// for), cut into pieces at line feeds. At most lateRecordLimit bytes are kept; more are dropped
+// without a record, so that a flooding peer cannot fill the memory.
+class LateBytes
+{
+public:
+    static const int lateRecordLimit = 16 * 1024 * 1024;
+
+    void add(const QByteArray &bytes);
+    bool isEmpty() const { return taken == 0; }
+    // Whether the last byte taken was not a line feed: the rest of that line may still come.
+    bool partialLine() const { return !lastWasLineEnd; }
+    // Each complete line with its line end, then the unfinished rest as a piece of its own.
+    QByteArrayList pieces() const;
+
+private:
+    QByteArray kept;
+    qint64 taken = 0;
+    bool lastWasLineEnd = true;
+};
+
+// How long a line must stay quiet before a link that fell out of step sends its next command.
+// Measured on loopback and pseudo-terminals against the late shapes the links must survive
+// (answer wait 1 s): an answer 1.1 s late arrives 100 ms after the wait, the line feed of an
+// answer 1.2 s after its carriage return 200 ms after it, an answer trickling one byte per 150 ms
+// has gaps of 150 ms (the links saw 98 to 214 ms); 500 ms leaves more than twice the longest.
+const int settleQuietMsecs = 500;
+// A line that does not fall quiet (a peer that talks on and on) holds a command at most this long;
+// after settleLineEndMsecs the settle also ends at the first line end, where the next line starts.
+const int settleLineEndMsecs = 3000;
+const int settleLimitMsecs = 6000;
+
+// Takes what a link brings until it has been quiet for settleQuietMsecs, within the limits
+// above. take(msecs) waits up to msecs for bytes and returns them; empty when none came (or the
+// link has gone).
+void settleLine(const std::function<QByteArray(int msecs)> &take, LateBytes *late);
+
+#endif // LINKSETTLE_H
