@@ -29,8 +29,13 @@ OvraSerialPort::OvraSerialPort(bool synchronous, bool wholeLineEcho, bool withou
     , nextIndex(0)
     , wrongEcho(false)
 {
-    if (!synchronous)
+    if (!synchronous) {
         connect(&device, &QSerialPort::readyRead, this, &OvraSerialPort::serialReadyRead);
+        connect(&device, &QSerialPort::errorOccurred, this, [this] {
+            if (deviceGone())
+                setOutcome(Outcome::LinkLost);
+        });
+    }
 }
 
 bool OvraSerialPort::connectToPort(const QString &address)
@@ -63,6 +68,7 @@ void OvraSerialPort::write(const QByteArray &bytes)
     wrongEcho = false;
     echoState = 0;
     received.clear();
+    answerComplete = false;
     // Each exchange judges the device afresh: an error of an earlier one may have passed.
     device.clearError();
     command = framedLine(bytes);
@@ -148,8 +154,12 @@ void OvraSerialPort::serialReadyRead()
     const QByteArray bytes = device.readAll();
     if (tracing())
         emit debug(tr("Received chars: %1.").arg(hexEncoded(bytes)));
+    if (answerComplete) {
+        afterAnswer += bytes; // announced once; what follows belongs to no command
+        return;
+    }
     received += bytes;
-    const bool complete = received.endsWith(EndOfLine);
+    const bool complete = answerEnded();
     if (wrongEcho)
         setOutcome(Outcome::EchoFailed);
     else
@@ -190,7 +200,7 @@ bool OvraSerialPort::waitForReadyRead(int msecs)
             continue;
         // Exactly what is there: readAll() would grow and shrink a large buffer every time.
         received += device.read(device.bytesAvailable());
-        if (received.endsWith(EndOfLine)) {
+        if (answerEnded()) {
             setOutcome(wrongEcho ? Outcome::EchoFailed : Outcome::Answered);
             outOfStep = wrongEcho;
             return true;
@@ -205,6 +215,18 @@ bool OvraSerialPort::waitForReadyRead(int msecs)
     }
 }
 
+bool OvraSerialPort::answerEnded()
+{
+    const int end = received.indexOf(EndOfLine);
+    if (end < 0)
+        return false;
+    // What came after the line end belongs to no command: dropped, with a record, before the next.
+    afterAnswer += received.mid(end + EndOfLine.size());
+    received.truncate(end + EndOfLine.size());
+    answerComplete = true;
+    return true;
+}
+
 QString OvraSerialPort::missingEchoHint()
 {
     return tr("No echo from the instrument: is its echo switched off? Then choose Settings > Serial "
@@ -216,6 +238,8 @@ void OvraSerialPort::dropBeforeCommand()
     // What the device holds now belongs to no command of its own: the late rest of an earlier
     // answer, or a line nobody asked for. Qt's buffer first, then what the system still holds.
     LateBytes late;
+    late.add(afterAnswer);
+    afterAnswer.clear();
     late.add(device.read(device.bytesAvailable()));
     late.add(takeWaiting());
     // Out of step, or part of a line under way: the rest may still be coming; it is taken until

@@ -36,7 +36,7 @@ public:
     // first echo character that does not come within it ends the handshake (outcome EchoFailed,
     // with a hint on the echo setting); a wrong echo ends as EchoFailed too.
     bool waitForReadyRead(int msecs) override;
-    // The answer after the echo, EndOfLine included when it came; else what came so far.
+    // The answer after the echo up to its first EndOfLine, included; else what came so far.
     QByteArray read() override;
     void close() override;
     // "Communication error." after a wrong or missing echo, otherwise empty.
@@ -52,6 +52,9 @@ private:
     bool tracing() const;
     bool isCommunicationError();
     static QString missingEchoHint();
+    // Whether received holds a whole answer; cuts it after its first EndOfLine and keeps the
+    // rest in afterAnswer.
+    bool answerEnded();
     void dropBeforeCommand();
     // What the system holds for the device beyond Qt's buffer, read without waiting.
     QByteArray takeWaiting();
@@ -72,6 +75,9 @@ private:
     QString address;
     // The last exchange ended without its answer: more of it may still come.
     bool outOfStep = false;
+    // What came after the answer's line end, dropped before the next command.
+    QByteArray afterAnswer;
+    bool answerComplete = false;
 };
 
 #endif // OVRASERIALPORT_H

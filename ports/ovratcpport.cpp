@@ -22,6 +22,10 @@ const int longestAnswer = 16 * 1024 * 1024;
 // A command that cannot be sent whole within this time (a peer that takes no more bytes) ends the
 // connection: half a command must not stay on the link for the next one to follow.
 const int sendWaitMsecs = 2000;
+// A connection that no answer has made or refused by now is given up: packets to the host are
+// dropped on their way (a module switched off behind a switch, a filter). The script's connect
+// wait is as long.
+const int connectAnswerMsecs = 30000;
 
 bool setTimeout(int descriptor, int option, int msecs)
 {
@@ -91,6 +95,13 @@ OvraTcpPort::OvraTcpPort(bool synchronous)
     if (!synchronous) {
         connect(&socket, &QTcpSocket::connected, this, &OvraTcpPort::connected);
         connect(&socket, &QTcpSocket::readyRead, this, &OvraTcpPort::socketReadyRead);
+        // The connection that stood and carried the command goes before the answer is complete.
+        connect(&socket, &QAbstractSocket::errorOccurred, this, [this] {
+            if (!commandSent || answerComplete)
+                return;
+            noteConnectionProblem();
+            setOutcome(Outcome::LinkLost);
+        });
     }
 }
 
@@ -105,6 +116,7 @@ bool OvraTcpPort::connectToPort(const QString &address)
         return false;
     }
     setErrorString(QString());
+    connectClock.start();
     // Synchronous use reads and writes the descriptor itself: unbuffered, the socket never takes
     // bytes into a buffer of its own (as it would in the event loop of the connect wait).
     const QIODevice::OpenMode mode = synchronous ? QIODevice::ReadWrite | QIODevice::Unbuffered
@@ -128,8 +140,15 @@ bool OvraTcpPort::waitForConnected(int msecs)
             if (state == QAbstractSocket::ConnectedState || state == QAbstractSocket::UnconnectedState)
                 loop.quit();
         });
-        slice.start(qMax(0, msecs));
+        const qint64 answerLeft = connectAnswerMsecs - connectClock.elapsed();
+        slice.start(int(qBound<qint64>(0, msecs, qMax<qint64>(0, answerLeft))));
         loop.exec(QEventLoop::ExcludeUserInputEvents);
+        if (socket.state() != QAbstractSocket::ConnectedState
+            && socket.state() != QAbstractSocket::UnconnectedState
+            && connectClock.elapsed() >= connectAnswerMsecs) {
+            noAnswerInTime();
+            socket.abort();
+        }
     }
     switch (socket.state()) {
     case QAbstractSocket::ConnectedState:
@@ -155,7 +174,7 @@ void OvraTcpPort::noteConnectionProblem()
         setErrorString(tr("Host of %1 not found.").arg(peer));
         break;
     case QAbstractSocket::SocketTimeoutError:
-        setErrorString(tr("No connection to %1 in time.").arg(peer));
+        noAnswerInTime();
         break;
     case QAbstractSocket::RemoteHostClosedError:
         setErrorString(tr("%1 closed the connection.").arg(peer));
@@ -164,6 +183,12 @@ void OvraTcpPort::noteConnectionProblem()
         setErrorString(tr("No connection to %1: %2").arg(peer, socket.errorString()));
         break;
     }
+}
+
+void OvraTcpPort::noAnswerInTime()
+{
+    // Neither accepted nor refused: nothing came back at all.
+    setErrorString(tr("no answer from %1 within %2 s").arg(peer).arg(connectAnswerMsecs / 1000));
 }
 
 void OvraTcpPort::write(const QByteArray &bytes)

@@ -3,6 +3,7 @@
 
 #include "ovrabaseport.h"
 
+#include <QElapsedTimer>
 #include <QTcpSocket>
 
 // A TCP link address taken apart. "host:port" is split at every ":": the host is the first part,
@@ -45,10 +46,11 @@ public:
     // without a host; whether the connection comes about shows later.
     bool connectToPort(const QString &address) override;
     // Blocks until the connection stands, fails, or msecs have passed. Returns whether it stands;
-    // when it failed, errorString() says why (refused, host not found, no route). When the time
-    // is up while the connection is still being made, returns false with an empty errorString()
-    // and the attempt goes on: call again to wait longer. Runs the calling thread's events
-    // meanwhile.
+    // when it failed, errorString() says why (refused, host not found, no route, or "no answer
+    // from HOST:PORT within 30 s" when nothing came back 30 s after connectToPort(): the packets
+    // are dropped on their way). When the time is up while the connection is still being made
+    // (and those 30 s are not over), returns false with an empty errorString() and the attempt
+    // goes on: call again to wait longer. Runs the calling thread's events meanwhile.
     bool waitForConnected(int msecs) override;
     // Sends the trimmed command with EndOfLine at once if connected. Signal-driven, it is held
     // and sent when the connection comes about; synchronous, it is lost. In synchronous use
@@ -79,6 +81,7 @@ private:
     // whether the answer is now complete.
     bool collect();
     void noteConnectionProblem();
+    void noAnswerInTime();
 
     // Synchronous use through the descriptor. Each returns false once the connection is gone;
     // the socket is then closed and errorString() says why.
@@ -103,6 +106,7 @@ private:
     bool outOfStep = false;
     QString peer;
     QTcpSocket socket;
+    QElapsedTimer connectClock;
     int blockingDescriptor = -1;   // synchronous use, once connected
     int receiveTimeoutMsecs = -1;  // what the descriptor's receive time-out is set to
 
