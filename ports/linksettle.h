@@ -28,10 +28,11 @@ private:
 };
 
 // How long a line must stay quiet before a link that fell out of step sends its next command.
-// Measured on loopback and pseudo-terminals against the late shapes the links must survive
-// (answer wait 1 s): an answer 1.1 s late arrives 100 ms after the wait, the line feed of an
-// answer 1.2 s after its carriage return 200 ms after it, an answer trickling one byte per 150 ms
-// has gaps of 150 ms (the links saw 98 to 214 ms); 500 ms leaves more than twice the longest.
+// Against the late shapes the links must survive (answer wait 1 s, tst_portcontract): an answer
+// 1.1 s late arrives 100 ms after the wait, the line feed of an answer 1.2 s after its carriage
+// return 200 ms after it, an answer trickling one byte per 150 ms has gaps of 150 ms; 500 ms
+// leaves more than twice the longest, and every shape stayed in step on loopback and on
+// pseudo-terminals with it.
 const int settleQuietMsecs = 500;
 // A line that does not fall quiet (a peer that talks on and on) holds a command at most this long;
 // after settleLineEndMsecs the settle also ends at the first line end, where the next line starts.

@@ -102,6 +102,36 @@ public:
         worker->start();
     }
 
+    // As serve(), but the n-th line gets replies[n] (its chunks gapMsecs apart; an empty first
+    // chunk gives a pause before the answer); lines beyond the replies get none.
+    void serveReplies(bool echo, const QList<QByteArrayList> &replies, int gapMsecs)
+    {
+        worker = QThread::create([this, echo, replies, gapMsecs] {
+            int line = 0;
+            while (!stop) {
+                pollfd fd = {master, POLLIN, 0};
+                if (::poll(&fd, 1, 20) <= 0)
+                    continue;
+                const QByteArray bytes = take();
+                {
+                    QMutexLocker locker(&mutex);
+                    served += bytes;
+                }
+                if (echo)
+                    writeAll(bytes);
+                for (int lineEnds = int(bytes.count('\n')); lineEnds > 0; --lineEnds, ++line) {
+                    const QByteArrayList answer = replies.value(line);
+                    for (int i = 0; i < answer.size() && !stop; ++i) {
+                        if (i > 0)
+                            QThread::msleep(ulong(gapMsecs));
+                        writeAll(answer.at(i));
+                    }
+                }
+            }
+        });
+        worker->start();
+    }
+
     // What the serving thread received from the link.
     QByteArray received() const
     {

@@ -251,6 +251,12 @@ private slots:
     void deviceGone();
     void cannotBeOpened_data();
     void cannotBeOpened();
+    void outcomes_data();
+    void outcomes();
+    void answersStayWithTheirCommand_data();
+    void answersStayWithTheirCommand();
+    void serialWaitsAreDeadlines_data();
+    void serialWaitsAreDeadlines();
 
 private:
     std::unique_ptr<FarEnd> farEnd(const QString &link);
@@ -509,6 +515,242 @@ void TestPortContract::cannotBeOpened()
     QVERIFY(!port->waitForReadyRead(200));
     QCOMPARE(port->read(), QByteArray());
     port->close();
+}
+
+namespace {
+enum class Ending { Answered, Silent, LostAfterItStood };
+}
+
+void TestPortContract::outcomes_data()
+{
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<int>("ending");
+    QTest::addColumn<bool>("synchronous");
+    QTest::addColumn<int>("outcome");
+
+    const QList<QPair<Ending, const char *>> endings = {{Ending::Answered, "answered"},
+                                                        {Ending::Silent, "no answer"},
+                                                        {Ending::LostAfterItStood, "lost after it stood"}};
+    const QMap<Ending, OvraBasePort::Outcome> expected = {
+        {Ending::Answered, OvraBasePort::Outcome::Answered},
+        {Ending::Silent, OvraBasePort::Outcome::TimedOut},
+        {Ending::LostAfterItStood, OvraBasePort::Outcome::LinkLost}};
+    for (const QString &link : links) {
+        for (const auto &ending : endings) {
+            for (const bool synchronous : {true, false}) {
+                QTest::addRow("%s, %s, %s", qPrintable(link), ending.second,
+                              synchronous ? "synchronous" : "signal-driven")
+                    << link << int(ending.first) << synchronous << int(expected.value(ending.first));
+            }
+        }
+    }
+}
+
+// How an exchange ended, as the script asks after its wait and the window when its time is up
+// (having read the answer when one was announced).
+void TestPortContract::outcomes()
+{
+    QFETCH(QString, link);
+    QFETCH(int, ending);
+    QFETCH(bool, synchronous);
+    QFETCH(int, outcome);
+
+    std::unique_ptr<OvraBasePort> port
+        = connectedPort(Ending(ending) == Ending::Answered ? Shape::Whole : Shape::Silent, synchronous);
+    QVERIFY(port);
+    QSignalSpy ready(port.get(), &OvraBasePort::readyRead);
+    port->write("*IDN?");
+    if (Ending(ending) == Ending::LostAfterItStood) {
+        QTest::qWait(50); // the command is on its way
+        far->goAway();
+    }
+    if (synchronous) {
+        port->waitForReadyRead(answerWaitMs);
+    } else {
+        QTest::qWait(answerWaitMs);
+        if (!ready.isEmpty())
+            port->read();
+    }
+    QCOMPARE(int(port->outcome()), outcome);
+    if (Ending(ending) == Ending::LostAfterItStood)
+        QVERIFY2(port->errorString().contains(far->goneReason()), qPrintable(port->errorString()));
+    else
+        QCOMPARE(port->errorString(), QString());
+    port->close();
+}
+
+void TestPortContract::answersStayWithTheirCommand_data()
+{
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<QByteArrayList>("firstReply"); // chunks, gapMs apart
+    QTest::addColumn<int>("gapMs");
+    QTest::addColumn<QByteArray>("firstAnswer");    // what read() gives for the first command
+
+    QByteArrayList trickle;
+    for (const char byte : QByteArray("TRICKLE,1\r\n"))
+        trickle << QByteArray(1, byte);
+    const QByteArray late("LATE,1\r\n");
+    struct Row
+    {
+        const char *name;
+        QByteArrayList reply;
+        int gapMs;
+        QByteArray firstAnswer;
+    };
+    const QList<Row> rows = {
+        {"answer 1.1 s late", {"", late}, 1100, ""},
+        {"line feed 1.2 s after its carriage return", {"LATE,1\r", "\n"}, 1200, "LATE,1\r"},
+        {"answer trickling a byte per 150 ms", trickle, 150, "TRICKLE"},
+        {"unsolicited line right after the answer", {"A,1\r\nEVENT\r\n"}, 0, "A,1\r\n"},
+        // No text protocol can tell this line from the answer; the answer then shows as late.
+        {"unsolicited line before the answer", {"EVENT\r\nA,1\r\n"}, 0, "EVENT\r\n"},
+    };
+    for (const char *link : {"tcp", "serial"}) {
+        for (const Row &row : rows)
+            QTest::addRow("%s, %s", link, row.name) << link << row.reply << row.gapMs << row.firstAnswer;
+    }
+    // At 9600 baud such an answer would take hours; on TCP it comes at once.
+    QTest::newRow("tcp, 40 MB answer") << "tcp" << QByteArrayList{QByteArray(40 * 1024 * 1024, 'x') + "\r\n"}
+                                       << 0 << QByteArray("LIMIT");
+}
+
+// A script's exchanges, answer wait 1 s: whatever the instrument said for the first command is
+// either its answer or shown as dropped before the second; the second gets its own answer.
+void TestPortContract::answersStayWithTheirCommand()
+{
+    QFETCH(QString, link);
+    QFETCH(QByteArrayList, firstReply);
+    QFETCH(int, gapMs);
+    QFETCH(QByteArray, firstAnswer);
+    const int scriptWaitMs = 1000;
+    const QByteArray second("B,2\r\n");
+
+    std::unique_ptr<TcpPeer> tcp;
+    std::unique_ptr<PtyPeer> pty;
+    std::unique_ptr<OvraBasePort> port;
+    QString address;
+    if (link == QLatin1String("tcp")) {
+        tcp = std::make_unique<TcpPeer>(QList<QList<QByteArray>>{firstReply, {second}}, gapMs);
+        QVERIFY(tcp->isListening());
+        port = std::make_unique<OvraTcpPort>(true);
+        address = QStringLiteral("127.0.0.1:%1").arg(tcp->port());
+    } else {
+        pty = std::make_unique<PtyPeer>();
+        QVERIFY(pty->isOpen());
+        pty->serveReplies(true, {firstReply, {second}}, gapMs);
+        port = std::make_unique<OvraSerialPort>(true, false, false);
+        address = pty->path;
+    }
+    QVERIFY(port->connectToPort(address));
+    QVERIFY(port->waitForConnected(5000));
+
+    port->write("*IDN?");
+    port->waitForReadyRead(scriptWaitMs);
+    const QByteArray first = port->read();
+    const int limit = 16 * 1024 * 1024; // the answer limit, which the last chunk may pass
+    if (firstAnswer == "LIMIT")
+        QVERIFY2(first.size() >= limit && first.size() < limit + 64 * 1024, qPrintable(QString::number(first.size())));
+    else
+        QCOMPARE(first, firstAnswer);
+
+    port->write(":MEAS:VOLT?");
+    const QByteArrayList dropped = port->droppedBeforeCommand();
+    QVERIFY(!dropped.isEmpty());
+    QVERIFY(port->waitForReadyRead(scriptWaitMs));
+    QCOMPARE(port->read(), second);
+    QCOMPARE(port->outcome(), OvraBasePort::Outcome::Answered);
+    if (firstAnswer == "LIMIT") {
+        // The rest is drained to its line end; its record is kept up to the same limit.
+        QCOMPARE(dropped.join(), QByteArray(limit, 'x'));
+    } else {
+        QCOMPARE(first + dropped.join(), firstReply.join());
+        for (const QByteArray &piece : dropped.mid(0, dropped.size() - 1))
+            QVERIFY2(piece.endsWith('\n'), "a dropped piece is one line");
+    }
+    port->close();
+}
+
+void TestPortContract::serialWaitsAreDeadlines_data()
+{
+    QTest::addColumn<bool>("synchronous");
+    QTest::addColumn<QString>("peer");       // "trickle", "no echo", "wrong echo"
+    QTest::addColumn<int>("outcome");
+    QTest::addColumn<QByteArray>("received"); // what reached the instrument
+
+    const int timedOut = int(OvraBasePort::Outcome::TimedOut);
+    const int echoFailed = int(OvraBasePort::Outcome::EchoFailed);
+    QTest::newRow("trickling answer, synchronous") << true << "trickle" << timedOut << QByteArray("*IDN?\r\n");
+    QTest::newRow("trickling answer, signal-driven") << false << "trickle" << timedOut << QByteArray("*IDN?\r\n");
+    // The handshake ends at the first character whose echo does not come.
+    QTest::newRow("echo switched off, synchronous") << true << "no echo" << echoFailed << QByteArray("*");
+    QTest::newRow("echo switched off, signal-driven") << false << "no echo" << echoFailed << QByteArray("*");
+    QTest::newRow("wrong echo, synchronous") << true << "wrong echo" << echoFailed << QByteArray("*IDN?\r\n");
+    QTest::newRow("wrong echo, signal-driven") << false << "wrong echo" << echoFailed << QByteArray("*IDN?\r\n");
+}
+
+// The answer wait is a deadline, not restarted by each byte that comes: a trickling answer that
+// would complete after 1.65 s does not within the 1 s wait; a missing echo costs one wait, not
+// one per character.
+void TestPortContract::serialWaitsAreDeadlines()
+{
+    QFETCH(bool, synchronous);
+    QFETCH(QString, peer);
+    QFETCH(int, outcome);
+    QFETCH(QByteArray, received);
+    const int scriptWaitMs = 1000;
+
+    PtyPeer pty;
+    QVERIFY(pty.isOpen());
+    std::atomic<bool> stop{false};
+    std::unique_ptr<QThread> player;
+    QMutex takenLock;
+    QByteArray taken; // what the instrument took, when the test plays it
+    if (peer == QLatin1String("trickle")) {
+        QByteArrayList trickle;
+        for (const char byte : QByteArray("TRICKLE,1\r\n"))
+            trickle << QByteArray(1, byte);
+        pty.serve(true, trickle, 150);
+    } else {
+        // The instrument takes every byte; with a wrong echo it gives each back in lower case.
+        const bool echo = peer == QLatin1String("wrong echo");
+        player.reset(QThread::create([&pty, &stop, &takenLock, &taken, echo] {
+            while (!stop) {
+                const QByteArray bytes = pty.take();
+                QMutexLocker locker(&takenLock);
+                taken += bytes;
+                if (echo && !bytes.isEmpty())
+                    pty.put(bytes.toLower());
+                QThread::msleep(2);
+            }
+        }));
+    }
+    OvraSerialPort port(synchronous, false, false);
+    QVERIFY(port.connectToPort(pty.path));
+    if (player)
+        player->start();
+
+    QElapsedTimer clock;
+    clock.start();
+    port.write("*IDN?");
+    if (synchronous)
+        QVERIFY(!port.waitForReadyRead(scriptWaitMs));
+    else
+        QTest::qWait(scriptWaitMs);
+    const qint64 elapsed = clock.elapsed();
+    QCOMPARE(int(port.outcome()), outcome);
+    QVERIFY2(elapsed < 3 * scriptWaitMs, qPrintable(QString::number(elapsed)));
+    if (peer == QLatin1String("no echo")) {
+        QVERIFY2(port.outcomeHint().startsWith(
+                     QStringLiteral("No echo from the instrument: is its echo switched off?")),
+                 qPrintable(port.outcomeHint()));
+        QVERIFY(port.outcomeHint().contains(QStringLiteral("Serial Communication without Echo")));
+        QVERIFY(port.outcomeHint().contains(QStringLiteral("--no-echo")));
+    }
+    stop = true;
+    if (player)
+        player->wait();
+    QCOMPARE(peer == QLatin1String("trickle") ? pty.received() : taken, received);
+    port.close();
 }
 
 QTEST_GUILESS_MAIN(TestPortContract)
