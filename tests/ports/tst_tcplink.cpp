@@ -3,6 +3,7 @@
 // and the reasons a connection does not come about. The contract all links share is proven in
 // tst_portcontract.
 
+#include "ports/linksettings.h"
 #include "ports/ovratcpport.h"
 #include "tcppeer.h"
 
@@ -80,6 +81,11 @@ private slots:
     void connectionProblems_data();
     void connectionProblems();
     void floodingPeerIsCutAtTheAnswerLimit();
+    void addresses_data();
+    void addresses();
+    void ipv6Loopback_data();
+    void ipv6Loopback();
+    void silentRouteIsNoAnswer();
     void peerThatTakesNothingEndsTheLink();
 };
 
@@ -243,6 +249,102 @@ void TestTcpLink::peerThatTakesNothingEndsTheLink()
              qPrintable(port.errorString()));
     QVERIFY(!port.waitForReadyRead(100));
     QCOMPARE(port.read(), QByteArray());
+}
+
+void TestTcpLink::addresses_data()
+{
+    QTest::addColumn<QString>("hostField");
+    QTest::addColumn<QString>("portField"); // the window's port field; ovra-script has none
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<int>("port");
+
+    QTest::newRow("name") << "xport.lab" << "" << "xport.lab" << 10001;
+    QTest::newRow("name with port") << "xport.lab:5025" << "" << "xport.lab" << 5025;
+    QTest::newRow("port field") << "192.168.1.20" << "5025" << "192.168.1.20" << 5025;
+    QTest::newRow("port in the host field wins") << "192.168.1.20:4000" << "5025" << "192.168.1.20" << 4000;
+    QTest::newRow("IPv6 in brackets with port") << "[::1]:5025" << "" << "::1" << 5025;
+    QTest::newRow("IPv6 with scope, in brackets") << "[fe80::1%eth0]:5025" << "" << "fe80::1%eth0" << 5025;
+    QTest::newRow("IPv6 in brackets, port field") << "[::1]" << "5025" << "::1" << 5025;
+    QTest::newRow("IPv6 in brackets, no port") << "[::1]" << "" << "::1" << 10001;
+    QTest::newRow("bare IPv6, no port") << "::1" << "" << "::1" << 10001;
+    QTest::newRow("bare IPv6 with scope, port field") << "fe80::1%eth0" << "5025" << "fe80::1%eth0" << 5025;
+    QTest::newRow("IPv6 in brackets, port not a number") << "[::1]:abc" << "" << "::1" << 0;
+}
+
+// Wherever a host is given (the window's host and port fields, its command line, ovra-script's
+// --tcp), the link gets the address LinkSettings joins, and takes it apart the same way.
+void TestTcpLink::addresses()
+{
+    QFETCH(QString, hostField);
+    QFETCH(QString, portField);
+    QFETCH(QString, host);
+    QFETCH(int, port);
+
+    LinkSettings settings;
+    settings.kind = LinkSettings::Tcp;
+    settings.host = hostField;
+    settings.port = portField;
+    const TcpAddress split = splitTcpAddress(settings.address());
+    QCOMPARE(split.host, host);
+    QCOMPARE(int(split.port), port);
+}
+
+void TestTcpLink::ipv6Loopback_data()
+{
+    QTest::addColumn<QString>("form"); // PORT is the peer's port
+    QTest::newRow("in brackets with port") << "[::1]:PORT";
+    QTest::newRow("in brackets, long form") << "[0:0:0:0:0:0:0:1]:PORT";
+}
+
+void TestTcpLink::ipv6Loopback()
+{
+    QFETCH(QString, form);
+    const int listener = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in6 address = {};
+    address.sin6_family = AF_INET6;
+    address.sin6_addr = in6addr_loopback;
+    socklen_t length = sizeof address;
+    const bool listening = listener >= 0
+                           && ::bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0
+                           && ::listen(listener, 1) == 0
+                           && ::getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length) == 0;
+    if (!listening) {
+        if (listener >= 0)
+            ::close(listener);
+        QSKIP("The loopback interface has no IPv6 here.");
+    }
+    const QString peer = form.replace(QLatin1String("PORT"), QString::number(ntohs(address.sin6_port)));
+    OvraTcpPort port(true);
+    QVERIFY(port.connectToPort(peer));
+    const bool connected = port.waitForConnected(5000);
+    const int accepted = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    QVERIFY2(connected, qPrintable(port.errorString()));
+    QVERIFY(accepted >= 0);
+    port.write("*IDN?");
+    char bytes[16] = {};
+    QCOMPARE(::recv(accepted, bytes, sizeof bytes, 0), ssize_t(7));
+    QCOMPARE(QByteArray(bytes), QByteArray("*IDN?\r\n"));
+    port.close();
+    ::close(accepted);
+    ::close(listener);
+}
+
+// A connection attempt nobody answers, neither accepting nor refusing (the full queue of a
+// listener that takes no connections drops the attempts, as a route that drops packets does):
+// after 30 s the link says so, and never calls it refused.
+void TestTcpLink::silentRouteIsNoAnswer()
+{
+    SilentListener full(SilentListener::Full);
+    QVERIFY(full.port != 0);
+    OvraTcpPort link(true);
+    QVERIFY(link.connectToPort(localAddress(full.port)));
+    QElapsedTimer clock;
+    clock.start();
+    // In slices, as the script waits.
+    while (!link.waitForConnected(100) && link.errorString().isEmpty() && clock.elapsed() < 60000)
+        ;
+    QCOMPARE(link.errorString(), QStringLiteral("no answer from 127.0.0.1:%1 within 30 s").arg(full.port));
+    QVERIFY2(clock.elapsed() >= 29000 && clock.elapsed() < 45000, qPrintable(QString::number(clock.elapsed())));
 }
 
 QTEST_GUILESS_MAIN(TestTcpLink)
