@@ -5,11 +5,11 @@
 namespace {
 const int defaultTimeoutMs = 2000;
 
-// Bytes become text as Latin-1, up to the first zero byte.
+// Bytes become text as Latin-1, every one of them: a NUL is part of the text (the log shows it
+// as \0). With a size: Qt 5's QString::fromLatin1(QByteArray) stops at the first NUL.
 QString textFromBytes(const QByteArray &bytes)
 {
-    const int zero = bytes.indexOf('\0');
-    return QString::fromLatin1(zero < 0 ? bytes : bytes.left(zero));
+    return QString::fromLatin1(bytes.constData(), bytes.size());
 }
 }
 
@@ -31,6 +31,7 @@ void CommandCycle::send(const QString &command, const LinkSettings &link, SendOp
     delete activePort;
     activePort = nullptr;
     timeoutTimer.stop();
+    droppedReported = 0;
 
     lastCommand = command;
     lastLink = link;
@@ -56,34 +57,81 @@ void CommandCycle::send(const QString &command, const LinkSettings &link, SendOp
     connect(activePort, &OvraBasePort::readyRead, this, &CommandCycle::readyRead);
     activePort->write(command.toLatin1());
     timeoutTimer.start(); // pending from here on, also for the receivers of commandSent()
+    // What was dropped came before the command: so it stands in the log.
+    reportDropped();
     emit commandSent(command);
+}
+
+void CommandCycle::reportDropped()
+{
+    const QByteArrayList dropped = activePort->droppedBeforeCommand();
+    for (; droppedReported < dropped.size(); ++droppedReported)
+        emit lateAnswer(textFromBytes(dropped.at(droppedReported)));
 }
 
 void CommandCycle::readyRead()
 {
     if (sender() != activePort || !timeoutTimer.isActive())
         return;
-    finish(textFromBytes(activePort->read()), Qt::black, AnswerReceived);
+    conclude(true);
 }
 
 void CommandCycle::timeout()
 {
     if (!activePort)
         return;
-    const QString verdict = activePort->result();
-    if (!verdict.isEmpty()) {
-        finish(verdict, Qt::red, NoAnswer);
-        return;
-    }
-    // What arrived without its line end is still the answer: shown, not dropped.
-    const QByteArray partial = activePort->read();
-    if (!partial.isEmpty())
-        finish(textFromBytes(partial), Qt::black, AnswerReceived);
-    else
-        finish(tr("Command '%1' sent.").arg(lastCommand), Qt::black, NoAnswer);
+    conclude(false);
 }
 
-void CommandCycle::finish(const QString &text, const QColor &color, Answer answer)
+void CommandCycle::conclude(bool complete)
+{
+    using Outcome = OvraBasePort::Outcome;
+    reportDropped();
+    const QByteArray came = activePort->read();
+    const Outcome outcome = activePort->outcome();
+    const QString verdict = activePort->result();
+    const QString cameText = textFromBytes(came);
+
+    if (outcome == Outcome::LinkLost) {
+        QString reason = activePort->errorString();
+        if (reason.isEmpty())
+            reason = verdict.isEmpty() ? tr("The link was lost.") : verdict;
+        QStringList notes;
+        if (!came.isEmpty())
+            notes << tr("Received before the link was lost: %1").arg(cameText);
+        finish(reason, Qt::red, NoAnswer, notes, came.size());
+        return;
+    }
+    if (outcome == Outcome::EchoFailed || !verdict.isEmpty()) {
+        // The instrument may have read another command: what came is no answer to this one.
+        QStringList notes;
+        const QString hint = activePort->outcomeHint();
+        if (!hint.isEmpty())
+            notes << hint;
+        else if (!activePort->errorString().isEmpty())
+            notes << activePort->errorString();
+        if (!came.isEmpty())
+            notes << tr("Received: %1").arg(cameText);
+        finish(verdict.isEmpty() ? tr("Communication error.") : verdict, Qt::red, NoAnswer, notes,
+               came.size());
+        return;
+    }
+    if (complete) {
+        finish(cameText, Qt::black, AnswerReceived, QStringList(), came.size());
+        return;
+    }
+    if (came.isEmpty()) {
+        finish(tr("Command '%1' sent.").arg(lastCommand), Qt::black, NoAnswer);
+        return;
+    }
+    // Shown, not dropped, yet never as a normal exchange: the rest of it may still come.
+    finish(tr("Incomplete answer (no line end within %1 ms): %2")
+               .arg(QString::number(answerTimeout()), cameText),
+           Qt::red, PartialAnswer, QStringList(), came.size());
+}
+
+void CommandCycle::finish(const QString &text, const QColor &color, Answer answer,
+                          const QStringList &notes, int bytesReceived)
 {
     timeoutTimer.stop();
     if (activePort)
@@ -93,6 +141,8 @@ void CommandCycle::finish(const QString &text, const QColor &color, Answer answe
     exchange.text = text;
     exchange.color = color;
     exchange.answer = answer;
+    exchange.notes = notes;
+    exchange.bytesReceived = bytesReceived;
     exchange.factoryQuery = factoryQuery;
     factoryQuery = false;
     emit finished(exchange);

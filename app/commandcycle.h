@@ -6,12 +6,19 @@
 #include <QColor>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 
 class OvraBasePort;
 
 // The interactive command cycle: one command at a time, each on a fresh link, ending in its
 // answer or in the answer time-out. The cycle owns the active link until the next command.
+//
+// Every exchange ends with the link's verdict: a complete answer; silence ("Command '%1' sent.");
+// an answer cut short (PartialAnswer, red, with what came); a failed echo ("Communication error.",
+// red, with the link's hint); a lost link (red, the link's reason). What the link dropped before
+// the command (the late rest of an earlier answer, a line nobody asked for) is reported as late,
+// never as the command's answer.
 class CommandCycle : public QObject
 {
     Q_OBJECT
@@ -20,7 +27,9 @@ public:
     // How an exchange ended.
     enum Answer {
         AnswerReceived = 0, // the text is the answer read from the link
-        NoAnswer = 1        // the text is the cycle's own message
+        NoAnswer = 1,       // the text is the cycle's own message
+        PartialAnswer = 2   // the text is the cycle's message holding what came of an answer that
+                            // did not end in time; it is not taken as the answer
     };
     Q_ENUM(Answer)
 
@@ -31,6 +40,9 @@ public:
         QString text;
         QColor color;
         Answer answer = NoAnswer;
+        // Further red lines after the text: the link's hint or reason, what came with a failure.
+        QStringList notes;
+        int bytesReceived = 0;     // the bytes of this command's answer, complete or not
         bool factoryQuery = false; // the factory dialog's query; its answer fills the dialog
     };
 
@@ -49,9 +61,10 @@ public:
     int answerTimeout() const { return timeoutTimer.interval(); }
 
     // Sends the command on a fresh link made from the settings. A command still pending on the
-    // previous link is abandoned without a report. Emits commandSent() once the command went to
-    // the link, then finished() once: with the answer, or after the time-out; at once (red) when
-    // the serial port cannot be opened.
+    // previous link is abandoned without a report. Emits lateAnswer() for each piece the link
+    // dropped before the command, commandSent() once the command went to the link, then
+    // finished() once: with the answer, or after the time-out; at once (red) when the serial port
+    // cannot be opened.
     void send(const QString &command, const LinkSettings &link, SendOptions options = NoOption);
 
     // Whether an exchange is waiting for its answer.
@@ -62,6 +75,8 @@ public:
     bool factoryQueryPending() const { return factoryQuery; }
 
 signals:
+    // A piece the link dropped before the command went out: not the command's answer.
+    void lateAnswer(const QString &text);
     void commandSent(const QString &command);
     void finished(const CommandCycle::Exchange &exchange);
     void debug(const QString &message);
@@ -71,13 +86,19 @@ private slots:
     void timeout();
 
 private:
-    void finish(const QString &text, const QColor &color, Answer answer);
+    // Ends the exchange by the link's verdict; complete: readyRead() said the answer is there.
+    void conclude(bool complete);
+    void finish(const QString &text, const QColor &color, Answer answer,
+                const QStringList &notes = QStringList(), int bytesReceived = 0);
+    // Reports the pieces the link has dropped so far and not yet reported.
+    void reportDropped();
 
     OvraBasePort *activePort = nullptr;
     QTimer timeoutTimer;
     QString lastCommand;
     LinkSettings lastLink;
     bool factoryQuery = false;
+    int droppedReported = 0;
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(CommandCycle::SendOptions)

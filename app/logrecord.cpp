@@ -21,6 +21,7 @@ QString escaped(const QString &text)
         case '\r': result += QLatin1String("\\r"); break;
         case '\n': result += QLatin1String("\\n"); break;
         case '\t': result += QLatin1String("\\t"); break;
+        case '\0': result += QLatin1String("\\0"); break;
         default: result += c;
         }
     }
@@ -46,6 +47,7 @@ bool unescaped(QStringView text, QString *result)
         case 'r': *result += QLatin1Char('\r'); break;
         case 'n': *result += QLatin1Char('\n'); break;
         case 't': *result += QLatin1Char('\t'); break;
+        case '0': *result += QChar(0); break;
         default: return false;
         }
     }

@@ -29,8 +29,10 @@ Q_DECLARE_METATYPE(LogKind)
 //
 // A log file line is "<time>\t<kind>\t<text>" ended by a line feed, in UTF-8: the time in local
 // ISO 8601 with milliseconds and the UTC offset, the kind's name, and the text with "\" written
-// as "\\", CR as "\r", LF as "\n" and TAB as "\t", so every entry is one line whatever it holds.
-// A JSON line is {"time":"<time>","kind":"<kind>","text":"<text>"} with JSON's own escapes.
+// as "\\", CR as "\r", LF as "\n", TAB as "\t" and NUL as "\0", so every entry is one line
+// whatever it holds, and a NUL does not end it for a reader in C.
+// A JSON line is {"time":"<time>","kind":"<kind>","text":"<text>"} with JSON's own escapes (a NUL
+// as \u0000).
 struct LogRecord
 {
     QString time;

@@ -25,7 +25,7 @@ LogView::LogView(QWidget *parent)
     batchTimer.setSingleShot(true);
     batchTimer.setInterval(0); // the next pass of the event loop
     connect(&batchTimer, &QTimer::timeout, this, [this] { showEntries(batchBudgetMs); });
-    connect(&fileLog, &LogFileWriter::writeFailed, this, &LogView::fileLogFailed);
+    connect(&fileLog, &LogFileWriter::writeFailed, this, &LogView::endFileLogAfterError);
 }
 
 void LogView::followScript(ScriptThread *thread)
@@ -130,11 +130,12 @@ void LogView::stopFileLog()
     emit fileLogChanged(false);
 }
 
-void LogView::fileLogFailed(const QString &message)
+void LogView::endFileLogAfterError(const QString &message)
 {
     appendEntry(tr("Log file '%1' could not be written: %2. Logging to the file stopped.")
                     .arg(fileLog.fileName(), message),
                 Qt::red, LogKind::Error);
+    emit fileLogWriteFailed(fileLog.fileName(), message);
     emit fileLogChanged(false);
 }
 
@@ -166,6 +167,8 @@ bool LogView::saveTo(const QString &fileName, QString *errorText)
 
 void LogView::queueEntry(QString text, const QColor &color, bool fromScript, bool isAnswer)
 {
+    // A NUL has no glyph: it is shown as \0, and what follows it stays.
+    text.replace(QChar(0), QLatin1String("\\0"));
     if (text.size() > maximumEntryLength) {
         const int hidden = text.size() - maximumEntryLength;
         text.truncate(maximumEntryLength);

@@ -14,7 +14,7 @@ class ScriptThread;
 
 // The log: one plain-text paragraph per entry in the entry's colour, formatted by the settings
 // of the moment the entry comes (line endings shown as <CR>/<LF>, time stamp), never rendered as
-// markup. Beyond maximumEntries the oldest entries leave; a very long entry is cut.
+// markup, a NUL shown as "\0". Beyond maximumEntries the oldest entries leave; a very long entry is cut.
 //
 // Entries of a running script are queued as they arrive and shown in batches within a small
 // time budget, so that a fast script cannot freeze the window; each shown batch is acknowledged
@@ -53,7 +53,7 @@ public:
     // Starts writing every entry to fileName (appended; created when missing), after a note that
     // says so; a file already in use is closed first. Returns false, after a red entry that
     // says why, when the file cannot be opened. A later write error ends the logging with a red
-    // entry.
+    // entry and fileLogWriteFailed().
     bool startFileLog(const QString &fileName);
     // Ends the logging to the file after a note that says so.
     void stopFileLog();
@@ -90,6 +90,9 @@ signals:
     void scriptEntriesShown(int count);
     // Logging to a file began or ended (also by a write error).
     void fileLogChanged(bool active);
+    // The file could not be written (reason: the system's word) and logging to it ended; emitted
+    // before fileLogChanged(false).
+    void fileLogWriteFailed(const QString &fileName, const QString &reason);
 
 private:
     struct QueuedEntry
@@ -104,7 +107,7 @@ private:
     // Writes the entry to the log file, if one is open: trimmed as the log shows it unless line
     // endings are shown, or as it is.
     void record(LogKind kind, const QString &text, bool trimmedAsShown = true);
-    void fileLogFailed(const QString &message);
+    void endFileLogAfterError(const QString &message);
     void queueEntry(QString text, const QColor &color, bool fromScript, bool isAnswer);
     // Shows queued entries in order, for at most budgetMs (all of them when negative).
     void showEntries(int budgetMs);

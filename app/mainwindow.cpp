@@ -22,6 +22,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -59,6 +60,9 @@ MainWindow::MainWindow(QWidget *parent)
     , scriptStopping(false)
     , quitAfterFlashing(false)
     , quitDuringFlash(false)
+    , quitQuestion(nullptr)
+    , fileLogState(nullptr)
+    , fileLogBroken(false)
     , startFinished(false)
 {
     ui->setupUi(this);
@@ -72,6 +76,14 @@ MainWindow::MainWindow(QWidget *parent)
     ui->log->setAddCommands(ui->actionAddCommandToLog->isChecked());
     ui->log->followScript(&scriptThread);
     connect(ui->log, &LogView::fileLogChanged, ui->actionLogToFile, &QAction::setChecked);
+    // Where the log goes stays in view at the right of the status line: the file while logging,
+    // a write error until logging is started again.
+    fileLogState = new QLabel(this);
+    fileLogState->setObjectName(QStringLiteral("fileLogState"));
+    fileLogState->hide();
+    ui->status->addPermanentWidget(fileLogState);
+    connect(ui->log, &LogView::fileLogWriteFailed, this, &MainWindow::fileLogWriteFailed);
+    connect(ui->log, &LogView::fileLogChanged, this, &MainWindow::fileLogChanged);
     // As each answer does, a script's answer frees the Query button.
     connect(ui->log, &LogView::scriptAnswerShown, ui->query, [this] { ui->query->setEnabled(true); });
 
@@ -81,6 +93,9 @@ MainWindow::MainWindow(QWidget *parent)
             this, &MainWindow::scriptStopped);
     connect(&scriptThread, &ScriptThread::exitListStarted, this, &MainWindow::exitListStarted);
 
+    connect(&commandCycle, &CommandCycle::lateAnswer, this, [this](const QString &text) {
+        appendToLog(text, Qt::gray, LogKind::Late);
+    });
     connect(&commandCycle, &CommandCycle::commandSent, this, [this](const QString &command) {
         appendCommand(command);
         showMessage(tr("Sending command..."));
@@ -178,9 +193,15 @@ void MainWindow::closeEvent(QCloseEvent *event)
 {
     if (flasher->isRunning() && !quitDuringFlash) {
         event->ignore();
-        if (!quitAfterFlashing && !askToQuitDuringFlash())
+        // Every quit asks again: a flasher that hangs must not hold the program for ever. One
+        // question at a time, though.
+        if (quitQuestion || !askToQuitDuringFlash())
             return;
         quitAfterFlashing = true;
+        if (!flasher->isRunning()) { // it ended while the question was open
+            QTimer::singleShot(0, this, &QWidget::close);
+            return;
+        }
         showMessage(tr("Waiting for the firmware update to end before quitting..."));
         return;
     }
@@ -208,9 +229,12 @@ bool MainWindow::askToQuitDuringFlash()
                             "instrument unusable.\n\nQuit anyway?"),
                          QMessageBox::Yes | QMessageBox::No, this);
     question.setDefaultButton(QMessageBox::No);
-    question.setInformativeText(tr("No: the program quits when the update has ended."));
+    question.setInformativeText(tr("No: the program quits when the update has ended; Quit asks again."));
     question.setObjectName(QStringLiteral("quitDuringFlash"));
-    if (question.exec() != QMessageBox::Yes)
+    quitQuestion = &question;
+    const int answer = question.exec();
+    quitQuestion = nullptr;
+    if (answer != QMessageBox::Yes)
         return true; // wait, then quit
     // Quit anyway: the flasher is stopped when the window goes.
     // Closed like every other way out (Qt 6's quit() would close the windows again first).
@@ -289,8 +313,10 @@ void MainWindow::queryFinished(const CommandCycle::Exchange &exchange)
     const LogKind kind = answered ? LogKind::Answer
                          : exchange.color == QColor(Qt::red) ? LogKind::Error : LogKind::Note;
     appendAnswer(textToLog, exchange.color, kind);
+    for (const QString &note : exchange.notes)
+        appendToLog(note, Qt::red, LogKind::Error);
     setFocusToCommand();
-    showMessage(tr("%1 Bytes received").arg(answered ? exchange.text.size() : 0));
+    showMessage(tr("%1 Bytes received").arg(exchange.bytesReceived));
     if (answered && plotWindow)
         plotWindow->addAnswerNow(exchange.command, exchange.text.trimmed());
     if (exchange.factoryQuery && answered)
@@ -577,6 +603,34 @@ void MainWindow::on_actionClearLog_triggered()
     ui->status->clearMessage();
 }
 
+void MainWindow::fileLogChanged(bool active)
+{
+    if (active) {
+        fileLogBroken = false;
+        fileLogState->setStyleSheet(QString());
+        fileLogState->setText(tr("Logging to '%1'").arg(QFileInfo(ui->log->logFileName()).fileName()));
+        fileLogState->setToolTip(ui->log->logFileName());
+        fileLogState->show();
+    } else if (!fileLogBroken) {
+        fileLogState->hide(); // stopped by the operator
+    }
+}
+
+void MainWindow::fileLogWriteFailed(const QString &fileName, const QString &reason)
+{
+    // Stays until logging is started again: an unattended run must not go on unnoticed without
+    // its record.
+    fileLogBroken = true;
+    const QString text = tr("Not logging: '%1' could not be written (%2)")
+                             .arg(QFileInfo(fileName).fileName(), reason);
+    fileLogState->setStyleSheet(QStringLiteral("QLabel { color: red; font-weight: bold; }"));
+    fileLogState->setText(text);
+    fileLogState->setToolTip(tr("Log file '%1' could not be written: %2. Use File > Log to "
+                                "File... to log again.").arg(fileName, reason));
+    fileLogState->show();
+    showMessage(text);
+}
+
 void MainWindow::on_actionLogToFile_triggered(bool checked)
 {
     if (!checked) {
@@ -655,6 +709,9 @@ void MainWindow::on_actionQuit_triggered()
 void MainWindow::flasherRunningChanged(bool running)
 {
     on_interfaceTabs_currentChanged();
-    if (!running && quitAfterFlashing)
+    // The operator asked to quit: with the flasher gone, the question has nothing left to ask.
+    if (!running && quitQuestion)
+        quitQuestion->done(QMessageBox::No);
+    else if (!running && quitAfterFlashing)
         QTimer::singleShot(0, this, &QWidget::close);
 }

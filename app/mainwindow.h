@@ -14,6 +14,8 @@ class DialogFirmwareUpdate;
 class DialogXport;
 class FlasherProcess;
 class PlotWindow;
+class QLabel;
+class QMessageBox;
 class Ui_MainWindow;
 
 // The program's one window: the interface tabs that choose the link, the interactive command row,
@@ -57,6 +59,8 @@ private slots:
     void on_actionClearLog_triggered();
     void on_actionLogToFile_triggered(bool checked);
     void on_actionSaveLog_triggered();
+    void fileLogChanged(bool active);
+    void fileLogWriteFailed(const QString &fileName, const QString &reason);
 
     void on_actionAbout_triggered();
     void on_actionAboutQt_triggered();
@@ -124,6 +128,9 @@ private:
     bool scriptStopping;
     bool quitAfterFlashing;
     bool quitDuringFlash; // the operator chose to quit anyway while the flasher runs
+    QMessageBox *quitQuestion; // the question about quitting during a flash, while it shows
+    QLabel *fileLogState;  // in the status line: the log file, or why logging to it ended
+    bool fileLogBroken;    // logging to the file ended by a write error, not restarted yet
     bool startFinished;   // finishStart() has run
     QString flasherPort; // the serial port the firmware update was started on
 };

@@ -32,6 +32,10 @@ bool looksLikeSettings(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return false;
+    // A UTF-8 byte-order mark (as some editors on Windows write) opens the file; the settings
+    // reader skips it too.
+    if (file.peek(3) == QByteArray("\xEF\xBB\xBF"))
+        file.read(3);
     while (!file.atEnd()) {
         const QByteArray line = file.readLine().trimmed();
         if (!line.isEmpty() && !line.startsWith(';') && !line.startsWith('#')

@@ -13,10 +13,11 @@ class Ui_DialogFirmwareUpdate;
 // Lets the operator pick a firmware (HEX) file and the flashing options. The files used before are
 // kept as the items of the file field, oldest first; they are read from the user's settings
 // (group "HexFiles", keys "0".."N-1") at construction and written back at destruction unless the
-// list is empty. Blank
-// lines, empty values, comments and an empty group are fine; a settings file that cannot be read
-// or parsed is moved aside (its name plus ".unreadable-" and a time stamp, next to it), what could
-// be read of it is kept, and historyNotice() tells the operator where the old file went. OK is enabled only while the field names an existing regular file.
+// list is empty. Blank lines, empty values, comments, an empty group and a UTF-8 byte-order mark
+// at the start are fine; a settings file that cannot be read or parsed is moved aside (its name
+// plus ".unreadable-" and a time stamp, next to it), what could be read of it is kept, and
+// historyNotice() tells the operator where the old file went. OK is enabled only while the field
+// names an existing regular file.
 class DialogFirmwareUpdate : public QDialog
 {
     Q_OBJECT

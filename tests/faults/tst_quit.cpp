@@ -80,7 +80,7 @@ static void addStateColumns()
     QTest::addColumn<QString>("command");      // an interactive command sent before quitting
     QTest::addColumn<QString>("reached");      // log entry that marks the state
     QTest::addColumn<bool>("scan");            // quit right behind a GPIB bus scan
-    QTest::addColumn<QString>("flasher");      // "": none; "yes" / "no": the answer to the question
+    QTest::addColumn<QString>("flasher");      // "": none; else the answers to the question, one per Quit
     QTest::addColumn<int>("presses");          // how often Quit or Stop is pressed
     QTest::addColumn<bool>("exitListWhole");   // the exit list ran to its end
 }
@@ -115,6 +115,11 @@ void TestQuit::quitInEveryState_data()
         << "pty" << QStringList() << QByteArray() << QString() << QString() << false << "yes" << 1 << false;
     QTest::newRow("flasher running, wait for it")
         << "pty" << QStringList() << QByteArray() << QString() << QString() << false << "no" << 1 << false;
+    // A flasher that hangs can still be left: every Quit asks again.
+    QTest::newRow("flasher running, wait, then quit anyway")
+        << "pty" << QStringList() << QByteArray() << QString() << QString() << false << "no yes" << 1 << false;
+    QTest::newRow("flasher running, wait three times")
+        << "pty" << QStringList() << QByteArray() << QString() << QString() << false << "no no no" << 1 << false;
 }
 
 void TestQuit::stopInEveryState_data()
@@ -203,15 +208,22 @@ void TestQuit::quitInEveryState()
     auto *window = new WindowFixture;
     QVERIFY(reachState(window, &simulator));
 
-    // The question during a flash is answered as the row says.
+    // The question during a flash is answered as the row says; after each No, Quit is pressed
+    // again.
+    const QStringList answers = flasher.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    int asked = 0;
     QTimer answerer;
     answerer.setInterval(50);
     QObject::connect(&answerer, &QTimer::timeout, [&] {
         auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        if (box && box->objectName() == QLatin1String("quitDuringFlash")) {
-            box->button(flasher == QLatin1String("yes") ? QMessageBox::Yes : QMessageBox::No)->click();
+        if (!box || box->objectName() != QLatin1String("quitDuringFlash") || !box->isVisible())
+            return;
+        const QString answer = answers.value(asked++);
+        box->button(answer == QLatin1String("yes") ? QMessageBox::Yes : QMessageBox::No)->click();
+        if (asked < answers.size())
+            QTimer::singleShot(200, window->window, [&] { window->child<QAction>("actionQuit")->trigger(); });
+        else
             answerer.stop();
-        }
     });
     if (!flasher.isEmpty())
         answerer.start();
@@ -243,12 +255,15 @@ void TestQuit::quitInEveryState()
     const qint64 quitMs = clock.elapsed();
 
     if (!flasher.isEmpty()) {
-        // Quit anyway ends the flasher with the window; otherwise the window waited for its end.
+        // Each Quit asked. Quit anyway ends the flasher with the window; otherwise the window
+        // waited for its end.
+        QCOMPARE(asked, answers.size());
         QVERIFY(!answerer.isActive());
-        QCOMPARE(QFile::exists(flasherEnded()), flasher == QLatin1String("no"));
+        const bool waited = answers.last() == QLatin1String("no");
+        QCOMPARE(QFile::exists(flasherEnded()), waited);
         delete window;
         QTest::qWait(flashMs + 500);
-        QCOMPARE(QFile::exists(flasherEnded()), flasher == QLatin1String("no"));
+        QCOMPARE(QFile::exists(flasherEnded()), waited);
         return;
     }
     const QList<LogEntry> entries = logEntries(window->log());

@@ -76,6 +76,14 @@ void TestSettingsFaults::damagedSettings_data()
     QTest::newRow("an empty value") << QByteArray("[HexFiles]\n0=/fw/a.hex\n1=\n2=/fw/b.hex\n") << 0644 << both << false;
     QTest::newRow("an empty group") << QByteArray("[HexFiles]\n") << 0644 << QStringList() << false;
     QTest::newRow("only comments") << QByteArray("; kept by hand\n# another\n") << 0644 << QStringList() << false;
+    // As an editor on Windows may save it.
+    QTest::newRow("a byte-order mark") << "\xEF\xBB\xBF" + good << 0644 << both << false;
+    QTest::newRow("a byte-order mark and CR LF")
+        << QByteArray("\xEF\xBB\xBF[HexFiles]\r\n0=/fw/a.hex\r\n1=/fw/b.hex\r\n") << 0644 << both << false;
+    QTest::newRow("a byte-order mark before a comment")
+        << "\xEF\xBB\xBF; kept by hand\n" + good << 0644 << both << false;
+    QTest::newRow("a byte-order mark not at the start") << QByteArray("[HexFiles]\n\xEF\xBB\xBF\n0=/fw/a.hex\n") << 0644
+                                                        << QStringList{"/fw/a.hex"} << true;
     QTest::newRow("settings path is a folder") << QByteArray("DIRECTORY") << 0755 << QStringList() << true;
     QTest::newRow("no permission at all") << good << 0 << QStringList() << true;
     QTest::newRow("write permission only") << good << 0222 << QStringList() << true;

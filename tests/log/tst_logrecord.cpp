@@ -4,6 +4,8 @@
 
 #include "app/logrecord.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QtTest>
 
 #include <cerrno>
@@ -45,6 +47,8 @@ private slots:
     void roundTrip_data();
     void roundTrip();
     void everyKindHasAName();
+    void nulIsKept_data();
+    void nulIsKept();
     void notALogLine_data();
     void notALogLine();
     void writesInBlocksAndWithinASecond();
@@ -90,6 +94,7 @@ void TestLogRecord::roundTrip_data()
     QTest::newRow("one megabyte") << someTime << int(LogKind::Answer) << big;
     QTest::newRow("last winter millisecond") << qint64(1774745999999) << int(LogKind::Command) << "*IDN?";
     QTest::newRow("first summer millisecond") << qint64(1774746000000) << int(LogKind::Late) << "Script finished.";
+    QTest::newRow("NUL inside") << someTime << int(LogKind::Answer) << QString::fromLatin1("1.0\0\\0 V\0", 9);
 }
 
 void TestLogRecord::roundTrip()
@@ -137,6 +142,41 @@ void TestLogRecord::everyKindHasAName()
         names << name;
     }
     QCOMPARE(names.size(), int(LogKind::Late) + 1);
+}
+
+void TestLogRecord::nulIsKept_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("inFile"); // the text field of the log file line
+    QTest::addColumn<QString>("inJson"); // the text member of the JSON line
+    QTest::newRow("NUL inside") << QString::fromLatin1("1.0\0V", 5) << "1.0\\0V" << "\"1.0\\u0000V\"";
+    QTest::newRow("NUL first and last") << QString::fromLatin1("\0OK\0", 4) << "\\0OK\\0" << "\"\\u0000OK\\u0000\"";
+    QTest::newRow("only NULs") << QString::fromLatin1("\0\0", 2) << "\\0\\0" << "\"\\u0000\\u0000\"";
+    // A backslash and a zero as text stay apart from a NUL.
+    QTest::newRow("backslash zero as text") << "C:\\0" << "C:\\\\0" << "\"C:\\\\0\"";
+    QTest::newRow("backslash before a NUL") << QString::fromLatin1("\\\0", 2) << "\\\\\\0" << "\"\\\\\\u0000\"";
+}
+
+void TestLogRecord::nulIsKept()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, inFile);
+    QFETCH(QString, inJson);
+
+    const LogRecord record{QStringLiteral("2026-12-15T10:30:01.123+01:00"), LogKind::Answer, text};
+    const QString line = record.toLine();
+    QCOMPARE(line, QStringLiteral("2026-12-15T10:30:01.123+01:00\tanswer\t") + inFile);
+    QVERIFY(!line.contains(QChar(0)));
+    LogRecord back;
+    QVERIFY(LogRecord::fromLine(line, &back));
+    QVERIFY(back.text == text);
+    QCOMPARE(back.text.size(), text.size());
+
+    const QString json = record.toJson();
+    QVERIFY2(json.endsWith(QStringLiteral(",\"text\":") + inJson + QLatin1Char('}')), qPrintable(json));
+    const QJsonDocument parsed = QJsonDocument::fromJson(json.toUtf8());
+    QVERIFY(parsed.isObject());
+    QVERIFY(parsed.object().value(QStringLiteral("text")).toString() == text);
 }
 
 void TestLogRecord::notALogLine_data()

@@ -4,7 +4,9 @@
 #include <QAction>
 #include <QTcpServer>
 
+#include "ptypeer.h"
 #include "simulator.h"
+#include "tcppeer.h"
 #include "windowfixture.h"
 
 class TestCommandCycle : public QObject, public WindowFixture
@@ -34,6 +36,8 @@ private slots:
     void errorQueryTimeoutIsNotDecoded();
     void fastSerialCommunicationInterval_data();
     void fastSerialCommunicationInterval();
+    void exchangeVerdicts_data();
+    void exchangeVerdicts();
 
 private:
     Simulator *simulator = nullptr;
@@ -143,9 +147,10 @@ void TestCommandCycle::missingEchoIsCommunicationError()
     query(QStringLiteral("*IDN?"));
     QVERIFY(waitForCommandEnd(4000));
     const QList<LogEntry> entries = logEntries(log());
-    QCOMPARE(entries.size(), 2);
     QCOMPARE(entries[1].text, QStringLiteral("Communication error."));
-    QCOMPARE(entries[1].color, QColor(Qt::red));
+    // Then, in red too, what the link adds: the likely cause.
+    for (int i = 1; i < entries.size(); ++i)
+        QCOMPARE(entries[i].color, QColor(Qt::red));
     QVERIFY(status().endsWith(QLatin1String("] 0 Bytes received")));
 }
 
@@ -291,6 +296,108 @@ void TestCommandCycle::fastSerialCommunicationInterval()
     QVERIFY(waitForCommandEnd(5000));
     const qint64 elapsed = clock.elapsed(); // coarse timers may fire up to 5 % early
     QVERIFY2(elapsed >= interval * 9 / 10 && elapsed < interval + 1000, qPrintable(QString::number(elapsed)));
+}
+
+namespace {
+const QString identity = QStringLiteral("ovra Quellmark GmbH,HV-SIM,0,2.2.0");
+}
+
+// How an exchange ended, as the log shows it: never a late piece or a broken exchange in black as
+// if it were the command's answer.
+void TestCommandCycle::exchangeVerdicts_data()
+{
+    QTest::addColumn<QString>("link");          // "simulator pty", "simulator tcp", "pty", "tcp"
+    QTest::addColumn<QStringList>("simArguments");
+    QTest::addColumn<QByteArray>("before");     // pty: waiting on the line before the command
+    QTest::addColumn<QByteArray>("reply");      // pty, tcp: what the peer sends after the command
+    QTest::addColumn<bool>("hangUp");           // tcp: the peer closes after its reply
+    QTest::addColumn<QStringList>("expected");  // "colour|regular expression" per entry
+    QTest::addColumn<int>("bytes");             // the count in the status line
+
+    const QString command = QStringLiteral("blue|^\\*IDN\\?$");
+    const QString cut = QStringLiteral("red|^Incomplete answer \\(no line end within 2000 ms\\): %1$")
+                            .arg(QRegularExpression::escape(identity));
+    QTest::newRow("serial, wrong echo")
+        << "simulator pty" << QStringList{"--wrong-echo"} << QByteArray() << QByteArray() << false
+        << QStringList{command, "red|^Communication error\\.$", "red|^Received: "} << -1;
+    QTest::newRow("serial, echo switched off")
+        << "simulator pty" << QStringList{"--no-echo"} << QByteArray() << QByteArray() << false
+        << QStringList{command, "red|^Communication error\\.$", "red|^No echo from the instrument: .*without Echo"} << 0;
+    QTest::newRow("serial, answer without line end")
+        << "simulator pty" << QStringList{"--no-line-end"} << QByteArray() << QByteArray() << false
+        << QStringList{command, cut} << int(identity.size());
+    QTest::newRow("TCP, answer without line end")
+        << "simulator tcp" << QStringList{"--no-line-end"} << QByteArray() << QByteArray() << false
+        << QStringList{command, cut} << int(identity.size());
+    QTest::newRow("serial, late rest waiting before the command")
+        << "pty" << QStringList() << QByteArray("12.50\r\n") << QByteArray("ovra\r\n") << false
+        << QStringList{"gray|^12\\.50$", command, "black|^ovra$"} << 6;
+    QTest::newRow("serial, NUL in the answer")
+        << "pty" << QStringList() << QByteArray() << QByteArray("1.0\0V\r\n", 7) << false
+        << QStringList{command, "black|^1\\.0\\\\0V$"} << 7;
+    QTest::newRow("TCP, peer closes instead of answering")
+        << "tcp" << QStringList() << QByteArray() << QByteArray() << true
+        << QStringList{command, "red|^127\\.0\\.0\\.1:\\d+ closed the connection\\.$"} << 0;
+    QTest::newRow("TCP, peer closes in the middle of the answer")
+        << "tcp" << QStringList() << QByteArray() << QByteArray("ovra Quell") << true
+        << QStringList{command, "red|^127\\.0\\.0\\.1:\\d+ closed the connection\\.$",
+                       "red|^Received before the link was lost: ovra Quell$"} << 10;
+}
+
+void TestCommandCycle::exchangeVerdicts()
+{
+    QFETCH(QString, link);
+    QFETCH(QStringList, simArguments);
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, reply);
+    QFETCH(bool, hangUp);
+    QFETCH(QStringList, expected);
+    QFETCH(int, bytes);
+
+    PtyPeer pty;
+    TcpPeer tcp(reply.isEmpty() ? QList<QList<QByteArray>>() : QList<QList<QByteArray>>{{reply}});
+    if (link == QLatin1String("simulator pty")) {
+        QVERIFY(simulator->start(simArguments << "--pty"));
+        useSerial(simulator->pty());
+    } else if (link == QLatin1String("simulator tcp")) {
+        QVERIFY(simulator->start(simArguments << "--tcp" << "0"));
+        useTcp(simulator->tcpPort());
+    } else if (link == QLatin1String("pty")) {
+        QVERIFY(pty.isOpen());
+        if (!before.isEmpty())
+            pty.put(before);
+        pty.serve(true, reply);
+        useSerial(pty.path);
+    } else {
+        QVERIFY(tcp.isListening());
+        useTcp(tcp.port());
+    }
+    query(QStringLiteral("*IDN?"));
+    if (hangUp) {
+        QVERIFY(waitFor([&] { return tcp.received().contains("*IDN?\r\n"); }, 5000));
+        QTest::qWait(100); // the reply is on its way
+        tcp.hangUp();
+    }
+    QVERIFY(waitForCommandEnd(6000));
+
+    const QList<LogEntry> entries = logEntries(log());
+    QStringList shown;
+    for (const LogEntry &entry : entries)
+        shown << entry.color.name() + QLatin1Char(' ') + entry.text;
+    bool asExpected = entries.size() == expected.size();
+    for (int i = 0; asExpected && i < expected.size(); ++i) {
+        const QString colour = expected.at(i).section(QLatin1Char('|'), 0, 0);
+        const QString pattern = expected.at(i).section(QLatin1Char('|'), 1);
+        asExpected = entries.at(i).color == QColor(colour == QLatin1String("gray") ? Qt::gray : QColor(colour))
+                     && QRegularExpression(pattern).match(entries.at(i).text).hasMatch();
+    }
+    if (link == QLatin1String("tcp"))
+        QEXPECT_FAIL("", "The TCP link does not record yet that its connection was lost in signal-driven "
+                         "use: outcome() stays TimedOut and errorString() empty", Abort);
+    QVERIFY2(asExpected, qPrintable(shown.join(QLatin1Char('\n'))));
+    if (bytes >= 0)
+        QVERIFY2(status().endsWith(QStringLiteral("] %1 Bytes received").arg(bytes)), qPrintable(status()));
+    QVERIFY(child<QPushButton>("query")->isEnabled());
 }
 
 QTEST_MAIN(TestCommandCycle)

@@ -10,6 +10,18 @@
 #include "simulator.h"
 #include "windowfixture.h"
 
+#include <QLabel>
+
+#include <cerrno>
+#include <cstring>
+#include <sched.h>
+#include <sys/mount.h>
+
+namespace {
+// Empty when the test runs in a mount namespace of its own, where it may mount a tiny disk.
+QString tinyDiskProblem;
+}
+
 class TestLogFile : public QObject, public WindowFixture
 {
     Q_OBJECT
@@ -24,7 +36,8 @@ private slots:
 
     void fileMenuEntries();
     void sessionIsLoggedWithKinds();
-    void writeErrorUnchecksTheAction();
+    void writeErrorStaysInView_data();
+    void writeErrorStaysInView();
     void saveLogWritesWhatIsShown();
 
 private:
@@ -156,30 +169,96 @@ void TestLogFile::sessionIsLoggedWithKinds()
                           QStringLiteral("note: Logging to file '%1' stopped.").arg(path)}));
 }
 
-void TestLogFile::writeErrorUnchecksTheAction()
+void TestLogFile::writeErrorStaysInView_data()
 {
-    answerFileDialog(QStringLiteral("/dev/full"));
+    QTest::addColumn<QString>("where");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("device that is always full") << "/dev/full" << "No space left on device";
+    QTest::newRow("file on a full disk") << "full disk" << "No space left on device";
+    QTest::newRow("file removed while logging") << "removed" << "the file was removed or replaced";
+}
+
+void TestLogFile::writeErrorStaysInView()
+{
+    QFETCH(QString, where);
+    QFETCH(QString, reason);
+
+    QString path = where;
+    QString mountPoint;
+    const auto unmount = qScopeGuard([&mountPoint] {
+        if (!mountPoint.isEmpty())
+            ::umount2(QFile::encodeName(mountPoint).constData(), MNT_DETACH);
+    });
+    if (where == QLatin1String("full disk")) {
+        if (!tinyDiskProblem.isEmpty())
+            QSKIP(qPrintable(QStringLiteral("no mount namespace for a tiny disk (%1)").arg(tinyDiskProblem)));
+        mountPoint = folder.filePath(QStringLiteral("tiny"));
+        QVERIFY(QDir().mkpath(mountPoint));
+        if (::mount("tmpfs", QFile::encodeName(mountPoint).constData(), "tmpfs", 0, "size=64k") != 0) {
+            mountPoint.clear();
+            QSKIP(qPrintable(QStringLiteral("cannot mount a tiny disk: %1").arg(QString::fromLocal8Bit(std::strerror(errno)))));
+        }
+        path = mountPoint + QStringLiteral("/run.log");
+    } else if (where == QLatin1String("removed")) {
+        path = folder.filePath(QStringLiteral("removed.log"));
+    }
+    answerFileDialog(path);
     action("actionLogToFile")->trigger();
     QVERIFY(dialogAnswered);
     QVERIFY(action("actionLogToFile")->isChecked());
+    auto *state = child<QLabel>("fileLogState");
+    QVERIFY(state->isVisible());
+    QCOMPARE(state->text(), QStringLiteral("Logging to '%1'").arg(QFileInfo(path).fileName()));
+
+    if (!mountPoint.isEmpty()) {
+        // The rest of the disk fills up.
+        QFile filler(mountPoint + QStringLiteral("/filler"));
+        QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        const QByteArray block(4096, 'x');
+        while (filler.write(block) == block.size()) {}
+    } else if (where == QLatin1String("removed")) {
+        QVERIFY(QFile::remove(path));
+    }
 
     runScript("ECHO one\nSTOP\n");
-    const QString failure = QStringLiteral("Log file '/dev/full' could not be written: No space left on "
-                                           "device. Logging to the file stopped.");
+    const QString failure = QStringLiteral("Log file '%1' could not be written: %2. Logging to the file stopped.")
+                                .arg(path, reason);
     QVERIFY(waitForLog(failure)); // at the next block, within a second
     QVERIFY(logContains(failure, Qt::red));
     QVERIFY(!action("actionLogToFile")->isChecked());
 
-    // The rest goes on as before.
+    // The status line says it, in red, and keeps saying it while the session goes on.
+    const QString notice = QStringLiteral("Not logging: '%1' could not be written (%2)")
+                               .arg(QFileInfo(path).fileName(), reason);
+    QVERIFY(state->isVisible());
+    QCOMPARE(state->text(), notice);
+    QCOMPARE(state->palette().color(state->foregroundRole()), QColor(Qt::red));
     runScript("ECHO two\nSTOP\n");
     QVERIFY(logContains(QStringLiteral("two"), Qt::darkMagenta));
     QCOMPARE(logTexts(log()).filter(failure).size(), 1);
+    action("actionClearLog")->trigger();
+    QVERIFY(status().isEmpty());
+    QVERIFY(state->isVisible());
+    QCOMPARE(state->text(), notice);
 
-    // Cancelling the file dialog leaves logging off.
+    // Cancelling the file dialog leaves logging off, and the notice with it.
     answerFileDialog(QString());
     action("actionLogToFile")->trigger();
     QVERIFY(dialogAnswered);
     QVERIFY(!action("actionLogToFile")->isChecked());
+    QCOMPARE(state->text(), notice);
+
+    // Logging again ends it; stopping by hand leaves nothing behind.
+    const QString again = folder.filePath(QStringLiteral("again.log"));
+    answerFileDialog(again);
+    action("actionLogToFile")->trigger();
+    QVERIFY(dialogAnswered);
+    QVERIFY(action("actionLogToFile")->isChecked());
+    QCOMPARE(state->text(), QStringLiteral("Logging to 'again.log'"));
+    QVERIFY(state->palette().color(state->foregroundRole()) != QColor(Qt::red));
+    action("actionLogToFile")->trigger();
+    QVERIFY(!action("actionLogToFile")->isChecked());
+    QVERIFY(!state->isVisible());
 }
 
 void TestLogFile::saveLogWritesWhatIsShown()
@@ -201,5 +280,16 @@ void TestLogFile::saveLogWritesWhatIsShown()
     QCOMPARE(QString::fromUtf8(file.readAll()), shown.join(QLatin1Char('\n')) + QLatin1Char('\n'));
 }
 
-QTEST_MAIN(TestLogFile)
+int main(int argc, char **argv)
+{
+    // A mount namespace of this process's own, made while it has one thread: the tiny disk goes
+    // with the process, whatever happens to the test.
+    if (::unshare(CLONE_NEWNS) != 0)
+        tinyDiskProblem = QStringLiteral("unshare: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+    else if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        tinyDiskProblem = QStringLiteral("mount --make-rprivate /: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+    QApplication application(argc, argv);
+    TestLogFile test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_logfile.moc"

@@ -72,6 +72,10 @@ void TestLogView::logForms_data()
     QTest::newRow("time") << false << true << "OK\r\n" << "\\d\\d:\\d\\d:\\d\\d\\.\\d\\d\\d: OK";
     QTest::newRow("time and line endings") << true << true << "OK\r\n"
                                            << "\\d\\d:\\d\\d:\\d\\d\\.\\d\\d\\d: OK<CR><LF>";
+    // What follows a NUL is part of the answer.
+    QTest::newRow("NUL inside") << false << false << QString::fromLatin1("1.0\0V\r\n", 7) << "1\\.0\\\\0V";
+    QTest::newRow("NUL first, line endings shown") << true << false << QString::fromLatin1("\0\0OK\r\n", 6)
+                                                   << "\\\\0\\\\0OK<CR><LF>";
 }
 
 void TestLogView::logForms()
@@ -238,6 +242,7 @@ void TestLogView::fileEntryKindsAndTexts()
     log->appendCommand(QStringLiteral("hidden"));
     log->queueScriptCommand(QStringLiteral("hidden too"));
     log->appendEntry(QStringLiteral("Script finished with 1 errors."), Qt::red, LogKind::Summary);
+    log->appendEntry(QString::fromLatin1("1.0\0V", 5), Qt::gray, LogKind::Late);
     log->stopFileLog();
     const qint64 to = QDateTime::currentMSecsSinceEpoch();
     log->appendEntry(QStringLiteral("not in the file"));
@@ -254,7 +259,14 @@ void TestLogView::fileEntryKindsAndTexts()
                           "check-failed: '12.50' does not match pattern '12'.",
                           "note: Sleeping for 5 ms...",
                           "summary: Script finished with 1 errors.",
+                          QStringLiteral("late: ") + QString::fromLatin1("1.0\0V", 5),
                           QStringLiteral("note: Logging to file '%1' stopped.").arg(path)}));
+    // The file holds the NUL as \0, so a line is never cut by a reader that stops at a NUL.
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray content = file.readAll();
+    QVERIFY(!content.contains('\0'));
+    QVERIFY(content.contains("\tlate\t1.0\\0V\n"));
     QCOMPARE(changed.count(), 2);
     QCOMPARE(changed.at(0).at(0).toBool(), true);
     QCOMPARE(changed.at(1).at(0).toBool(), false);
