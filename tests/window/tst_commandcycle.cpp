@@ -391,9 +391,6 @@ void TestCommandCycle::exchangeVerdicts()
         asExpected = entries.at(i).color == QColor(colour == QLatin1String("gray") ? Qt::gray : QColor(colour))
                      && QRegularExpression(pattern).match(entries.at(i).text).hasMatch();
     }
-    if (link == QLatin1String("tcp"))
-        QEXPECT_FAIL("", "The TCP link does not record yet that its connection was lost in signal-driven "
-                         "use: outcome() stays TimedOut and errorString() empty", Abort);
     QVERIFY2(asExpected, qPrintable(shown.join(QLatin1Char('\n'))));
     if (bytes >= 0)
         QVERIFY2(status().endsWith(QStringLiteral("] %1 Bytes received").arg(bytes)), qPrintable(status()));
