@@ -524,7 +524,8 @@ void ScriptThread::handleSingleCommand(OvraBasePort *port, const Line &script, b
     port->write(script.bytes);
     for (const QByteArray &piece : port->droppedBeforeCommand()) {
         ++droppedCount;
-        reportData(tr("Late or unsolicited answer: %1").arg(QString::fromLatin1(piece.trimmed())),
+        const QByteArray late = piece.trimmed();
+        reportData(tr("Late or unsolicited answer: %1").arg(QString::fromLatin1(late.constData(), late.size())),
                    QColor(Qt::gray), LogKind::Late);
     }
     if (notice)
@@ -533,7 +534,9 @@ void ScriptThread::handleSingleCommand(OvraBasePort *port, const Line &script, b
     const OvraBasePort::Outcome outcome = port->outcome();
     passDidWork = true;
     // Whole: a NUL byte is part of the answer like any other.
-    const QString answer = QString::fromLatin1(port->read().trimmed());
+    // (Qt 5's fromLatin1(QByteArray) would stop at a NUL; the size is passed for that reason.)
+    const QByteArray bytes = port->read().trimmed();
+    const QString answer = QString::fromLatin1(bytes.constData(), bytes.size());
     const qint64 durationUs = clock.nsecsElapsed() / 1000;
     switch (outcome) {
     case OvraBasePort::Outcome::LinkLost:

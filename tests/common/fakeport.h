@@ -24,6 +24,7 @@ public:
         QByteArray answer;      // what read() returns
         QString hint;           // outcomeHint()
         QByteArrayList dropped; // droppedBeforeCommand()
+        QString reason;         // errorString() once the link is lost
     };
 
     explicit FakePort(const QMap<QByteArray, QByteArray> &answers = {},
@@ -79,6 +80,8 @@ public:
             answer = exchange.answer;
             for (const QByteArray &piece : exchange.dropped)
                 addDropped(piece);
+            if (exchange.outcome == Outcome::LinkLost)
+                setErrorString(exchange.reason);
             setOutcome(exchange.outcome, exchange.hint);
         } else if (answers.contains(command)) {
             answer = answers.value(command);

@@ -17,15 +17,17 @@
 // A plan makes it an instrument that goes away and comes back: it closes a connection after so
 // many commands were answered, takes further connections one after another (each answered from
 // replies[0] on again), and refuses connections once it has taken its last one.
+struct TcpPeerPlan
+{
+    int closeAfterAnswers = -1;   // close the first connection after that many answers (-1: never)
+    int connections = 1;          // how many connections it takes, one after another
+    bool refuseAfterLast = false; // stop listening once the last connection is taken
+};
+
 class TcpPeer
 {
 public:
-    struct Plan
-    {
-        int closeAfterAnswers = -1; // close the first connection after that many answers (-1: never)
-        int connections = 1;        // how many connections it takes, one after another
-        bool refuseAfterLast = false; // stop listening once the last connection is taken
-    };
+    using Plan = TcpPeerPlan;
 
     explicit TcpPeer(const QList<QList<QByteArray>> &replies = {}, int gapMsecs = 0,
                      quint16 port = 0, const Plan &plan = Plan());
