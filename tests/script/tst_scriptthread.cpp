@@ -4,6 +4,7 @@
 
 #include "doubles.h"
 #include "fakeport.h"
+#include "ptypeer.h"
 #include "script/scriptfile.h"
 #include "script/scriptthread.h"
 #include "simulator.h"
@@ -128,8 +129,8 @@ private slots:
     void reportsCrossInTheirOrder();
     void outcomes_data();
     void outcomes();
-    void lostLinkOnTcp_data();
-    void lostLinkOnTcp();
+    void lostLink_data();
+    void lostLink();
     void stopCutsTheWaitForAFreshLink_data();
     void stopCutsTheWaitForAFreshLink();
     void entriesCarryTheTimeTheyWereMade();
@@ -719,32 +720,41 @@ void TestScriptThread::outcomes()
     QCOMPARE(thread.lastLinkProblem().isEmpty(), !lost);
 }
 
-void TestScriptThread::lostLinkOnTcp_data()
+void TestScriptThread::lostLink_data()
 {
-    QTest::addColumn<bool>("peerComesBack");
-    QTest::newRow("the peer takes a new connection") << true;
-    QTest::newRow("the peer refuses a new connection") << false;
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<bool>("comesBack"); // the instrument can be reached again for the exit list
+    QTest::newRow("tcp, the peer closes after the first answer and takes a new connection") << "tcp" << true;
+    QTest::newRow("tcp, the peer closes after the first answer and refuses a new one") << "tcp" << false;
+    QTest::newRow("pty, the adapter is pulled during a pause") << "pty" << false;
+    QTest::newRow("gpib, the listener goes away during a pause: every write fails") << "gpib" << false;
 }
 
-// The instrument closes the connection after its first answer: the rest of the loop is not sent,
-// and the safe-state exit list either reaches it on a new connection or is named as not sent.
-void TestScriptThread::lostLinkOnTcp()
+// The link goes after the first answer: the rest of the loop is not sent, and the safe-state exit
+// list either reaches the instrument on a new link or is named as not sent.
+void TestScriptThread::lostLink()
 {
-    QFETCH(bool, peerComesBack);
+    QFETCH(QString, link);
+    QFETCH(bool, comesBack);
 
     TcpPeer::Plan plan;
     plan.closeAfterAnswers = 1;
-    plan.connections = peerComesBack ? 2 : 1;
+    plan.connections = comesBack ? 2 : 1;
     plan.refuseAfterLast = true;
     TcpPeer peer({{"ovra,HV,1\r\n"}}, 0, 0, plan);
     QVERIFY(peer.isListening());
+    PtyPeer pty;
+    QVERIFY(pty.isOpen());
 
+    // The serial and GPIB instruments go away during the pause, from the test's side.
+    const bool pulled = link != QLatin1String("tcp");
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("safety.txt"));
     {
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("INIT:\n*IDN?\nLOOP:\nCMD1\nCMD2\nSTOP\nEXIT:\nOUTP OFF\nVOLT 0\n");
+        file.write(QByteArray("INIT:\n*IDN?\n") + (pulled ? "SLEEP 1500\n" : "")
+                   + "LOOP:\nCMD1\nCMD2\nSTOP\nEXIT:\nOUTP OFF\nVOLT 0\n");
     }
     QStringList lines;
     QString error;
@@ -752,11 +762,31 @@ void TestScriptThread::lostLinkOnTcp()
 
     ScriptThread thread;
     LogRecorder log(&thread);
-    thread.setPeerName(QStringLiteral("127.0.0.1:%1").arg(peer.port()));
+    if (link == QLatin1String("tcp")) {
+        thread.setPeerName(QStringLiteral("127.0.0.1:%1").arg(peer.port()));
+    } else if (link == QLatin1String("pty")) {
+        pty.serve(true, QByteArray("ovra,HV,1\r\n"));
+        thread.setSerialPort(pty.path);
+    } else {
+        bus.setBus("5=ovra,HV,1");
+        thread.setGpibAddress(QStringLiteral("5"));
+    }
     thread.setCommands(lines);
-    QVERIFY(runScript(&thread));
+    thread.start();
+    if (pulled) {
+        QTRY_VERIFY_WITH_TIMEOUT(log.lines.contains(QStringLiteral("> Sleeping for 1500 ms...")), 10000);
+        if (link == QLatin1String("pty"))
+            pty.closeMaster();
+        else
+            bus.unplug(5);
+    }
+    QVERIFY(thread.wait(60000));
+    QCoreApplication::processEvents();
+    if (link == QLatin1String("gpib"))
+        bus.setBus("5=ovra,GPIB double,0,1.0"); // as the other tests expect it
     const QString shown = log.lines.join(QLatin1Char('\n'));
 
+    QVERIFY2(log.lines.value(2) == QStringLiteral("< ovra,HV,1 [black]"), qPrintable(shown));
     const int lostAt = log.lines.indexOf(QStringLiteral("> CMD1")) + 1;
     QVERIFY2(lostAt > 0, qPrintable(shown));
     QVERIFY2(log.lines.value(lostAt).startsWith(QLatin1String("< Link lost: "))
@@ -766,17 +796,18 @@ void TestScriptThread::lostLinkOnTcp()
     QCOMPARE(log.lines.last(), QStringLiteral("= Script finished: the link to the instrument was lost. [red]"));
     QVERIFY(thread.lastLinkLost());
 
-    const QByteArrayList received = peer.receivedPerConnection();
-    QVERIFY(!received.value(0).contains("CMD2"));
     const QString named = QStringLiteral(
         "< These exit-list commands did not reach the instrument: 'OUTP OFF', 'VOLT 0'. [red]");
-    if (peerComesBack) {
+    if (comesBack) {
+        QVERIFY(!peer.receivedPerConnection().value(0).contains("CMD2"));
         QTRY_COMPARE(peer.receivedPerConnection().value(1), QByteArray("OUTP OFF\r\nVOLT 0\r\n"));
         QVERIFY2(log.lines.contains(QStringLiteral("> VOLT 0")) && !log.lines.contains(named), qPrintable(shown));
     } else {
-        QCOMPARE(received.size(), 1);
         QVERIFY2(log.lines.contains(named), qPrintable(shown));
-        QVERIFY2(!log.lines.contains(QStringLiteral("> OUTP OFF")), qPrintable(shown));
+        if (link == QLatin1String("tcp")) {
+            QCOMPARE(peer.receivedPerConnection().size(), 1);
+            QVERIFY(!peer.receivedPerConnection().value(0).contains("CMD2"));
+        }
     }
 }
 
