@@ -131,8 +131,8 @@ private slots:
     void outcomes();
     void lostLink_data();
     void lostLink();
-    void stopCutsTheWaitForAFreshLink_data();
-    void stopCutsTheWaitForAFreshLink();
+    void stopEndsTheWaitForALink_data();
+    void stopEndsTheWaitForALink();
     void entriesCarryTheTimeTheyWereMade();
 
 private:
@@ -811,40 +811,56 @@ void TestScriptThread::lostLink()
     }
 }
 
-void TestScriptThread::stopCutsTheWaitForAFreshLink_data()
+void TestScriptThread::stopEndsTheWaitForALink_data()
 {
-    QTest::addColumn<bool>("abort");
-    QTest::newRow("stop and cut pause (the window's stop before a quit)") << false;
-    QTest::newRow("abort (a second quit)") << true;
+    QTest::addColumn<bool>("freshLink"); // the wait for the exit list's link after a loss
+    QTest::addColumn<QString>("how");
+    QTest::newRow("first link, stop") << false << "stop";
+    QTest::newRow("first link, abort") << false << "abort";
+    QTest::newRow("fresh link for the exit list, stop and cut pause (a quit's stop)") << true << "cut";
+    QTest::newRow("fresh link for the exit list, abort (a second quit)") << true << "abort";
 }
 
-void TestScriptThread::stopCutsTheWaitForAFreshLink()
+// A link that is never made within 30 s does not hold a stop or a quit.
+void TestScriptThread::stopEndsTheWaitForALink()
 {
-    QFETCH(bool, abort);
+    QFETCH(bool, freshLink);
+    QFETCH(QString, how);
     FakeLinkScript thread;
-    thread.setUp = [](FakePort *port, int opened) {
-        if (opened == 0)
+    thread.setUp = [freshLink](FakePort *port, int opened) {
+        if (freshLink && opened == 0)
             port->loseFrom(1, peerClosed);
         else
-            port->setNeverStands(true); // a connection that is never made within 30 s
+            port->setNeverStands(true);
     };
     LogRecorder log(&thread);
     thread.setCommands({"INIT:", "*IDN?", "LOOP:", "CMD1", "EXIT:", "OUTP OFF"});
     thread.start();
-    QTRY_VERIFY_WITH_TIMEOUT(log.lines.contains(QStringLiteral("> Opening the link again for the exit list...")), 10000);
+    const QString waiting = freshLink ? QStringLiteral("> Opening the link again for the exit list...")
+                                      : QStringLiteral("= Script started.");
+    QTRY_VERIFY_WITH_TIMEOUT(log.lines.contains(waiting), 10000);
+    QThread::msleep(300);
     QElapsedTimer elapsed;
     elapsed.start();
-    if (abort)
-        thread.abort();
-    else
+    if (how == QLatin1String("stop"))
+        thread.stop();
+    else if (how == QLatin1String("cut"))
         thread.stopAndCutPause();
+    else
+        thread.abort();
     QVERIFY(thread.wait(10000));
-    // The wait is cut in slices of 100 ms; generous for a loaded machine.
+    // The wait goes in slices of 100 ms; generous for a loaded machine.
     QVERIFY2(elapsed.elapsed() < 1500, qPrintable(QString::number(elapsed.elapsed())));
     QCoreApplication::processEvents();
-    QVERIFY(log.lines.contains(
-        QStringLiteral("< These exit-list commands did not reach the instrument: 'OUTP OFF'. [red]")));
-    QCOMPARE(log.lines.last(), QStringLiteral("= Script finished: the link to the instrument was lost. [red]"));
+    if (freshLink) {
+        QVERIFY(log.lines.contains(
+            QStringLiteral("< These exit-list commands did not reach the instrument: 'OUTP OFF'. [red]")));
+        QCOMPARE(log.lines.last(), QStringLiteral("= Script finished: the link to the instrument was lost. [red]"));
+    } else {
+        QCOMPARE(log.lines, QStringList({"= Script started.",
+                                         "< Stopped while connecting to ''; nothing was sent, the exit list neither. [red]",
+                                         "= Script finished without reaching the instrument. [red]"}));
+    }
 }
 
 // Entries that cross to the receiving thread together still carry the times of their exchanges.
