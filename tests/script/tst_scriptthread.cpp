@@ -724,10 +724,12 @@ void TestScriptThread::lostLink_data()
 {
     QTest::addColumn<QString>("link");
     QTest::addColumn<bool>("comesBack"); // the instrument can be reached again for the exit list
-    QTest::newRow("tcp, the peer closes after the first answer and takes a new connection") << "tcp" << true;
-    QTest::newRow("tcp, the peer closes after the first answer and refuses a new one") << "tcp" << false;
-    QTest::newRow("pty, the adapter is pulled during a pause") << "pty" << false;
-    QTest::newRow("gpib, the listener goes away during a pause: every write fails") << "gpib" << false;
+    QTest::addColumn<bool>("midAnswer"); // the first answer breaks off (and its fragment would pass ".*")
+    QTest::newRow("tcp, the peer closes after the first answer and takes a new connection") << "tcp" << true << false;
+    QTest::newRow("tcp, the peer closes after the first answer and refuses a new one") << "tcp" << false << false;
+    QTest::newRow("tcp, the peer closes in the middle of the first answer") << "tcp" << true << true;
+    QTest::newRow("pty, the adapter is pulled during a pause") << "pty" << false << false;
+    QTest::newRow("gpib, the listener goes away during a pause: every write fails") << "gpib" << false << false;
 }
 
 // The link goes after the first answer: the rest of the loop is not sent, and the safe-state exit
@@ -736,12 +738,13 @@ void TestScriptThread::lostLink()
 {
     QFETCH(QString, link);
     QFETCH(bool, comesBack);
+    QFETCH(bool, midAnswer);
 
     TcpPeer::Plan plan;
     plan.closeAfterAnswers = 1;
     plan.connections = comesBack ? 2 : 1;
     plan.refuseAfterLast = true;
-    TcpPeer peer({{"ovra,HV,1\r\n"}}, 0, 0, plan);
+    TcpPeer peer({{midAnswer ? "ovra,H" : "ovra,HV,1\r\n"}}, 0, 0, plan);
     QVERIFY(peer.isListening());
     PtyPeer pty;
     QVERIFY(pty.isOpen());
@@ -753,7 +756,7 @@ void TestScriptThread::lostLink()
     {
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(QByteArray("INIT:\n*IDN?\n") + (pulled ? "SLEEP 1500\n" : "")
+        file.write(QByteArray("INIT:\n*IDN?") + (midAnswer ? "\t.*" : "") + "\n" + (pulled ? "SLEEP 1500\n" : "")
                    + "LOOP:\nCMD1\nCMD2\nSTOP\nEXIT:\nOUTP OFF\nVOLT 0\n");
     }
     QStringList lines;
@@ -786,13 +789,18 @@ void TestScriptThread::lostLink()
         bus.setBus("5=ovra,GPIB double,0,1.0"); // as the other tests expect it
     const QString shown = log.lines.join(QLatin1Char('\n'));
 
-    QVERIFY2(log.lines.value(2) == QStringLiteral("< ovra,HV,1 [black]"), qPrintable(shown));
-    const int lostAt = log.lines.indexOf(QStringLiteral("> CMD1")) + 1;
+    if (!midAnswer)
+        QVERIFY2(log.lines.value(2) == QStringLiteral("< ovra,HV,1 [black]"), qPrintable(shown));
+    const int lostAt = log.lines.indexOf(midAnswer ? QStringLiteral("> *IDN?") : QStringLiteral("> CMD1")) + 1;
     QVERIFY2(lostAt > 0, qPrintable(shown));
     QVERIFY2(log.lines.value(lostAt).startsWith(QLatin1String("< Link lost: "))
                  && log.lines.value(lostAt).endsWith(QLatin1String(" [red]")),
              qPrintable(shown));
+    if (midAnswer)
+        QCOMPARE(log.lines.value(lostAt + 1),
+                 QStringLiteral("< Incomplete answer before the loss, not checked: ovra,H [red]"));
     QVERIFY2(!log.lines.contains(QStringLiteral("> CMD2")), qPrintable(shown));
+    QCOMPARE(log.lines.contains(QStringLiteral("> CMD1")), !midAnswer);
     QCOMPARE(log.lines.last(), QStringLiteral("= Script finished: the link to the instrument was lost. [red]"));
     QVERIFY(thread.lastLinkLost());
 
