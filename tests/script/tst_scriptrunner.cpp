@@ -607,20 +607,24 @@ void TestScriptRunner::junitReportOfFaults_data()
     QTest::addColumn<QByteArray>("script");
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QStringList>("cases");       // as junitparser reads them, after the suite's counts
+    QTest::addColumn<QString>("printed");         // a line of standard output
 
     QTest::newRow("link cannot be opened")
         << "/dev/ovra-no-such-port" << QStringList() << QByteArray("*IDN?\tovra.*\n") << 3
         << QStringList{"suite|1|0|1",
                        "link|error: The link to '/dev/ovra-no-such-port' cannot be used: Serial port "
-                       "'/dev/ovra-no-such-port' does not exist."};
+                       "'/dev/ovra-no-such-port' does not exist."}
+        << "Script finished without reaching the instrument.";
     QTest::newRow("wrong echo: a communication error, with a pattern and without")
         << "pty" << QStringList{"--wrong-echo"} << QByteArray("RELAXED\n*IDN?\tovra.*\n*IDN?\nSTOP\n") << 1
         << QStringList{"suite|2|0|2", "line 2: *IDN?|error: Communication error.",
-                       "line 3: *IDN?|error: Communication error."};
+                       "line 3: *IDN?|error: Communication error."}
+        << "Communication error.";
     // XML 1.0 cannot hold a NUL: it is written as \0, and the bytes after it are kept.
     QTest::newRow("NUL in an answer")
         << "tcp" << QStringList{"--answer-hex", "4100422e30"} << QByteArray(":MEAS:VOLT?\tA\nSTOP\n") << 1
-        << QStringList{"suite|1|1|0", "line 1: :MEAS:VOLT?|failure: 'A\\0B.0' does not match pattern 'A'."};
+        << QStringList{"suite|1|1|0", "line 1: :MEAS:VOLT?|failure: 'A\\0B.0' does not match pattern 'A'."}
+        << "'A\\0B.0' does not match pattern 'A'.";
 }
 
 void TestScriptRunner::junitReportOfFaults()
@@ -630,6 +634,7 @@ void TestScriptRunner::junitReportOfFaults()
     QFETCH(QByteArray, script);
     QFETCH(int, exitCode);
     QFETCH(QStringList, cases);
+    QFETCH(QString, printed);
 
     Simulator own;
     QStringList linkArguments{"--serial", link};
@@ -645,6 +650,8 @@ void TestScriptRunner::junitReportOfFaults()
                              + QStringList{writeScript(QStringLiteral("faults.txt"), script)});
     QVERIFY(runner.waitForFinished(30000));
     QCOMPARE(runner.exitCode(), exitCode);
+    const QStringList output = QString::fromLocal8Bit(runner.readAllStandardOutput()).split(QLatin1Char('\n'));
+    QVERIFY2(output.contains(printed), qPrintable(output.join('\n')));
     const QString problems = schemaProblems(report, junitSchema);
     QVERIFY2(problems.isEmpty(), qPrintable(problems));
     QCOMPARE(junitparserView(report), cases);
