@@ -202,6 +202,13 @@ void TestLinkFaults::scriptFaults()
     QVERIFY2(window.waitForScriptEnd(60000), qPrintable(logTexts(window.log()).join('\n').left(2000)));
 
     const QList<LogEntry> entries = logEntries(window.log());
+    // Pieces a link set aside before a command (the rest of an answer that came too late) are
+    // shown in gray and counted at the end.
+    int late = 0;
+    for (const LogEntry &entry : entries)
+        late += entry.text.startsWith(QLatin1String("Late or unsolicited answer: ")) && entry.color == QColor(Qt::gray);
+    if (late > 0)
+        end += QStringLiteral(" Late or unsolicited answers: %1.").arg(late);
     QCOMPARE(entries.last().text, end);
     QCOMPARE(entries.last().color, endColor);
     if (expected.contains(QStringLiteral("REFUSED REASON"))) {
