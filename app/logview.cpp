@@ -30,15 +30,22 @@ LogView::LogView(QWidget *parent)
 
 void LogView::followScript(ScriptThread *thread)
 {
-    connect(thread, &ScriptThread::commandSent, this, &LogView::queueScriptCommand);
-    connect(thread, &ScriptThread::dataReceived, this, &LogView::queueScriptAnswer);
+    // The time of the exchange, not of the entry's arrival here: entries cross in batches.
+    connect(thread, &ScriptThread::commandSent, this, [this, thread](const QString &command, LogKind kind) {
+        queueScriptCommand(command, kind, thread->entryTime());
+    });
+    connect(thread, &ScriptThread::dataReceived, this,
+            [this, thread](const QString &answer, const QColor &color, LogKind kind) {
+                queueScriptAnswer(answer, color, kind, thread->entryTime());
+            });
     connect(this, &LogView::scriptEntriesShown, thread, &ScriptThread::entriesShown);
     thread->setEntryLimit(maximumEntriesInFlight);
 }
 
-QString LogView::formatEntry(QString text) const
+QString LogView::formatEntry(QString text, qint64 madeAt) const
 {
-    const QString time = QTime::currentTime().toString(QStringLiteral("hh:mm:ss.zzz"));
+    const QTime made = madeAt != 0 ? QDateTime::fromMSecsSinceEpoch(madeAt).time() : QTime::currentTime();
+    const QString time = made.toString(QStringLiteral("hh:mm:ss.zzz"));
     if (showLineEndings) {
         text.replace(QLatin1Char('\r'), QLatin1String("<CR>"));
         text.replace(QLatin1Char('\n'), QLatin1String("<LF>"));
@@ -49,11 +56,11 @@ QString LogView::formatEntry(QString text) const
     return text;
 }
 
-void LogView::record(LogKind kind, const QString &text, bool trimmedAsShown)
+void LogView::record(LogKind kind, const QString &text, bool trimmedAsShown, qint64 madeAt)
 {
     if (!fileLog.isOpen())
         return;
-    fileLog.write(QDateTime::currentMSecsSinceEpoch(), kind,
+    fileLog.write(madeAt != 0 ? madeAt : QDateTime::currentMSecsSinceEpoch(), kind,
                   trimmedAsShown && !showLineEndings ? text.trimmed() : text);
 }
 
@@ -88,21 +95,22 @@ void LogView::appendError(const QString &error)
     showEntries(-1);
 }
 
-void LogView::queueScriptCommand(const QString &command, LogKind kind)
+void LogView::queueScriptCommand(const QString &command, LogKind kind, qint64 madeAt)
 {
-    // Formatted on arrival, so the time stamp and the settings are those of the moment it came.
+    // Formatted on arrival with the settings of that moment, stamped with the time it was made.
     if (addCommands) {
-        record(kind, command);
-        queueEntry(formatEntry(command), Qt::blue, true, false);
+        record(kind, command, true, madeAt);
+        queueEntry(formatEntry(command, madeAt), Qt::blue, true, false);
     } else {
         queueEntry(QString(), QColor(), true, false); // acknowledged, not shown
     }
 }
 
-void LogView::queueScriptAnswer(const QString &answer, const QColor &color, LogKind kind)
+void LogView::queueScriptAnswer(const QString &answer, const QColor &color, LogKind kind,
+                                qint64 madeAt)
 {
-    record(kind, answer);
-    queueEntry(formatEntry(answer), color, true, true);
+    record(kind, answer, true, madeAt);
+    queueEntry(formatEntry(answer, madeAt), color, true, true);
 }
 
 bool LogView::startFileLog(const QString &fileName)

@@ -76,9 +76,12 @@ public slots:
     void appendDebug(const QString &message);
     void appendError(const QString &error);
 
-    void queueScriptCommand(const QString &command, LogKind kind = LogKind::Command);
+    // A script's entries, stamped (in the log and its file) with the time the script thread made
+    // them, in milliseconds since the epoch; 0 stamps them now.
+    void queueScriptCommand(const QString &command, LogKind kind = LogKind::Command,
+                            qint64 madeAt = 0);
     void queueScriptAnswer(const QString &answer, const QColor &color,
-                           LogKind kind = LogKind::Answer);
+                           LogKind kind = LogKind::Answer, qint64 madeAt = 0);
 
     // Empties the log, entries still queued included.
     void clearLog();
@@ -103,10 +106,11 @@ private:
         bool isAnswer;
     };
 
-    QString formatEntry(QString text) const;
+    // madeAt: the entry's time in milliseconds since the epoch; 0 means now.
+    QString formatEntry(QString text, qint64 madeAt = 0) const;
     // Writes the entry to the log file, if one is open: trimmed as the log shows it unless line
     // endings are shown, or as it is.
-    void record(LogKind kind, const QString &text, bool trimmedAsShown = true);
+    void record(LogKind kind, const QString &text, bool trimmedAsShown = true, qint64 madeAt = 0);
     void endFileLogAfterError(const QString &message);
     void queueEntry(QString text, const QColor &color, bool fromScript, bool isAnswer);
     // Shows queued entries in order, for at most budgetMs (all of them when negative).

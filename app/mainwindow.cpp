@@ -469,7 +469,8 @@ void MainWindow::scriptStarted(QString message)
 void MainWindow::scriptStopped(QString message, QColor color)
 {
     appendToLog(message, color, LogKind::Summary);
-    showMessage(tr("Script finished."));
+    // A lost link must not read as a finished script on the status line either.
+    showMessage(scriptThread.lastLinkLost() ? message : tr("Script finished."));
     ui->runScript->setText(tr("Run"));
     // The finished signal is the last thing a run emits.
     scriptThread.wait();
@@ -480,6 +481,8 @@ void MainWindow::scriptStopped(QString message, QColor color)
         if (scriptThread.lastLinkFailed())
             qWarning("%s", qPrintable(tr("The script's link did not stand: its exit list could not "
                                          "reach the instrument.")));
+        else if (scriptThread.lastLinkLost())
+            qWarning("%s", qPrintable(scriptThread.lastLinkProblem()));
         QTimer::singleShot(0, this, &QWidget::close);
     }
 }

@@ -141,7 +141,7 @@ bool OvraTcpPort::waitForConnected(int msecs)
                 loop.quit();
         });
         const qint64 answerLeft = connectAnswerMsecs - connectClock.elapsed();
-        slice.start(int(qBound<qint64>(0, msecs, qMax<qint64>(0, answerLeft))));
+        slice.start(int(qBound(qint64(0), qint64(msecs), qMax(qint64(0), answerLeft))));
         loop.exec(QEventLoop::ExcludeUserInputEvents);
         if (socket.state() != QAbstractSocket::ConnectedState
             && socket.state() != QAbstractSocket::UnconnectedState

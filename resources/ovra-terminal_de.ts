@@ -299,6 +299,16 @@ Antwort: %2</translation>
         <source>script run</source>
         <translation>script run</translation>
     </message>
+    <message>
+        <location filename="../tools/script-runner/junitreport.cpp"/>
+        <source>answer: %1</source>
+        <translation>Antwort: %1</translation>
+    </message>
+    <message>
+        <location filename="../tools/script-runner/junitreport.cpp"/>
+        <source>link</source>
+        <translation>link</translation>
+    </message>
 </context>
 <context>
     <name>LogFileWriter</name>
@@ -1195,6 +1205,76 @@ Trotzdem beenden?</translation>
         <source>&apos;%1&apos; does not match pattern &apos;%2&apos;.</source>
         <translation>&apos;%1&apos; passt nicht zum Muster &apos;%2&apos;.</translation>
     </message>
+    <message>
+        <location filename="../script/scriptthread.cpp"/>
+        <source>These exit-list commands did not reach the instrument: %1.</source>
+        <translation>Diese Befehle der EXIT-Liste haben das Gerät nicht erreicht: %1.</translation>
+    </message>
+    <message>
+        <location filename="../script/scriptthread.cpp"/>
+        <source>Opening the link again for the exit list...</source>
+        <translation>Verbindung wird für die EXIT-Liste neu geöffnet...</translation>
+    </message>
+    <message>
+        <location filename="../script/scriptthread.cpp"/>
+        <source>stopped while connecting.</source>
+        <translation>beim Verbindungsaufbau gestoppt.</translation>
+    </message>
+    <message>
+        <location filename="../script/scriptthread.cpp"/>
+        <source>The link to &apos;%1&apos; could not be opened again: %2</source>
+        <translation>Die Verbindung zu &apos;%1&apos; konnte nicht neu geöffnet werden: %2</translation>
+    </message>
+    <message>
+        <location filename="../script/scriptthread.cpp"/>
+        <source>Script finished with %1 errors: the link to the instrument was lost.</source>
+        <translation>Skript beendet, %1 Fehler: die Verbindung zum Gerät ging verloren.</translation>
+    </message>
+    <message>
+        <location filename="../script/scriptthread.cpp"/>
+        <source>Script finished: the link to the instrument was lost.</source>
+        <translation>Skript beendet: die Verbindung zum Gerät ging verloren.</translation>
+    </message>
+    <message>
+        <location filename="../script/scriptthread.cpp"/>
+        <source>Late or unsolicited answers: %1.</source>
+        <translation>Verspätete oder unangeforderte Antworten: %1.</translation>
+    </message>
+    <message>
+        <location filename="../script/scriptthread.cpp"/>
+        <source>Late or unsolicited answer: %1</source>
+        <translation>Verspätete oder unangeforderte Antwort: %1</translation>
+    </message>
+    <message>
+        <location filename="../script/scriptthread.cpp"/>
+        <source>the link gave no reason.</source>
+        <translation>die Verbindung nannte keinen Grund.</translation>
+    </message>
+    <message>
+        <location filename="../script/scriptthread.cpp"/>
+        <source>Link lost: %1</source>
+        <translation>Verbindung verloren: %1</translation>
+    </message>
+    <message>
+        <location filename="../script/scriptthread.cpp"/>
+        <source>Incomplete answer before the loss, not checked: %1</source>
+        <translation>Unvollständige Antwort vor dem Verlust, nicht geprüft: %1</translation>
+    </message>
+    <message>
+        <location filename="../script/scriptthread.cpp"/>
+        <source>Communication error.</source>
+        <translation>Kommunikationsfehler.</translation>
+    </message>
+    <message>
+        <location filename="../script/scriptthread.cpp"/>
+        <source>Incomplete answer (its line did not end within %1 ms): %2</source>
+        <translation>Unvollständige Antwort (ihre Zeile endete nicht innerhalb von %1 ms): %2</translation>
+    </message>
+    <message>
+        <location filename="../script/scriptthread.cpp"/>
+        <source>&apos;%1&apos; is incomplete: its line did not end within %2 ms.</source>
+        <translation>&apos;%1&apos; ist unvollständig: die Zeile endete nicht innerhalb von %2 ms.</translation>
+    </message>
 </context>
 <context>
     <name>SerialPortComboBox</name>
@@ -1228,7 +1308,7 @@ line to standard output. Without a link option the commands reach no instrument.
   --help             show this text
 The first Ctrl+C or SIGTERM stops the script (its exit section still runs);
 a second one ends the program at once.
-Exit code: 0 no check failed, 1 checks failed, 2 usage error, unreadable or empty file, or a --log or --junit file that could not be written, 3 the link could not be opened or did not stand (nothing was sent).
+Exit code: 0 no check failed, 1 checks failed, 2 usage error, unreadable or empty file, or a --log or --junit file that could not be written, 3 the link could not be opened or did not stand (nothing was sent), 4 the link stood and was then lost (the exit section ran on a link opened afresh, or the log names what of it was not sent).
 </source>
         <translation>Aufruf: ovra-script [--serial DEVICE [--no-echo] | --tcp HOST[:PORT] | --gpib ADDRESS]
                     [--log FILE] [--junit FILE] [--json] FILE
@@ -1245,7 +1325,7 @@ Befehle kein Gerät.
   --help             diesen Text anzeigen
 Das erste Ctrl+C oder SIGTERM stoppt das Skript (sein EXIT-Abschnitt läuft noch);
 ein zweites beendet das Programm sofort.
-Exit-Code: 0 keine Prüfung fehlgeschlagen, 1 Prüfungen fehlgeschlagen, 2 Aufruffehler, Datei nicht lesbar oder leer oder eine --log- oder --junit-Datei nicht schreibbar, 3 Verbindung nicht geöffnet oder nicht gehalten (nichts gesendet).
+Exit-Code: 0 keine Prüfung fehlgeschlagen, 1 Prüfungen fehlgeschlagen, 2 Aufruffehler, Datei nicht lesbar oder leer oder eine --log- oder --junit-Datei nicht schreibbar, 3 Verbindung nicht geöffnet oder nicht gehalten (nichts gesendet), 4 Verbindung stand und ging dann verloren (der EXIT-Abschnitt lief über eine neu geöffnete Verbindung, oder das Protokoll nennt, was davon nicht gesendet wurde).
 </translation>
     </message>
     <message>

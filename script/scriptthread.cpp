@@ -2,12 +2,14 @@
 
 #include "ports/ovrabaseport.h"
 
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QMutexLocker>
 #include <QRegExp>
 #include <QTimer>
 
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -22,6 +24,16 @@ const int connectSliceMsecs = 100;
 const int answerWaitMsecs = 1000;
 // How soon the receiving thread looks again for reports after a delivery that found some.
 const int deliveryPaceMsecs = 10;
+}
+
+ScriptThread::Report::Report(Signal signal, const QString &text, const QColor &color, LogKind kind,
+                             qint64 time)
+    : signal(signal)
+    , text(text)
+    , color(color)
+    , kind(kind)
+    , time(time != 0 ? time : QDateTime::currentMSecsSinceEpoch())
+{
 }
 
 ScriptThread::ScriptThread(QObject *parent)
@@ -90,14 +102,16 @@ void ScriptThread::waitForRoomForEntry()
 
 void ScriptThread::reportCommand(const QString &command, LogKind kind)
 {
+    const qint64 made = QDateTime::currentMSecsSinceEpoch();
     waitForRoomForEntry();
-    post(Report(Report::CommandSent, command, QColor(), kind));
+    post(Report(Report::CommandSent, command, QColor(), kind, made));
 }
 
 void ScriptThread::reportData(const QString &answer, const QColor &color, LogKind kind)
 {
+    const qint64 made = QDateTime::currentMSecsSinceEpoch();
     waitForRoomForEntry();
-    post(Report(Report::DataReceived, answer, color, kind));
+    post(Report(Report::DataReceived, answer, color, kind, made));
 }
 
 void ScriptThread::post(Report report)
@@ -147,6 +161,9 @@ void ScriptThread::deliverReports()
 
 void ScriptThread::emitReport(const Report &report)
 {
+    // Receivers may read entryTime() while the signal is emitted.
+    const qint64 outer = emittingTime;
+    emittingTime = report.time;
     switch (report.signal) {
     case Report::Started:
         emit started(report.text);
@@ -170,6 +187,7 @@ void ScriptThread::emitReport(const Report &report)
         emit finished(report.text, report.color);
         break;
     }
+    emittingTime = outer;
 }
 
 void ScriptThread::setSerialPort(const QString &port)
@@ -267,19 +285,21 @@ OvraBasePort *ScriptThread::createPort() const
     return createLink(link, true);
 }
 
-bool ScriptThread::connectLink(OvraBasePort *port)
+bool ScriptThread::connectLink(OvraBasePort *port, bool forExitList)
 {
+    connectTimedOut = false;
     if (!port)
         return true; // no instrument: the lines run, their commands go nowhere
     if (!port->connectToPort(link.address()))
         return false;
-    // In slices, so that a stop is seen while the connection is being made.
+    // In slices, so that a stop is seen while the connection is being made. After a loss the
+    // stop request is already set (it ended the loop): only a quit cuts that wait.
     QDeadlineTimer deadline(connectWaitMsecs);
     for (;;) {
         const int slice = int(qBound<qint64>(0, deadline.remainingTime(), qint64(connectSliceMsecs)));
         if (port->waitForConnected(slice))
             return true;
-        if (!port->errorString().isEmpty() || stopRequested)
+        if (!port->errorString().isEmpty() || (forExitList ? bool(cutPauses) : bool(stopRequested)))
             return false;
         if (deadline.hasExpired()) {
             connectTimedOut = true;
@@ -288,13 +308,69 @@ bool ScriptThread::connectLink(OvraBasePort *port)
     }
 }
 
+QString ScriptThread::connectFailure(OvraBasePort *port) const
+{
+    QString reason = port->errorString();
+    if (reason.isEmpty() && connectTimedOut)
+        reason = tr("No connection within %1 s.").arg(connectWaitMsecs / 1000);
+    return reason;
+}
+
+void ScriptThread::reportFailure(const QString &message, LogKind kind)
+{
+    linkProblem.append(message);
+    reportData(message, QColor(Qt::red), kind);
+}
+
+bool ScriptThread::goesToInstrument(const Line &line, bool force)
+{
+    const QString &command = line.command;
+    return !command.isEmpty() && !command.startsWith(commandEcho) && !command.startsWith(commandSleep)
+           && !command.startsWith(commandRelaxed) && !command.startsWith(commandComment)
+           && (force || !command.startsWith(commandStop));
+}
+
+void ScriptThread::reportUnsent(const QVector<Line> &lines)
+{
+    QStringList unsent;
+    for (const Line &line : lines) {
+        if (goesToInstrument(line, true))
+            unsent << QStringLiteral("'%1'").arg(line.command);
+    }
+    if (!unsent.isEmpty())
+        reportFailure(tr("These exit-list commands did not reach the instrument: %1.")
+                          .arg(unsent.join(QLatin1String(", "))),
+                      LogKind::Error);
+}
+
+OvraBasePort *ScriptThread::reopenForExitList(const QVector<Line> &exitLines)
+{
+    reportCommand(tr("Opening the link again for the exit list..."), LogKind::Note);
+    OvraBasePort *port = createPort();
+    if (connectLink(port, true))
+        return port;
+    QString reason = connectFailure(port);
+    if (reason.isEmpty())
+        reason = tr("stopped while connecting.");
+    reportFailure(tr("The link to '%1' could not be opened again: %2").arg(link.address(), reason),
+                  LogKind::Error);
+    reportUnsent(exitLines);
+    port->close();
+    delete port;
+    return nullptr;
+}
+
 void ScriptThread::run()
 {
     post(Report(Report::Started, tr("Script started.")));
     errorCount = 0;
+    droppedCount = 0;
     patterns.clear();
     strictMode = true;
     linkFailed = false;
+    linkLost = false;
+    linkGone = false;
+    linkProblem.clear();
     connectTimedOut = false;
 
     OvraBasePort *port = createPort();
@@ -309,31 +385,54 @@ void ScriptThread::run()
         }
         inExitList = true;
         post(Report(Report::ExitListStarted));
-        handleCommands(port, takeApart(exitCommands, exitLineNumbers), true);
+        const QVector<Line> exitLines = takeApart(exitCommands, exitLineNumbers);
+        bool exitLinkStands = true;
+        if (linkGone && !aborted) {
+            // The instrument may still be on and must reach its safe state: the exit list gets a
+            // link of its own. Without commands for the instrument it needs none.
+            port->close();
+            delete port;
+            port = nullptr;
+            linkGone = false;
+            if (std::any_of(exitLines.begin(), exitLines.end(),
+                            [](const Line &line) { return goesToInstrument(line, true); })) {
+                port = reopenForExitList(exitLines);
+                exitLinkStands = port != nullptr;
+            }
+        }
+        if (exitLinkStands)
+            handleCommands(port, exitLines, true);
         inExitList = false;
     } else {
         // Nothing is sent into a link that does not stand, the exit list neither.
         linkFailed = true;
-        QString reason = port->errorString();
-        if (reason.isEmpty() && connectTimedOut)
-            reason = tr("No connection within %1 s.").arg(connectWaitMsecs / 1000);
+        const QString reason = connectFailure(port);
         if (reason.isEmpty())
-            reportData(tr("Stopped while connecting to '%1'; nothing was sent, the exit list neither.")
-                           .arg(link.address()), QColor(Qt::red), LogKind::Error);
+            reportFailure(tr("Stopped while connecting to '%1'; nothing was sent, the exit list neither.")
+                              .arg(link.address()), LogKind::Error);
         else
-            reportData(tr("The link to '%1' cannot be used: %2").arg(link.address(), reason),
-                       QColor(Qt::red), LogKind::Error);
+            reportFailure(tr("The link to '%1' cannot be used: %2").arg(link.address(), reason),
+                          LogKind::Error);
     }
     if (port)
         port->close();
     delete port;
 
+    QString summary;
     if (linkFailed)
-        post(Report(Report::Finished, tr("Script finished without reaching the instrument."), Qt::red));
+        summary = tr("Script finished without reaching the instrument.");
+    else if (linkLost && errorCount > 0)
+        summary = tr("Script finished with %1 errors: the link to the instrument was lost.").arg(errorCount);
+    else if (linkLost)
+        summary = tr("Script finished: the link to the instrument was lost.");
     else if (errorCount > 0)
-        post(Report(Report::Finished, tr("Script finished with %1 errors.").arg(errorCount), Qt::red));
+        summary = tr("Script finished with %1 errors.").arg(errorCount);
     else
-        post(Report(Report::Finished, tr("Script finished."), Qt::darkGreen));
+        summary = tr("Script finished.");
+    if (droppedCount > 0)
+        summary += QLatin1Char(' ') + tr("Late or unsolicited answers: %1.").arg(droppedCount);
+    const bool good = !linkFailed && !linkLost && errorCount == 0;
+    post(Report(Report::Finished, summary, good ? Qt::darkGreen : Qt::red));
     stopRequested = false;
     cutPauses = false;
     aborted = false;
@@ -361,11 +460,17 @@ QVector<ScriptThread::Line> ScriptThread::takeApart(const QStringList &commands,
 
 void ScriptThread::handleCommands(OvraBasePort *port, const QVector<Line> &lines, bool force)
 {
-    for (const Line &line : lines) {
+    for (int i = 0; i < lines.size(); ++i) {
         if (aborted || (!force && stopRequested))
             return;
-        currentLine = line.number;
-        handleSingleCommand(port, line, force);
+        currentLine = lines.at(i).number;
+        handleSingleCommand(port, lines.at(i), force);
+        if (linkGone) {
+            // Whether the command at the loss reached the instrument is not known.
+            if (force)
+                reportUnsent(lines.mid(i));
+            return;
+        }
     }
 }
 
@@ -375,12 +480,6 @@ void ScriptThread::handleSingleCommand(OvraBasePort *port, const Line &script, b
         return;
     const QString &line = script.text;
     const QString &command = script.command;
-    const QString &pattern = script.pattern;
-
-    if (!command.startsWith(commandEcho) && !command.startsWith(commandSleep)
-        && !command.startsWith(commandStop) && !command.startsWith(commandRelaxed)
-        && !command.startsWith(commandComment))
-        reportCommand(command, LogKind::Command);
 
     if (!force && (stopRequested || command.startsWith(commandStop))) {
         stopRequested = true;
@@ -409,22 +508,108 @@ void ScriptThread::handleSingleCommand(OvraBasePort *port, const Line &script, b
         return;
     }
 
-    QByteArray bytes;
+    // The command's entry follows what the link dropped before it went out, so that the log reads
+    // in the order things happened; both are stamped when the command has gone.
+    // A stop line of the exit list goes out without a notice of its own.
+    const bool notice = !command.startsWith(commandStop);
     QElapsedTimer clock;
     clock.start();
-    if (port) {
-        port->write(script.bytes);
-        port->waitForReadyRead(answerWaitMsecs);
-        bytes = port->read().trimmed();
+    if (!port) {
+        if (notice)
+            reportCommand(command, LogKind::Command);
+        passDidWork = true;
+        checkAnswer(script, QString(), true, clock.nsecsElapsed() / 1000);
+        return;
     }
+    port->write(script.bytes);
+    for (const QByteArray &piece : port->droppedBeforeCommand()) {
+        ++droppedCount;
+        const QByteArray late = piece.trimmed();
+        reportData(tr("Late or unsolicited answer: %1").arg(QString::fromLatin1(late.constData(), late.size())),
+                   QColor(Qt::gray), LogKind::Late);
+    }
+    if (notice)
+        reportCommand(command, LogKind::Command);
+    port->waitForReadyRead(answerWaitMsecs);
+    const OvraBasePort::Outcome outcome = port->outcome();
     passDidWork = true;
-    const QString answer = QString::fromLatin1(bytes.constData());
-    Report received(Report::AnswerReceived, command);
-    received.answer = answer;
-    post(std::move(received));
+    // Whole: a NUL byte is part of the answer like any other.
+    // (Qt 5's fromLatin1(QByteArray) would stop at a NUL; the size is passed for that reason.)
+    const QByteArray bytes = port->read().trimmed();
+    const QString answer = QString::fromLatin1(bytes.constData(), bytes.size());
+    const qint64 durationUs = clock.nsecsElapsed() / 1000;
+    switch (outcome) {
+    case OvraBasePort::Outcome::LinkLost:
+        reportLoss(port, answer);
+        return;
+    case OvraBasePort::Outcome::EchoFailed:
+        reportEchoFailure(port, script, answer, durationUs);
+        return;
+    case OvraBasePort::Outcome::TimedOut:
+        // Silence is a normal end for a command without an answer; a line begun and not ended
+        // is not.
+        checkAnswer(script, answer, answer.isEmpty(), durationUs);
+        return;
+    case OvraBasePort::Outcome::Answered:
+        checkAnswer(script, answer, true, durationUs);
+        return;
+    }
+}
+
+void ScriptThread::reportLoss(OvraBasePort *port, const QString &answer)
+{
+    linkLost = true;
+    linkGone = true;
+    stopRequested = true; // nothing more of the initial and loop lists
+    QString reason = port->errorString();
+    if (reason.isEmpty())
+        reason = tr("the link gave no reason.");
+    reportFailure(tr("Link lost: %1").arg(reason), LogKind::Error);
+    if (!answer.isEmpty())
+        reportData(tr("Incomplete answer before the loss, not checked: %1").arg(answer), QColor(Qt::red),
+                   LogKind::Note);
+}
+
+void ScriptThread::reportEchoFailure(OvraBasePort *port, const Line &line, const QString &answer,
+                                     qint64 durationUs)
+{
+    ++errorCount;
+    const QString message = tr("Communication error.");
+    reportData(message, QColor(Qt::red), LogKind::Error);
+    const QString hint = port->outcomeHint();
+    if (!hint.isEmpty())
+        reportData(hint, QColor(Qt::red), LogKind::Error);
+    // The instrument may have read another command: in strict mode nothing more is risked.
+    if (strictMode)
+        stopRequested = true;
+    Report checked(Report::CheckFinished);
+    checked.check.line = currentLine;
+    checked.check.command = line.command;
+    checked.check.pattern = line.pattern;
+    checked.check.answer = answer;
+    checked.check.result = ScriptCheck::CommunicationError;
+    checked.check.message = hint.isEmpty() ? message : message + QLatin1Char(' ') + hint;
+    checked.check.durationUs = durationUs;
+    post(std::move(checked));
+}
+
+void ScriptThread::checkAnswer(const Line &line, const QString &answer, bool complete, qint64 durationUs)
+{
+    const QString &command = line.command;
+    const QString &pattern = line.pattern;
+    if (complete) {
+        Report received(Report::AnswerReceived, command);
+        received.answer = answer;
+        post(std::move(received));
+    }
 
     if (pattern.isEmpty()) {
-        reportData(answer, QColor(Qt::black), LogKind::Answer);
+        if (complete)
+            reportData(answer, QColor(Qt::black), LogKind::Answer);
+        else
+            reportData(tr("Incomplete answer (its line did not end within %1 ms): %2")
+                           .arg(answerWaitMsecs).arg(answer),
+                       QColor(Qt::red), LogKind::Note);
         return;
     }
     ScriptCheck check;
@@ -432,7 +617,7 @@ void ScriptThread::handleSingleCommand(OvraBasePort *port, const Line &script, b
     check.command = command;
     check.pattern = pattern;
     check.answer = answer;
-    check.durationUs = clock.nsecsElapsed() / 1000;
+    check.durationUs = durationUs;
     // Compiled once per run: a loop checks the same patterns again and again.
     auto cached = patterns.find(pattern);
     if (cached == patterns.end())
@@ -443,12 +628,16 @@ void ScriptThread::handleSingleCommand(OvraBasePort *port, const Line &script, b
         check.result = ScriptCheck::InvalidPattern;
         check.message = tr("Error in pattern '%1': %2").arg(pattern, expected.errorString());
         reportData(check.message, QColor(Qt::red), LogKind::Error);
-    } else if (expected.exactMatch(answer)) {
+    } else if (complete && expected.exactMatch(answer)) {
         reportData(answer, QColor(Qt::black), LogKind::Answer);
     } else {
+        // Part of an answer never passes, whatever it matches.
         ++errorCount;
         check.result = ScriptCheck::Failed;
-        check.message = tr("'%1' does not match pattern '%2'.").arg(answer, pattern);
+        check.message = complete
+                            ? tr("'%1' does not match pattern '%2'.").arg(answer, pattern)
+                            : tr("'%1' is incomplete: its line did not end within %2 ms.")
+                                  .arg(answer, QString::number(answerWaitMsecs));
         reportData(check.message, QColor(Qt::red), LogKind::CheckFailed);
         if (strictMode)
             stopRequested = true;

@@ -22,12 +22,14 @@ class QTimer;
 // One answer checked against the pattern of its script line.
 struct ScriptCheck
 {
-    enum Result { Passed, Failed, InvalidPattern };
+    // CommunicationError: the echo of the command was wrong or missing, so the instrument may
+    // have read another command; reported for every command, with a pattern or without.
+    enum Result { Passed, Failed, InvalidPattern, CommunicationError };
 
     int line = 0;     // the line's number among the lines given to setCommands, from 1
     QString command;  // as sent
     QString pattern;
-    QString answer;   // as checked
+    QString answer;   // as checked (or as far as it came)
     Result result = Passed;
     QString message;  // the log entry of a failure; empty when passed
     qint64 durationUs = 0; // from the write to the end of the answer wait
@@ -46,6 +48,16 @@ Q_DECLARE_METATYPE(ScriptCheck)
 // cross at once. Whoever sees QThread::finished through a queued connection, or finished(), has
 // seen every entry of the run before it. (A run in this object's own thread, as a test may make
 // it, emits at once.)
+//
+// After every command the link's outcome decides what is reported. A complete answer is shown or
+// checked. An answer whose line did not end within the wait is never shown as a normal exchange:
+// it fails its check, or is shown as incomplete. A wrong or missing echo is a communication error
+// (a failed check); in strict mode it ends the initial and loop lists. A link that stood and is
+// lost ends the initial and loop lists at once (nothing more is sent or logged as sent); the exit
+// list then runs on a link opened afresh with the same settings, and what of it could not reach
+// the instrument is named. Pieces the link dropped before a command (the late rest of an earlier
+// answer, lines no command asked for) are shown before that command as late answers, in gray,
+// and counted in the summary.
 //
 // Script lines: fields are separated by TABs (empty fields dropped). The first field, upper-cased,
 // is the command, the second an optional pattern (QRegExp) that must match the whole answer. A
@@ -80,12 +92,13 @@ public:
 
     // Asks the run to stop after the current line: a pause of the initial or loop list ends at
     // once, a command in flight completes its answer wait, the rest of the initial and loop lists
-    // is skipped, and the exit list runs whole, its pauses included. Also cuts a connect wait
-    // short. Returns at once.
+    // is skipped, and the exit list runs whole, its pauses included. Also cuts the first connect
+    // wait short (not the one for the exit list after a lost link). Returns at once.
     void stop();
 
     // Stops like stop(), and also ends every pause of this run at once, those of the exit list
-    // included (whose commands still run). Returns at once.
+    // included (whose commands still run), and the wait for a link opened afresh for the exit
+    // list. Returns at once.
     void stopAndCutPause();
 
     // Ends the run as soon as the line in progress allows: pauses end, and the rest of every
@@ -106,6 +119,20 @@ public:
     // 30 s, or the run was stopped before it stood); nothing was sent then. Valid once the run
     // has ended.
     bool lastLinkFailed() const { return linkFailed; }
+    // Whether the link of the last run stood and was then lost. Valid once the run has ended.
+    bool lastLinkLost() const { return linkLost; }
+    // The red lines about the link of the last run (why it could not be used, or why it was lost
+    // and what of the exit list did not reach the instrument), one per line; empty when the link
+    // served the whole run. Valid once the run has ended.
+    QString lastLinkProblem() const { return linkProblem.join(QLatin1Char('\n')); }
+    // Late or unsolicited answers the link dropped in the last run. Valid once the run has ended.
+    int lastDroppedCount() const { return droppedCount; }
+
+    // When the entry now being emitted was made in the run (in milliseconds since the epoch): the
+    // command written, the answer's wait ended, the line run. Valid in a slot called from one of
+    // this object's signals in this object's thread (a direct connection, or an automatic one
+    // from an object of the same thread); 0 outside an emission.
+    qint64 entryTime() const { return emittingTime; }
 
     QStringList initCommandList() const { return initCommands; }
     QStringList loopCommandList() const { return loopCommands; }
@@ -122,8 +149,9 @@ signals:
     void checkFinished(const ScriptCheck &check);
     // The exit list begins (also when it is empty).
     void exitListStarted();
-    // For every command sent to the instrument, after its answer wait: the command as sent and
-    // the answer as logged (trimmed; empty when none came), before any pattern check.
+    // For every command sent to the instrument whose answer came whole, or not at all, after its
+    // answer wait: the command as sent and the answer as logged (trimmed; empty when none came),
+    // before any pattern check. Not for an incomplete answer, a failed echo or a lost link.
     void answerReceived(const QString &command, const QString &answer);
 
 protected:
@@ -133,9 +161,12 @@ protected:
     virtual OvraBasePort *createPort() const;
 
 private:
-    // Opens the link and waits up to 30 s for it to stand, ending early on a stop. Returns
-    // whether it stands.
-    bool connectLink(OvraBasePort *port);
+    // Opens the link and waits up to 30 s for it to stand, ending early on a stop (for the link
+    // opened afresh for the exit list: on stopAndCutPause() or abort() only). Returns whether it
+    // stands.
+    bool connectLink(OvraBasePort *port, bool forExitList = false);
+    // Why connectLink() failed, for the operator.
+    QString connectFailure(OvraBasePort *port) const;
     // A script line taken apart once per run, not once per pass.
     struct Line
     {
@@ -146,10 +177,23 @@ private:
         int number = 0;    // among the lines given to setCommands, from 1
     };
     static QVector<Line> takeApart(const QStringList &commands, const QVector<int> &lineNumbers);
+    // After a loss: a link of its own for the exit list. Returns it when it stands; otherwise
+    // nullptr, after red lines that say why and name the commands that will not be sent.
+    OvraBasePort *reopenForExitList(const QVector<Line> &exitLines);
+    // Whether the line goes to the instrument (in the exit list a stop line does).
+    static bool goesToInstrument(const Line &line, bool force);
+    // A red line naming the exit-list commands among lines that did not reach the instrument.
+    void reportUnsent(const QVector<Line> &lines);
     void handleCommands(OvraBasePort *port, const QVector<Line> &lines, bool force);
     void handleSingleCommand(OvraBasePort *port, const Line &line, bool force);
+    // The answer of a command as its outcome allows; the outcome is not LinkLost or EchoFailed.
+    void checkAnswer(const Line &line, const QString &answer, bool complete, qint64 durationUs);
+    void reportLoss(OvraBasePort *port, const QString &answer);
+    void reportEchoFailure(OvraBasePort *port, const Line &line, const QString &answer, qint64 durationUs);
+    void reportFailure(const QString &message, LogKind kind); // red, and kept for lastLinkProblem()
     void pause(quint64 msecs);
     // Emit commandSent() / dataReceived() once the receiver has room for another entry.
+    // Each entry is stamped when it is made, before any wait for room.
     void reportCommand(const QString &command, LogKind kind);
     void reportData(const QString &answer, const QColor &color, LogKind kind);
     void waitForRoomForEntry();
@@ -160,16 +204,14 @@ private:
         enum Signal { Started, CommandSent, DataReceived, CheckFinished, AnswerReceived,
                       ExitListStarted, Finished };
         Report(Signal signal, const QString &text = QString(), const QColor &color = QColor(),
-               LogKind kind = LogKind::Note)
-            : signal(signal), text(text), color(color), kind(kind)
-        {
-        }
+               LogKind kind = LogKind::Note, qint64 time = 0);
         Signal signal;
         QString text;     // every signal's first argument, but checkFinished()'s
         QString answer;   // answerReceived()
         QColor color;
         LogKind kind;
         ScriptCheck check;
+        qint64 time;      // when it was made, in milliseconds since the epoch
     };
     // From the worker: queues a report, and asks for a delivery unless one is on its way.
     void post(Report report);
@@ -182,7 +224,12 @@ private:
     // QRegExp keeps match state of its own, so a long script of one query would grow per line.
     QHash<QString, QRegExp> patterns;
     bool linkFailed = false;
+    bool linkLost = false;
+    bool linkGone = false;   // the link in use has been lost
+    QStringList linkProblem;
+    int droppedCount = 0;
     bool connectTimedOut = false;
+    qint64 emittingTime = 0; // in this object's thread: the time of the report being emitted
     std::atomic<bool> stopRequested;
     bool strictMode;
     LinkSettings link;

@@ -4,7 +4,7 @@
 # "qt6" also what the build with Qt 6 needs (tools/test-qt6.sh).
 set -euo pipefail
 packages=(build-essential cmake pkg-config qtbase5-dev qtbase5-dev-tools libqt5serialport5-dev
-          libqt5charts5-dev qttools5-dev-tools iproute2 procps xvfb xauth libxml2-utils)
+          libqt5charts5-dev qttools5-dev-tools iproute2 procps xvfb xauth libxml2-utils python3-junitparser)
 robustness_packages=(clang libclang-rt-14-dev)
 [ "${1:-}" = robustness ] && packages+=("${robustness_packages[@]}")
 # Core5Compat keeps QRegExp for the script patterns; Charts needs the OpenGL development files,

@@ -5,14 +5,28 @@
 
 #include <QByteArrayList>
 #include <QMap>
+#include <QThread>
 
 // A link without I/O, for tests of what drives a link (the script engine, the fuzz targets). It
 // answers at once: a command with the answer scripted for it, any other command with the next of
 // the other answers, in turn (none when there are none). An answer is complete when it ends with
 // a line feed. Every command written is appended to a log the test keeps, so it survives the link.
+//
+// A test may also script how single exchanges end (by their index among the commands written,
+// from 0): an outcome of its own, with a hint and the pieces dropped before the command went out;
+// and from which command on the link is lost.
 class FakePort : public OvraBasePort
 {
 public:
+    struct Exchange
+    {
+        Outcome outcome = Outcome::Answered;
+        QByteArray answer;      // what read() returns
+        QString hint;           // outcomeHint()
+        QByteArrayList dropped; // droppedBeforeCommand()
+        QString reason;         // errorString() once the link is lost
+    };
+
     explicit FakePort(const QMap<QByteArray, QByteArray> &answers = {},
                       const QByteArrayList &otherAnswers = {}, QByteArrayList *written = nullptr)
         : answers(answers)
@@ -23,24 +37,66 @@ public:
 
     // connectToPort() fails with this reason; an empty one lets it succeed.
     void setUnreachable(const QString &reason) { unreachable = reason; }
+    // waitForConnected() never succeeds and gives no reason, as a connection still being made.
+    void setNeverStands(bool never) { neverStands = never; }
+    // The index-th command ends as given instead of by its answer.
+    void setExchange(int index, const Exchange &exchange) { exchanges.insert(index, exchange); }
+    // From the index-th command on the link is gone: those commands do not reach the instrument
+    // (they are not logged as written), get no answer and end LinkLost with this reason.
+    void loseFrom(int index, const QString &reason)
+    {
+        lostFrom = index;
+        lostReason = reason;
+    }
 
     bool connectToPort(const QString &) override
     {
         setErrorString(unreachable);
         return unreachable.isEmpty();
     }
+    bool waitForConnected(int msecs) override
+    {
+        if (!neverStands)
+            return OvraBasePort::waitForConnected(msecs);
+        QThread::msleep(ulong(qMax(0, msecs)));
+        return false;
+    }
     void write(const QByteArray &command) override
     {
+        beginExchange();
+        const int index = count++;
+        scripted = exchanges.contains(index);
+        answer.clear();
+        if (lostFrom >= 0 && index >= lostFrom) {
+            setErrorString(lostReason);
+            setOutcome(Outcome::LinkLost);
+            scripted = true;
+            return;
+        }
         if (written)
             written->append(command);
-        if (answers.contains(command))
+        if (scripted) {
+            const Exchange exchange = exchanges.value(index);
+            answer = exchange.answer;
+            for (const QByteArray &piece : exchange.dropped)
+                addDropped(piece);
+            if (exchange.outcome == Outcome::LinkLost)
+                setErrorString(exchange.reason);
+            setOutcome(exchange.outcome, exchange.hint);
+        } else if (answers.contains(command)) {
             answer = answers.value(command);
-        else if (!otherAnswers.isEmpty())
+        } else if (!otherAnswers.isEmpty()) {
             answer = otherAnswers.at(next++ % otherAnswers.size());
-        else
-            answer.clear();
+        }
     }
-    bool waitForReadyRead(int) override { return answer.endsWith('\n'); }
+    bool waitForReadyRead(int) override
+    {
+        if (scripted)
+            return outcome() == Outcome::Answered;
+        if (answer.endsWith('\n'))
+            setOutcome(Outcome::Answered);
+        return answer.endsWith('\n');
+    }
     QByteArray read() override { return answer; }
     void close() override {}
 
@@ -49,6 +105,12 @@ private:
     QByteArrayList otherAnswers;
     QByteArrayList *written;
     QString unreachable;
+    bool neverStands = false;
+    QMap<int, Exchange> exchanges;
+    int lostFrom = -1;
+    QString lostReason;
+    int count = 0;
+    bool scripted = false;
     int next = 0;
     QByteArray answer;
 };

@@ -8,9 +8,10 @@
 
 #include <chrono>
 
-TcpPeer::TcpPeer(const QList<QList<QByteArray>> &replies, int gapMsecs, quint16 port)
+TcpPeer::TcpPeer(const QList<QList<QByteArray>> &replies, int gapMsecs, quint16 port, const Plan &plan)
     : replies(replies)
     , gapMsecs(gapMsecs)
+    , plan(plan)
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     const int yes = 1;
@@ -44,7 +45,7 @@ TcpPeer::~TcpPeer()
     quit = true;
     if (worker.joinable())
         worker.join();
-    if (listener >= 0)
+    if (listener >= 0 && !listenerClosed)
         ::close(listener);
 }
 
@@ -54,36 +55,58 @@ QByteArray TcpPeer::received() const
     return bytes;
 }
 
+QByteArrayList TcpPeer::receivedPerConnection() const
+{
+    QMutexLocker locker(&mutex);
+    return perConnection;
+}
+
 void TcpPeer::serve()
 {
-    pollfd waiting = {listener, POLLIN, 0};
-    while (!quit && ::poll(&waiting, 1, 50) == 0)
-        ;
-    if (quit) {
-        done = true;
-        return;
+    for (int index = 0; index < plan.connections && !quit && (index == 0 || !hangUpRequested); ++index) {
+        pollfd waiting = {listener, POLLIN, 0};
+        while (!quit && ::poll(&waiting, 1, 50) == 0)
+            ;
+        if (quit)
+            break;
+        const int connection = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+        if (connection < 0)
+            break;
+        if (plan.refuseAfterLast && index + 1 == plan.connections) {
+            // Nobody listens any more: a new connection is refused, not left waiting.
+            ::close(listener);
+            listenerClosed = true;
+        }
+        {
+            QMutexLocker locker(&mutex);
+            perConnection.append(QByteArray());
+        }
+        serveConnection(connection, index);
+        ::close(connection);
     }
-    const int connection = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-    if (connection < 0) {
-        done = true;
-        return;
-    }
+    done = true;
+}
 
+void TcpPeer::serveConnection(int connection, int index)
+{
     int answered = 0;
     QByteArray line;
     pollfd reading = {connection, POLLIN, 0};
     while (!quit && !hangUpRequested) {
+        if (index == 0 && plan.closeAfterAnswers >= 0 && answered >= plan.closeAfterAnswers)
+            return;
         if (::poll(&reading, 1, 50) <= 0)
             continue;
         char buffer[4096];
         const ssize_t count = ::read(connection, buffer, sizeof buffer);
         if (count <= 0) {
             closed = true;
-            break;
+            return;
         }
         {
             QMutexLocker locker(&mutex);
             bytes.append(buffer, int(count));
+            perConnection.last().append(buffer, int(count));
         }
         line.append(buffer, int(count));
         int end;
@@ -101,6 +124,4 @@ void TcpPeer::serve()
             ++answered;
         }
     }
-    ::close(connection);
-    done = true;
 }

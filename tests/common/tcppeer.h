@@ -2,6 +2,7 @@
 #define TCPPEER_H
 
 #include <QByteArray>
+#include <QByteArrayList>
 #include <QList>
 #include <QMutex>
 
@@ -12,16 +13,31 @@
 // test's thread. It accepts one connection, records what it receives and answers the n-th command
 // line with replies[n]: its chunks sent one by one, gapMsecs apart. Commands beyond the replies
 // get no answer.
+//
+// A plan makes it an instrument that goes away and comes back: it closes a connection after so
+// many commands were answered, takes further connections one after another (each answered from
+// replies[0] on again), and refuses connections once it has taken its last one.
+struct TcpPeerPlan
+{
+    int closeAfterAnswers = -1;   // close the first connection after that many answers (-1: never)
+    int connections = 1;          // how many connections it takes, one after another
+    bool refuseAfterLast = false; // stop listening once the last connection is taken
+};
+
 class TcpPeer
 {
 public:
+    using Plan = TcpPeerPlan;
+
     explicit TcpPeer(const QList<QList<QByteArray>> &replies = {}, int gapMsecs = 0,
-                     quint16 port = 0);
+                     quint16 port = 0, const Plan &plan = Plan());
     ~TcpPeer();
 
     bool isListening() const { return listener >= 0; }
     quint16 port() const { return boundPort; }
     QByteArray received() const;
+    // What each connection taken so far received, in the order they came.
+    QByteArrayList receivedPerConnection() const;
     // True once the client has closed its end.
     bool clientClosed() const { return closed; }
     // Closes the connection from this side, as an instrument that is switched off, and returns
@@ -30,10 +46,14 @@ public:
 
 private:
     void serve();
+    // Serves one connection until it closes, the peer hangs up or the plan closes it.
+    void serveConnection(int connection, int index);
 
     QList<QList<QByteArray>> replies;
     int gapMsecs;
+    Plan plan;
     int listener = -1;
+    std::atomic<bool> listenerClosed{false};
     quint16 boundPort = 0;
     std::atomic<bool> quit{false};
     std::atomic<bool> closed{false};
@@ -41,6 +61,7 @@ private:
     std::atomic<bool> done{false};
     mutable QMutex mutex;
     QByteArray bytes;
+    QByteArrayList perConnection;
     std::thread worker;
 };
 

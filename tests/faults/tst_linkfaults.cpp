@@ -36,8 +36,8 @@ private slots:
     void interactiveReset();
     void scriptFaults_data();
     void scriptFaults();
-    void deadLinkLoopCanBeStopped_data();
-    void deadLinkLoopCanBeStopped();
+    void deadLinkEndsTheLoop_data();
+    void deadLinkEndsTheLoop();
 
 private:
     QTemporaryDir folder;
@@ -134,32 +134,36 @@ void TestLinkFaults::scriptFaults_data()
 
     const QString good = QStringLiteral("Script finished.");
     const QString oneError = QStringLiteral("Script finished with 1 errors.");
-    const QString noIdentification = QStringLiteral("'' does not match pattern 'ovra.*'.");
+    const QString lost = QStringLiteral("Script finished: the link to the instrument was lost.");
     const QByteArray checkTwice = "*IDN?\tovra.*\n*IDN?\tovra.*\nSTOP\nEXIT:\nECHO safe state\n";
 
     for (const bool serial : {false, true}) {
         const char *link = serial ? "pty" : "tcp";
+        // The bytes after the zero byte belong to the answer (how the log shows the zero byte is
+        // the log's matter).
         QTest::addRow("zero byte and bytes above 0x7F, %s", link)
             << serial << QStringList{"--answer-hex", "41e4ff0042"}
-            << QByteArray(":MEAS:VOLT?\tA..\nSTOP\n") << false
-            << QStringList{":MEAS:VOLT?", QStringLiteral("A\u00e4\u00ff")} << good << QColor(Qt::darkGreen);
+            << QByteArray(":MEAS:VOLT?\tA...B\nSTOP\n") << false
+            << QStringList{":MEAS:VOLT?"} << good << QColor(Qt::darkGreen);
         QTest::addRow("10 MB answer, then more commands, %s", link)
             << serial << QStringList{"--huge", "10485760"}
             // The huge answer is collected up to its line end; the next commands get their own.
             << QByteArray(":MEAS:VOLT?\nSLEEP 500\n*IDN?\n*IDN?\nSTOP\n") << false
             << QStringList{":MEAS:VOLT?", "*IDN?", "*IDN?"} << good << QColor(Qt::darkGreen);
+        // On the serial link the digits run into the next command's echo: a communication error.
         QTest::addRow("endless answer, %s", link)
             << serial << QStringList{"--endless"}
             << QByteArray(":MEAS:VOLT?\n:MEAS:VOLT?\nSTOP\nEXIT:\nECHO safe state\n") << false
-            << QStringList{":MEAS:VOLT?", ":MEAS:VOLT?", "safe state"} << good << QColor(Qt::darkGreen);
+            << QStringList{":MEAS:VOLT?", ":MEAS:VOLT?", "safe state"} << (serial ? oneError : good)
+            << QColor(serial ? Qt::red : Qt::darkGreen);
+        // The loss ends the loop; the exit list (nothing for the instrument in it) still runs.
         QTest::addRow("instrument killed in the middle, %s", link)
             << serial << QStringList{} << QByteArray("LOOP:\n*IDN?\tovra.*\nSLEEP 200\nEXIT:\nECHO safe state\n")
-            << true << QStringList{identification, noIdentification, "safe state"} << oneError
-            << QColor(Qt::red);
+            << true << QStringList{identification, "LINK LOST", "safe state"} << lost << QColor(Qt::red);
     }
     QTest::newRow("connection reset, tcp")
         << false << QStringList{"--reset-after", "1"} << checkTwice << false
-        << QStringList{identification, noIdentification, "safe state"} << oneError << QColor(Qt::red);
+        << QStringList{identification, "LINK LOST", "safe state"} << lost << QColor(Qt::red);
     // A link that never stood: said at the start, nothing is sent, the exit list neither.
     QTest::newRow("connection refused, tcp")
         << false << QStringList{"REFUSED"} << checkTwice << false
@@ -198,6 +202,13 @@ void TestLinkFaults::scriptFaults()
     QVERIFY2(window.waitForScriptEnd(60000), qPrintable(logTexts(window.log()).join('\n').left(2000)));
 
     const QList<LogEntry> entries = logEntries(window.log());
+    // Pieces a link set aside before a command (the rest of an answer that came too late) are
+    // shown in gray and counted at the end.
+    int late = 0;
+    for (const LogEntry &entry : entries)
+        late += entry.text.startsWith(QLatin1String("Late or unsolicited answer: ")) && entry.color == QColor(Qt::gray);
+    if (late > 0)
+        end += QStringLiteral(" Late or unsolicited answers: %1.").arg(late);
     QCOMPARE(entries.last().text, end);
     QCOMPARE(entries.last().color, endColor);
     if (expected.contains(QStringLiteral("REFUSED REASON"))) {
@@ -208,7 +219,13 @@ void TestLinkFaults::scriptFaults()
     }
     int at = 0;
     for (const QString &text : expected) {
-        while (at < entries.size() && entries.at(at).text != text)
+        // "LINK LOST": the red line at the command where the link was lost, with its reason.
+        const auto matches = [&text](const LogEntry &entry) {
+            return text == QLatin1String("LINK LOST")
+                       ? entry.text.startsWith(QLatin1String("Link lost: ")) && entry.color == QColor(Qt::red)
+                       : entry.text == text;
+        };
+        while (at < entries.size() && !matches(entries.at(at)))
             ++at;
         QVERIFY2(at < entries.size(), qPrintable(QStringLiteral("missing in the log: ") + text));
     }
@@ -220,15 +237,16 @@ void TestLinkFaults::scriptFaults()
     QVERIFY2(window.longestGap < responsiveMs, qPrintable(QString::number(window.longestGap)));
 }
 
-void TestLinkFaults::deadLinkLoopCanBeStopped_data()
+void TestLinkFaults::deadLinkEndsTheLoop_data()
 {
     QTest::addColumn<bool>("serial");
     QTest::newRow("tcp") << false;
     QTest::newRow("pty") << true;
 }
 
-// A loop without checks goes on when the instrument is gone; the operator stops it as usual.
-void TestLinkFaults::deadLinkLoopCanBeStopped()
+// A loop without checks ends by itself when the instrument is gone: nothing more is sent into the
+// dead link, the exit list runs, and the end says the link was lost.
+void TestLinkFaults::deadLinkEndsTheLoop()
 {
     QFETCH(bool, serial);
     Simulator simulator;
@@ -242,14 +260,18 @@ void TestLinkFaults::deadLinkLoopCanBeStopped()
                                    "LOOP:\n*IDN?\nEXIT:\nECHO safe state\n"));
     QVERIFY(window.waitFor([&] { return logTexts(window.log()).contains(identification); }, 10000));
     simulator.kill();
-    QTest::qWait(2000);
-    // Each command on the dead link still takes its answer wait: the empty answers come slowly.
-    const int empty = logTexts(window.log()).count(QString());
-    QVERIFY2(empty < 20, qPrintable(QString::number(empty)));
-    QTest::mouseClick(window.child<QPushButton>("runScript"), Qt::LeftButton);
     QVERIFY(window.waitForScriptEnd(30000));
+    // The red line comes at the last command sent: nothing goes into the dead link after it.
+    const QStringList texts = logTexts(window.log());
+    const int lostAt = texts.lastIndexOf(QStringLiteral("*IDN?")) + 1;
+    QVERIFY2(texts.value(lostAt).startsWith(QLatin1String("Link lost: ")), qPrintable(texts.join('\n').right(2000)));
     QVERIFY(window.logContains(QStringLiteral("safe state"), Qt::darkMagenta));
-    QCOMPARE(window.scriptEnd().text, QStringLiteral("Script finished."));
+    QCOMPARE(window.scriptEnd().text, QStringLiteral("Script finished: the link to the instrument was lost."));
+    QCOMPARE(window.scriptEnd().color, QColor(Qt::red));
+    // The status line does not call it finished either.
+    QVERIFY2(window.status().endsWith(QLatin1String("Script finished: the link to the instrument was lost.")),
+             qPrintable(window.status()));
+    QCOMPARE(window.child<QPushButton>("runScript")->text(), QStringLiteral("Run"));
     QVERIFY2(window.longestGap < responsiveMs, qPrintable(QString::number(window.longestGap)));
 }
 

@@ -4,6 +4,7 @@
 #include "app/logrecord.h"
 #include "residentmemory.h"
 #include "simulator.h"
+#include "tcppeer.h"
 
 #include <QRegExp>
 #include <QtTest>
@@ -109,6 +110,32 @@ QString schemaProblems(const QString &path, const QString &schema)
 }
 
 const QString junitSchema = QStringLiteral(OVRA_SOURCE_DIR "/tests/script/junit.xsd");
+
+// The report as Debian's python3-junitparser reads it: "suite|tests|failures|errors", then
+// "name|outcome: message" per test case (outcome "passed", "failure" or "error").
+QStringList junitparserView(const QString &path)
+{
+    const char *program = R"(
+import sys
+from junitparser import JUnitXml
+for suite in JUnitXml.fromfile(sys.argv[1]):
+    print("suite|%d|%d|%d" % (suite.tests, suite.failures, suite.errors))
+    for case in suite:
+        results = case.result if isinstance(case.result, list) else ([case.result] if case.result else [])
+        outcomes = ["%s: %s" % (type(r).__name__.lower(), r.message) for r in results]
+        print("%s|%s" % (case.name, "; ".join(outcomes) or "passed"))
+)";
+    QProcess python;
+    python.setProcessChannelMode(QProcess::MergedChannels);
+    python.start(QStringLiteral("/usr/bin/python3"), {"-c", QString::fromLatin1(program), path});
+    if (!python.waitForFinished(30000))
+        return {QStringLiteral("python3 did not finish")};
+    const QString output = QString::fromUtf8(python.readAll());
+    if (python.exitCode() != 0)
+        return {QStringLiteral("python3-junitparser could not read the report "
+                               "(tools/install-deps.sh installs it): ") + output};
+    return output.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
 }
 
 class TestScriptRunner : public QObject
@@ -130,6 +157,10 @@ private slots:
     void junitReport_data();
     void junitReport();
     void junitReportOfAStoppedLoop();
+    void linkLost_data();
+    void linkLost();
+    void junitReportOfFaults_data();
+    void junitReportOfFaults();
 
 private:
     QString writeScript(const QString &name, const QByteArray &content);
@@ -243,8 +274,10 @@ void TestScriptRunner::exitCodes()
     const QString standardOutput = QString::fromLocal8Bit(runner.readAllStandardOutput());
     const QString standardError = QString::fromLocal8Bit(runner.readAllStandardError());
     QCOMPARE(runner.exitCode(), exitCode);
-    if (output == QLatin1String("USAGE"))
+    if (output == QLatin1String("USAGE")) {
         QVERIFY(standardOutput.startsWith(QLatin1String("Usage: ovra-script [--serial DEVICE")));
+        QVERIFY(standardOutput.contains(QLatin1String("4 the link stood and was then lost")));
+    }
     else
         QCOMPARE(standardOutput, output);
     QVERIFY2(standardError.contains(error), qPrintable(standardError));
@@ -509,6 +542,119 @@ void TestScriptRunner::junitReportOfAStoppedLoop()
         QCOMPARE(read.cases.at(i).outcome, QStringLiteral("passed"));
     }
     QCOMPARE(read.suite.value(QStringLiteral("tests")), runs);
+}
+
+void TestScriptRunner::linkLost_data()
+{
+    QTest::addColumn<bool>("peerComesBack");
+    QTest::newRow("the peer takes a new connection") << true;
+    QTest::newRow("the peer refuses a new connection") << false;
+}
+
+// The instrument closes the connection after its first answer: exit code 4, the loss in the log
+// at its command, the exit list on a new connection or named as not sent, and a JUnit report
+// that every reader shows as failed.
+void TestScriptRunner::linkLost()
+{
+    QFETCH(bool, peerComesBack);
+    TcpPeer::Plan plan;
+    plan.closeAfterAnswers = 1;
+    plan.connections = peerComesBack ? 2 : 1;
+    plan.refuseAfterLast = true;
+    TcpPeer peer({{"ovra,HV,1\r\n"}}, 0, 0, plan);
+    QVERIFY(peer.isListening());
+
+    const QString report = dir.filePath(QStringLiteral("lost.xml"));
+    QFile::remove(report);
+    QProcess runner;
+    startRunner(&runner, {"--junit", report, "--tcp", QStringLiteral("127.0.0.1:%1").arg(peer.port()),
+                          writeScript(QStringLiteral("safety.txt"),
+                                      "INIT:\n*IDN?\tovra.*\nLOOP:\nCMD1\nCMD2\nSTOP\nEXIT:\nOUTP OFF\nVOLT 0\n")});
+    QVERIFY(runner.waitForFinished(30000));
+    const QString output = QString::fromLocal8Bit(runner.readAllStandardOutput());
+    QCOMPARE(runner.exitCode(), 4);
+    QVERIFY2(output.startsWith(QLatin1String("Script started.\n*IDN?\novra,HV,1\nCMD1\nLink lost: ")), qPrintable(output));
+    QVERIFY2(!output.contains(QLatin1String("CMD2")), qPrintable(output));
+    QVERIFY2(output.endsWith(QLatin1String("\nScript finished: the link to the instrument was lost.\n")),
+             qPrintable(output));
+    const QString named = QStringLiteral("These exit-list commands did not reach the instrument: 'OUTP OFF', 'VOLT 0'.");
+    if (peerComesBack) {
+        QTRY_COMPARE(peer.receivedPerConnection().value(1), QByteArray("OUTP OFF\r\nVOLT 0\r\n"));
+        QVERIFY(!output.contains(named));
+    } else {
+        QCOMPARE(peer.receivedPerConnection().size(), 1);
+        QVERIFY2(output.contains(named + QLatin1Char('\n')), qPrintable(output));
+    }
+
+    const QString problems = schemaProblems(report, junitSchema);
+    QVERIFY2(problems.isEmpty(), qPrintable(problems));
+    const JUnitReport read = readJUnit(report);
+    QCOMPARE(read.cases.size(), 2);
+    QCOMPARE(read.cases.at(0).outcome, QStringLiteral("passed"));
+    QCOMPARE(read.cases.at(1).name, QStringLiteral("link"));
+    QCOMPARE(read.cases.at(1).outcome, QStringLiteral("error"));
+    QVERIFY(read.cases.at(1).message.startsWith(QLatin1String("Link lost: ")));
+    QCOMPARE(read.cases.at(1).details.contains(named), !peerComesBack);
+    const QStringList parsed = junitparserView(report);
+    QCOMPARE(parsed.value(0), QStringLiteral("suite|2|0|1"));
+    QVERIFY2(parsed.value(2).startsWith(QLatin1String("link|error: Link lost: ")), qPrintable(parsed.join('\n')));
+}
+
+void TestScriptRunner::junitReportOfFaults_data()
+{
+    QTest::addColumn<QString>("link");            // "tcp", "pty" or a serial port that is missing
+    QTest::addColumn<QStringList>("simArguments");
+    QTest::addColumn<QByteArray>("script");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QStringList>("cases");       // as junitparser reads them, after the suite's counts
+    QTest::addColumn<QString>("printed");         // a line of standard output
+
+    QTest::newRow("link cannot be opened")
+        << "/dev/ovra-no-such-port" << QStringList() << QByteArray("*IDN?\tovra.*\n") << 3
+        << QStringList{"suite|1|0|1",
+                       "link|error: The link to '/dev/ovra-no-such-port' cannot be used: Serial port "
+                       "'/dev/ovra-no-such-port' does not exist."}
+        << "Script finished without reaching the instrument.";
+    QTest::newRow("wrong echo: a communication error, with a pattern and without")
+        << "pty" << QStringList{"--wrong-echo"} << QByteArray("RELAXED\n*IDN?\tovra.*\n*IDN?\nSTOP\n") << 1
+        << QStringList{"suite|2|0|2", "line 2: *IDN?|error: Communication error.",
+                       "line 3: *IDN?|error: Communication error."}
+        << "Communication error.";
+    // XML 1.0 cannot hold a NUL: it is written as \0, and the bytes after it are kept.
+    QTest::newRow("NUL in an answer")
+        << "tcp" << QStringList{"--answer-hex", "4100422e30"} << QByteArray(":MEAS:VOLT?\tA\nSTOP\n") << 1
+        << QStringList{"suite|1|1|0", "line 1: :MEAS:VOLT?|failure: 'A\\0B.0' does not match pattern 'A'."}
+        << "'A\\0B.0' does not match pattern 'A'.";
+}
+
+void TestScriptRunner::junitReportOfFaults()
+{
+    QFETCH(QString, link);
+    QFETCH(QStringList, simArguments);
+    QFETCH(QByteArray, script);
+    QFETCH(int, exitCode);
+    QFETCH(QStringList, cases);
+    QFETCH(QString, printed);
+
+    Simulator own;
+    QStringList linkArguments{"--serial", link};
+    if (link == QLatin1String("tcp") || link == QLatin1String("pty")) {
+        QVERIFY(own.start(simArguments << "--tcp" << "0" << "--pty"));
+        linkArguments = link == QLatin1String("tcp") ? QStringList{"--tcp", own.tcpAddress()}
+                                                     : QStringList{"--serial", own.pty()};
+    }
+    const QString report = dir.filePath(QStringLiteral("faults.xml"));
+    QFile::remove(report);
+    QProcess runner;
+    startRunner(&runner, QStringList{"--junit", report} + linkArguments
+                             + QStringList{writeScript(QStringLiteral("faults.txt"), script)});
+    QVERIFY(runner.waitForFinished(30000));
+    QCOMPARE(runner.exitCode(), exitCode);
+    const QStringList output = QString::fromLocal8Bit(runner.readAllStandardOutput()).split(QLatin1Char('\n'));
+    QVERIFY2(output.contains(printed), qPrintable(output.join('\n')));
+    const QString problems = schemaProblems(report, junitSchema);
+    QVERIFY2(problems.isEmpty(), qPrintable(problems));
+    QCOMPARE(junitparserView(report), cases);
 }
 
 QTEST_GUILESS_MAIN(TestScriptRunner)

@@ -4,14 +4,18 @@
 
 #include "doubles.h"
 #include "fakeport.h"
+#include "ptypeer.h"
+#include "script/scriptfile.h"
 #include "script/scriptthread.h"
 #include "simulator.h"
+#include "tcppeer.h"
 
 #include <QtTest>
 #include <QRegExp>
 #include <QTcpServer>
 
 #include <ctime>
+#include <functional>
 
 namespace {
 
@@ -43,7 +47,7 @@ private:
     {
         const QList<QPair<Qt::GlobalColor, QString>> names = {
             {Qt::black, "black"}, {Qt::red, "red"}, {Qt::darkGreen, "dark green"},
-            {Qt::darkMagenta, "dark magenta"}};
+            {Qt::darkMagenta, "dark magenta"}, {Qt::gray, "gray"}};
         for (const auto &name : names) {
             if (color == QColor(name.first))
                 return name.second;
@@ -74,12 +78,22 @@ public:
     void runHere() { run(); }
     // The commands the runs wrote to the link, in order.
     QByteArrayList written;
+    // Called for every link a run opens, with its number in the run (0 the first, 1 the one
+    // opened afresh for the exit list): a test scripts the link's faults here.
+    std::function<void(FakePort *, int)> setUp;
 
 protected:
-    OvraBasePort *createPort() const override { return new FakePort(fakeAnswers, {}, record); }
+    OvraBasePort *createPort() const override
+    {
+        auto port = new FakePort(fakeAnswers, {}, record);
+        if (setUp)
+            setUp(port, opened++);
+        return port;
+    }
 
 private:
     QByteArrayList *record;
+    mutable int opened = 0;
 };
 
 double processCpuMsecs()
@@ -113,6 +127,13 @@ private slots:
     void checksReportTheirLines_data();
     void checksReportTheirLines();
     void reportsCrossInTheirOrder();
+    void outcomes_data();
+    void outcomes();
+    void lostLink_data();
+    void lostLink();
+    void stopEndsTheWaitForALink_data();
+    void stopEndsTheWaitForALink();
+    void entriesCarryTheTimeTheyWereMade();
 
 private:
     // Runs the script in the thread to its end (at most timeoutMsecs) and delivers its reports.
@@ -545,6 +566,334 @@ void TestScriptThread::reportsCrossInTheirOrder()
     thread.setCommands(script);
     QVERIFY(runScript(&thread));
     QCOMPARE(crossed, here);
+}
+
+namespace {
+// The faults the outcome rows give the fake links; the link opened afresh for the exit list is
+// the second one.
+enum class Fault {
+    LostInLoop,         // the first link is gone from the second command on; the second stands
+    FreshLinkRefused,   // as LostInLoop, and the second link cannot be opened
+    LostAgainInExit,    // as LostInLoop, and the second link is gone at its second command
+    LostInExitList,     // the first link is gone at the third command, in the exit list
+    LostWithFragment,   // the first command gets part of an answer, then the link is gone
+    EchoFailed,         // the first command's echo fails
+    Incomplete,         // the first two commands get part of an answer each
+    LatePieces,         // two pieces were dropped before the second command
+    NulInAnswer,        // the first answer holds a NUL byte
+};
+const QString peerClosed = QStringLiteral("The peer closed the connection.");
+const QString noEcho = QStringLiteral("No echo from the instrument: is its echo switched off?");
+
+void setUpFault(Fault fault, FakePort *port, int opened)
+{
+    using Outcome = OvraBasePort::Outcome;
+    switch (fault) {
+    case Fault::LostInLoop:
+    case Fault::FreshLinkRefused:
+    case Fault::LostAgainInExit:
+        if (opened == 0)
+            port->loseFrom(1, peerClosed);
+        else if (fault == Fault::FreshLinkRefused)
+            port->setUnreachable(QStringLiteral("The connection was refused."));
+        else if (fault == Fault::LostAgainInExit)
+            port->loseFrom(1, peerClosed);
+        break;
+    case Fault::LostInExitList:
+        port->loseFrom(2, peerClosed);
+        break;
+    case Fault::LostWithFragment:
+        port->setExchange(0, {Outcome::LinkLost, "ovra Q", QString(), {}, peerClosed});
+        break;
+    case Fault::EchoFailed:
+        port->setExchange(0, {Outcome::EchoFailed, "vra Quellmark", noEcho, {}, QString()});
+        break;
+    case Fault::Incomplete:
+        port->setExchange(0, {Outcome::TimedOut, "12.5", QString(), {}, QString()});
+        port->setExchange(1, {Outcome::TimedOut, "12.5", QString(), {}, QString()});
+        break;
+    case Fault::LatePieces:
+        port->setExchange(1, {Outcome::Answered, "12.50\r\n", QString(), {"ovra late rest\r\n", "SRQ\r\n"}, QString()});
+        break;
+    case Fault::NulInAnswer:
+        port->setExchange(0, {Outcome::Answered, QByteArray("A\0B\r\n", 5), QString(), {}, QString()});
+        break;
+    }
+}
+} // namespace
+
+void TestScriptThread::outcomes_data()
+{
+    QTest::addColumn<int>("fault");
+    QTest::addColumn<QStringList>("script");
+    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<QByteArrayList>("reached"); // what the instrument got, over both links
+    QTest::addColumn<bool>("lost");
+
+    const QString started = QStringLiteral("= Script started.");
+    const QString id = QStringLiteral("< %1 [black]").arg(identification);
+    const QString silence = QStringLiteral("<  [black]");
+    const QString lostLine = QStringLiteral("< Link lost: %1 [red]").arg(peerClosed);
+    const QString reopening = QStringLiteral("> Opening the link again for the exit list...");
+    const QString lostEnd = QStringLiteral("= Script finished: the link to the instrument was lost. [red]");
+    const QStringList safety = {"INIT:", "*IDN?", "LOOP:", "CMD1", "CMD2", "STOP", "EXIT:", "OUTP OFF", "VOLT 0"};
+
+    QTest::newRow("link lost in the loop: the exit list runs on a fresh link")
+        << int(Fault::LostInLoop) << safety
+        << QStringList{started, "> *IDN?", id, "> CMD1", lostLine, reopening, "> OUTP OFF", silence,
+                       "> VOLT 0", silence, lostEnd}
+        << QByteArrayList{"*IDN?", "OUTP OFF", "VOLT 0"} << true;
+    QTest::newRow("link lost, the fresh link cannot be opened: the exit list is named")
+        << int(Fault::FreshLinkRefused) << safety
+        << QStringList{started, "> *IDN?", id, "> CMD1", lostLine, reopening,
+                       "< The link to '' could not be opened again: The connection was refused. [red]",
+                       "< These exit-list commands did not reach the instrument: 'OUTP OFF', 'VOLT 0'. [red]",
+                       lostEnd}
+        << QByteArrayList{"*IDN?"} << true;
+    QTest::newRow("fresh link lost again in the exit list")
+        << int(Fault::LostAgainInExit) << safety
+        << QStringList{started, "> *IDN?", id, "> CMD1", lostLine, reopening, "> OUTP OFF", silence,
+                       "> VOLT 0", lostLine,
+                       "< These exit-list commands did not reach the instrument: 'VOLT 0'. [red]", lostEnd}
+        << QByteArrayList{"*IDN?", "OUTP OFF"} << true;
+    QTest::newRow("link lost in the exit list: the rest is named, nothing reopened")
+        << int(Fault::LostInExitList)
+        << QStringList{"INIT:", "*IDN?", "STOP", "EXIT:", "OUTP OFF", "VOLT 0", "ECHO done"}
+        << QStringList{started, "> *IDN?", id, "> OUTP OFF", silence, "> VOLT 0", lostLine,
+                       "< These exit-list commands did not reach the instrument: 'VOLT 0'. [red]", lostEnd}
+        << QByteArrayList{"*IDN?", "OUTP OFF"} << true;
+    QTest::newRow("link lost in the middle of an answer: the fragment is not checked")
+        << int(Fault::LostWithFragment) << QStringList{"*IDN?\t.*", "STOP", "EXIT:", "ECHO bye"}
+        << QStringList{started, "> *IDN?", lostLine,
+                       "< Incomplete answer before the loss, not checked: ovra Q [red]",
+                       "< bye [dark magenta]", lostEnd}
+        << QByteArrayList{"*IDN?"} << true;
+    QTest::newRow("echo failed, strict: the loop ends, the exit list runs on the same link")
+        << int(Fault::EchoFailed) << safety
+        << QStringList{started, "> *IDN?", "< Communication error. [red]", "< " + noEcho + " [red]",
+                       "> OUTP OFF", silence, "> VOLT 0", silence, "= Script finished with 1 errors. [red]"}
+        << QByteArrayList{"*IDN?", "OUTP OFF", "VOLT 0"} << false;
+    QTest::newRow("echo failed, relaxed: the run goes on")
+        << int(Fault::EchoFailed)
+        << QStringList{"INIT:", "RELAXED", "*IDN?", "LOOP:", "CMD1", "STOP", "EXIT:", "OUTP OFF"}
+        << QStringList{started, "> Enabling relaxed mode", "> *IDN?", "< Communication error. [red]",
+                       "< " + noEcho + " [red]", "> CMD1", silence, "> OUTP OFF", silence,
+                       "= Script finished with 1 errors. [red]"}
+        << QByteArrayList{"*IDN?", "CMD1", "OUTP OFF"} << false;
+    QTest::newRow("incomplete answers: never shown as normal, never passing")
+        << int(Fault::Incomplete) << QStringList{"RELAXED", ":MEAS:VOLT?", ":MEAS:VOLT?\t.*", "STOP"}
+        << QStringList{started, "> Enabling relaxed mode", "> :MEAS:VOLT?",
+                       "< Incomplete answer (its line did not end within 1000 ms): 12.5 [red]",
+                       "> :MEAS:VOLT?", "< '12.5' is incomplete: its line did not end within 1000 ms. [red]",
+                       "= Script finished with 1 errors. [red]"}
+        << QByteArrayList{":MEAS:VOLT?", ":MEAS:VOLT?"} << false;
+    QTest::newRow("late pieces: before their command, gray, counted")
+        << int(Fault::LatePieces) << QStringList{"*IDN?", ":MEAS:VOLT?", "STOP"}
+        << QStringList{started, "> *IDN?", id, "< Late or unsolicited answer: ovra late rest [gray]",
+                       "< Late or unsolicited answer: SRQ [gray]", "> :MEAS:VOLT?", "< 12.50 [black]",
+                       "= Script finished. Late or unsolicited answers: 2. [dark green]"}
+        << QByteArrayList{"*IDN?", ":MEAS:VOLT?"} << false;
+    QTest::newRow("NUL in an answer: kept with the bytes after it")
+        << int(Fault::NulInAnswer) << QStringList{"*IDN?\tA.B", "STOP"}
+        << QStringList{started, "> *IDN?", QStringLiteral("< A") + QChar(0) + QStringLiteral("B [black]"),
+                       "= Script finished. [dark green]"}
+        << QByteArrayList{"*IDN?"} << false;
+}
+
+void TestScriptThread::outcomes()
+{
+    QFETCH(int, fault);
+    QFETCH(QStringList, script);
+    QFETCH(QStringList, expected);
+    QFETCH(QByteArrayList, reached);
+    QFETCH(bool, lost);
+
+    FakeLinkScript thread;
+    thread.setUp = [fault](FakePort *port, int opened) { setUpFault(Fault(fault), port, opened); };
+    LogRecorder log(&thread);
+    thread.setCommands(script);
+    thread.runHere();
+    QCOMPARE(log.lines, expected);
+    QCOMPARE(thread.written, reached);
+    QCOMPARE(thread.lastLinkLost(), lost);
+    QVERIFY(!thread.lastLinkFailed());
+    QCOMPARE(thread.lastLinkProblem().isEmpty(), !lost);
+}
+
+void TestScriptThread::lostLink_data()
+{
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<bool>("comesBack"); // the instrument can be reached again for the exit list
+    QTest::addColumn<bool>("midAnswer"); // the first answer breaks off (and its fragment would pass ".*")
+    QTest::newRow("tcp, the peer closes after the first answer and takes a new connection") << "tcp" << true << false;
+    QTest::newRow("tcp, the peer closes after the first answer and refuses a new one") << "tcp" << false << false;
+    QTest::newRow("tcp, the peer closes in the middle of the first answer") << "tcp" << true << true;
+    QTest::newRow("pty, the adapter is pulled during a pause") << "pty" << false << false;
+    QTest::newRow("gpib, the listener goes away during a pause: every write fails") << "gpib" << false << false;
+}
+
+// The link goes after the first answer: the rest of the loop is not sent, and the safe-state exit
+// list either reaches the instrument on a new link or is named as not sent.
+void TestScriptThread::lostLink()
+{
+    QFETCH(QString, link);
+    QFETCH(bool, comesBack);
+    QFETCH(bool, midAnswer);
+
+    TcpPeer::Plan plan;
+    plan.closeAfterAnswers = 1;
+    plan.connections = comesBack ? 2 : 1;
+    plan.refuseAfterLast = true;
+    TcpPeer peer({{midAnswer ? "ovra,H" : "ovra,HV,1\r\n"}}, 0, 0, plan);
+    QVERIFY(peer.isListening());
+    PtyPeer pty;
+    QVERIFY(pty.isOpen());
+
+    // The serial and GPIB instruments go away during the pause, from the test's side.
+    const bool pulled = link != QLatin1String("tcp");
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("safety.txt"));
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray("INIT:\n*IDN?") + (midAnswer ? "\t.*" : "") + "\n" + (pulled ? "SLEEP 1500\n" : "")
+                   + "LOOP:\nCMD1\nCMD2\nSTOP\nEXIT:\nOUTP OFF\nVOLT 0\n");
+    }
+    QStringList lines;
+    QString error;
+    QVERIFY2(readScriptFile(path, &lines, &error), qPrintable(error));
+
+    ScriptThread thread;
+    LogRecorder log(&thread);
+    if (link == QLatin1String("tcp")) {
+        thread.setPeerName(QStringLiteral("127.0.0.1:%1").arg(peer.port()));
+    } else if (link == QLatin1String("pty")) {
+        pty.serve(true, QByteArray("ovra,HV,1\r\n"));
+        thread.setSerialPort(pty.path);
+    } else {
+        bus.setBus("5=ovra,HV,1");
+        thread.setGpibAddress(QStringLiteral("5"));
+    }
+    thread.setCommands(lines);
+    thread.start();
+    if (pulled) {
+        QTRY_VERIFY_WITH_TIMEOUT(log.lines.contains(QStringLiteral("> Sleeping for 1500 ms...")), 10000);
+        if (link == QLatin1String("pty"))
+            pty.closeMaster();
+        else
+            bus.unplug(5);
+    }
+    QVERIFY(thread.wait(60000));
+    QCoreApplication::processEvents();
+    if (link == QLatin1String("gpib"))
+        bus.setBus("5=ovra,GPIB double,0,1.0"); // as the other tests expect it
+    const QString shown = log.lines.join(QLatin1Char('\n'));
+
+    if (!midAnswer)
+        QVERIFY2(log.lines.value(2) == QStringLiteral("< ovra,HV,1 [black]"), qPrintable(shown));
+    const int lostAt = log.lines.indexOf(midAnswer ? QStringLiteral("> *IDN?") : QStringLiteral("> CMD1")) + 1;
+    QVERIFY2(lostAt > 0, qPrintable(shown));
+    QVERIFY2(log.lines.value(lostAt).startsWith(QLatin1String("< Link lost: "))
+                 && log.lines.value(lostAt).endsWith(QLatin1String(" [red]")),
+             qPrintable(shown));
+    if (midAnswer)
+        QCOMPARE(log.lines.value(lostAt + 1),
+                 QStringLiteral("< Incomplete answer before the loss, not checked: ovra,H [red]"));
+    QVERIFY2(!log.lines.contains(QStringLiteral("> CMD2")), qPrintable(shown));
+    QCOMPARE(log.lines.contains(QStringLiteral("> CMD1")), !midAnswer);
+    QCOMPARE(log.lines.last(), QStringLiteral("= Script finished: the link to the instrument was lost. [red]"));
+    QVERIFY(thread.lastLinkLost());
+
+    const QString named = QStringLiteral(
+        "< These exit-list commands did not reach the instrument: 'OUTP OFF', 'VOLT 0'. [red]");
+    if (comesBack) {
+        QVERIFY(!peer.receivedPerConnection().value(0).contains("CMD2"));
+        QTRY_COMPARE(peer.receivedPerConnection().value(1), QByteArray("OUTP OFF\r\nVOLT 0\r\n"));
+        QVERIFY2(log.lines.contains(QStringLiteral("> VOLT 0")) && !log.lines.contains(named), qPrintable(shown));
+    } else {
+        QVERIFY2(log.lines.contains(named), qPrintable(shown));
+        if (link == QLatin1String("tcp")) {
+            QCOMPARE(peer.receivedPerConnection().size(), 1);
+            QVERIFY(!peer.receivedPerConnection().value(0).contains("CMD2"));
+        }
+    }
+}
+
+void TestScriptThread::stopEndsTheWaitForALink_data()
+{
+    QTest::addColumn<bool>("freshLink"); // the wait for the exit list's link after a loss
+    QTest::addColumn<QString>("how");
+    QTest::newRow("first link, stop") << false << "stop";
+    QTest::newRow("first link, abort") << false << "abort";
+    QTest::newRow("fresh link for the exit list, stop and cut pause (a quit's stop)") << true << "cut";
+    QTest::newRow("fresh link for the exit list, abort (a second quit)") << true << "abort";
+}
+
+// A link that is never made within 30 s does not hold a stop or a quit.
+void TestScriptThread::stopEndsTheWaitForALink()
+{
+    QFETCH(bool, freshLink);
+    QFETCH(QString, how);
+    FakeLinkScript thread;
+    thread.setUp = [freshLink](FakePort *port, int opened) {
+        if (freshLink && opened == 0)
+            port->loseFrom(1, peerClosed);
+        else
+            port->setNeverStands(true);
+    };
+    LogRecorder log(&thread);
+    thread.setCommands({"INIT:", "*IDN?", "LOOP:", "CMD1", "EXIT:", "OUTP OFF"});
+    thread.start();
+    const QString waiting = freshLink ? QStringLiteral("> Opening the link again for the exit list...")
+                                      : QStringLiteral("= Script started.");
+    QTRY_VERIFY_WITH_TIMEOUT(log.lines.contains(waiting), 10000);
+    QThread::msleep(300);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    if (how == QLatin1String("stop"))
+        thread.stop();
+    else if (how == QLatin1String("cut"))
+        thread.stopAndCutPause();
+    else
+        thread.abort();
+    QVERIFY(thread.wait(10000));
+    // The wait goes in slices of 100 ms; generous for a loaded machine.
+    QVERIFY2(elapsed.elapsed() < 1500, qPrintable(QString::number(elapsed.elapsed())));
+    QCoreApplication::processEvents();
+    if (freshLink) {
+        QVERIFY(log.lines.contains(
+            QStringLiteral("< These exit-list commands did not reach the instrument: 'OUTP OFF'. [red]")));
+        QCOMPARE(log.lines.last(), QStringLiteral("= Script finished: the link to the instrument was lost. [red]"));
+    } else {
+        QCOMPARE(log.lines, QStringList({"= Script started.",
+                                         "< Stopped while connecting to ''; nothing was sent, the exit list neither. [red]",
+                                         "= Script finished without reaching the instrument. [red]"}));
+    }
+}
+
+// Entries that cross to the receiving thread together still carry the times of their exchanges.
+void TestScriptThread::entriesCarryTheTimeTheyWereMade()
+{
+    FakeLinkScript thread;
+    QList<qint64> made;
+    QList<qint64> arrived;
+    connect(&thread, &ScriptThread::commandSent, this, [&](const QString &command) {
+        if (command == QLatin1String("*IDN?")) {
+            made << thread.entryTime();
+            arrived << QDateTime::currentMSecsSinceEpoch();
+        }
+    });
+    thread.setCommands({"*IDN?", "SLEEP 300", "*IDN?", "STOP"});
+    const qint64 before = QDateTime::currentMSecsSinceEpoch();
+    thread.start();
+    QVERIFY(thread.wait(10000)); // no event loop meanwhile: everything crosses in one go
+    QThread::msleep(200);
+    QCoreApplication::processEvents();
+    QCOMPARE(made.size(), 2);
+    QVERIFY(made.at(0) >= before);
+    QVERIFY2(made.at(1) - made.at(0) >= 300, qPrintable(QStringLiteral("%1 %2").arg(made.at(0)).arg(made.at(1))));
+    QVERIFY(arrived.at(0) - made.at(1) >= 200);
+    QCOMPARE(thread.entryTime(), qint64(0));
 }
 
 QTEST_GUILESS_MAIN(TestScriptThread)

@@ -2,7 +2,9 @@
 #include <QTextBlock>
 
 #include "app/logview.h"
+#include "fakeport.h"
 #include "logreader.h"
+#include "script/scriptthread.h"
 
 // The log on its own: entry forms, colours, the entry limit, the order and acknowledgement of
 // queued script entries, logging to a file and saving what is shown.
@@ -25,6 +27,7 @@ private slots:
     void fileHoldsEveryEntryWhole();
     void fileEntryKindsAndTexts();
     void saveWritesTheEntriesAsShown();
+    void scriptEntriesKeepTheTimesOfTheirExchanges();
 
 private:
     // The file's entries as "kind: text"; times within [from, to] when given.
@@ -303,6 +306,48 @@ void TestLogView::saveWritesTheEntriesAsShown()
 
     QVERIFY(!log->saveTo(dir.filePath(QStringLiteral("missing/saved.txt")), &error));
     QVERIFY(!error.isEmpty());
+}
+
+// A script's entries that reach the log together (the window was busy) are stamped with the times
+// of their exchanges, in the log and in its file, not with the time they arrived.
+void TestLogView::scriptEntriesKeepTheTimesOfTheirExchanges()
+{
+    class Script : public ScriptThread
+    {
+    protected:
+        OvraBasePort *createPort() const override { return new FakePort({{"*IDN?", "ovra\r\n"}}); }
+    } script;
+    const QString path = dir.filePath(QStringLiteral("times.log"));
+    QVERIFY(log->startFileLog(path));
+    log->setAddTime(true);
+    log->followScript(&script);
+    script.setCommands({"*IDN?", "SLEEP 400", "*IDN?", "STOP"});
+    script.start();
+    QVERIFY(script.wait(10000)); // no event loop meanwhile: every entry crosses at once
+    QThread::msleep(300);
+    QTRY_VERIFY(log->toPlainText().count(QStringLiteral(": ovra")) == 2);
+    log->stopFileLog();
+
+    QList<QTime> shown;
+    for (const QString &line : log->toPlainText().split(QLatin1Char('\n'))) {
+        if (line.endsWith(QLatin1String(": *IDN?")))
+            shown << QTime::fromString(line.left(12), QStringLiteral("hh:mm:ss.zzz"));
+    }
+    QCOMPARE(shown.size(), 2);
+    QVERIFY2(shown.at(0).msecsTo(shown.at(1)) >= 400, qPrintable(shown.at(0).toString() + " " + shown.at(1).toString()));
+
+    QList<qint64> written;
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        LogRecord record;
+        if (LogRecord::fromLine(QString::fromUtf8(line), &record) && record.kind == LogKind::Command)
+            written << QDateTime::fromString(record.time, Qt::ISODateWithMs).toMSecsSinceEpoch();
+    }
+    QCOMPARE(written.size(), 2);
+    QVERIFY(written.at(1) - written.at(0) >= 400);
+    // Both were made before they arrived: the second well before the window looked again.
+    QVERIFY(QDateTime::currentMSecsSinceEpoch() - written.at(1) >= 300);
 }
 
 QTEST_MAIN(TestLogView)

@@ -9,8 +9,9 @@
 namespace {
 
 // Text for XML 1.0: markup characters as references; CR, LF and TAB as references too, so that
-// attributes keep them and no parser changes them; characters XML cannot hold at all (control
-// characters, U+FFFE, U+FFFF, lone surrogates) as U+FFFD.
+// attributes keep them and no parser changes them; NUL, which answers may hold, as \0; the other
+// characters XML cannot hold at all (control characters, U+FFFE, U+FFFF, lone surrogates) as
+// U+FFFD.
 QString xml(const QString &text)
 {
     QString result;
@@ -26,6 +27,7 @@ QString xml(const QString &text)
         case '\t': result += QLatin1String("&#9;"); continue;
         case '\n': result += QLatin1String("&#10;"); continue;
         case '\r': result += QLatin1String("&#13;"); continue;
+        case 0: result += QLatin1String("\\0"); continue;
         default: break;
         }
         if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
@@ -102,6 +104,11 @@ void JUnitReport::addCheck(const ScriptCheck &check)
         element += QStringLiteral(">\n      <error message=\"%1\" type=\"invalid-pattern\">%2</error>\n    </testcase>\n")
                        .arg(xml(check.message), xml(tr("pattern: %1").arg(check.pattern)));
         break;
+    case ScriptCheck::CommunicationError:
+        ++errors;
+        element += QStringLiteral(">\n      <error message=\"%1\" type=\"communication\">%2</error>\n    </testcase>\n")
+                       .arg(xml(check.message), xml(tr("answer: %1").arg(check.answer)));
+        break;
     }
     const QByteArray bytes = element.toUtf8();
     if (spool.isOpen() && spool.write(bytes) != bytes.size() && error.isEmpty())
@@ -114,11 +121,20 @@ bool JUnitReport::finish(int runErrors, const QString &summary)
     if (!error.isEmpty())
         return false;
     QByteArray runCase;
-    if (runErrors > failures + errors) {
+    if (!linkProblem.isEmpty()) {
         ++tests;
         ++errors;
-        runCase = QStringLiteral("    <testcase name=\"%1\" classname=\"%2\" file=\"%3\" time=\"%4\">\n"
-                                 "      <error message=\"%5\" type=\"run\"/>\n    </testcase>\n")
+        runCase += QStringLiteral("    <testcase name=\"%1\" classname=\"%2\" file=\"%3\" time=\"%4\">\n"
+                                  "      <error message=\"%5\" type=\"link\">%6</error>\n    </testcase>\n")
+                       .arg(xml(tr("link")), xml(className), xml(script), seconds(elapsedUs),
+                            xml(linkProblem.section(QLatin1Char('\n'), 0, 0)), xml(linkProblem))
+                       .toUtf8();
+    }
+    if (runErrors > failures + errors - (linkProblem.isEmpty() ? 0 : 1)) {
+        ++tests;
+        ++errors;
+        runCase += QStringLiteral("    <testcase name=\"%1\" classname=\"%2\" file=\"%3\" time=\"%4\">\n"
+                                  "      <error message=\"%5\" type=\"run\"/>\n    </testcase>\n")
                       .arg(xml(tr("script run")), xml(className), xml(script), seconds(elapsedUs),
                            xml(summary))
                       .toUtf8();

@@ -13,7 +13,9 @@
 // <testsuites> holding one <testsuite> for the run, with one <testcase> per checked line each
 // time it runs ("line 4: *IDN?", then "line 4: *IDN? (#2)" ...), its file, line and time; a
 // failed check holds a <failure> (the log entry, the pattern and the answer), an invalid
-// pattern an <error>. Failures plus errors equal the run's count of failed checks.
+// pattern or a communication error (a wrong or missing echo) an <error>. Failures plus errors
+// equal the run's count of failed checks, plus one error of the test case "link" when the link
+// could not be used or was lost, so that every reader shows such a run as failed.
 //
 // Test cases are collected in a temporary file, so memory stays flat however long the run; the
 // report replaces fileName only when it is complete.
@@ -29,6 +31,9 @@ public:
     // errorString(), when it cannot.
     bool open();
     void addCheck(const ScriptCheck &check);
+    // The run's link could not be used or was lost: problem holds the log's red lines about it,
+    // one per line. Adds the error test case "link" when the report is written.
+    void setLinkProblem(const QString &problem) { linkProblem = problem; }
     // Writes the report. runErrors is the run's count of failed checks; failures that no check
     // accounts for become one error of the test case "script run". summary is the run's last
     // log line. Returns false, with errorString(), when the report could not be written.
@@ -48,6 +53,7 @@ private:
     int tests = 0;
     int failures = 0;
     int errors = 0;
+    QString linkProblem;
     QHash<int, int> runsOfLine;
 };
 

@@ -30,7 +30,8 @@ QString usage()
         "a second one ends the program at once.\n"
         "Exit code: 0 no check failed, 1 checks failed, 2 usage error, unreadable or empty "
         "file, or a --log or --junit file that could not be written, 3 the link could not be "
-        "opened or did not stand (nothing was sent).\n");
+        "opened or did not stand (nothing was sent), 4 the link stood and was then lost (the "
+        "exit section ran on a link opened afresh, or the log names what of it was not sent).\n");
 }
 
 int usageError(const QString &message)

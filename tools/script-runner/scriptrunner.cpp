@@ -115,12 +115,18 @@ void ScriptRunner::start(const LinkSettings &link, const QStringList &lines)
 
 void ScriptRunner::print(LogKind kind, const QString &text)
 {
-    const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    if (json)
-        out << LogRecord{stamps.format(now), kind, text}.toJson() << '\n';
-    else
+    qint64 made = thread.entryTime();
+    if (made == 0)
+        made = QDateTime::currentMSecsSinceEpoch();
+    if (json) {
+        out << LogRecord{stamps.format(made), kind, text}.toJson() << '\n';
+    } else if (text.contains(QChar(0))) {
+        // A NUL in an answer is shown, not written to the terminal.
+        out << QString(text).replace(QChar(0), QLatin1String("\\0")) << '\n';
+    } else {
         out << text << '\n';
-    logFile.write(now, kind, text); // in blocks of its own; nothing while no file is open
+    }
+    logFile.write(made, kind, text); // in blocks of its own; nothing while no file is open
     if (!flushTimer.isActive())
         flushTimer.start();
 }
@@ -184,6 +190,8 @@ void ScriptRunner::runEnded()
 {
     flushOutput();
     logFile.close();
+    if (junit && (thread.lastLinkFailed() || thread.lastLinkLost()))
+        junit->setLinkProblem(thread.lastLinkProblem());
     if (junit && !junit->finish(thread.lastErrorCount(), summary)) {
         outputFailed = true;
         QTextStream(stderr) << "ovra-script: "
@@ -195,6 +203,8 @@ void ScriptRunner::runEnded()
         QCoreApplication::exit(2);
     else if (thread.lastLinkFailed())
         QCoreApplication::exit(exitLinkFailed);
+    else if (thread.lastLinkLost())
+        QCoreApplication::exit(exitLinkLost);
     else
         QCoreApplication::exit(thread.lastErrorCount() > 0 ? 1 : 0);
 }

@@ -18,8 +18,9 @@ class QSocketNotifier;
 // Runs one script headless: prints each log line the window would show to standard output (or,
 // with JSON output, one JSON object per entry), optionally writes every entry to a log file and
 // the checks to a JUnit report, and quits the event loop when the run has ended: with 0 (no failed
-// check), 1 (failed checks), 2 (an output file could not be written) or exitLinkFailed (the link
-// could not be used; nothing was sent).
+// check), 1 (failed checks), 2 (an output file could not be written), exitLinkFailed (the link
+// could not be used; nothing was sent) or exitLinkLost (the link stood and was then lost).
+// Every entry carries the time the script thread made it, not the time it was printed.
 // Output is written in blocks; the script thread is held back while too many of its entries are
 // not yet written, so memory stays bounded however slowly standard output is read.
 // SIGINT and SIGTERM stop the script once (the exit list runs); a second one ends the process.
@@ -29,6 +30,7 @@ class ScriptRunner : public QObject
 
 public:
     static const int exitLinkFailed = 3;
+    static const int exitLinkLost = 4;
 
     explicit ScriptRunner(QObject *parent = nullptr);
     ~ScriptRunner() override;
@@ -56,6 +58,7 @@ private slots:
     void runEnded();
 
 private:
+    // Prints an entry the script thread is emitting, with the time it was made.
     void print(LogKind kind, const QString &text);
 
     ScriptThread thread;
