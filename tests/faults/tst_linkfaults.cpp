@@ -52,25 +52,30 @@ void TestLinkFaults::interactiveAnswers_data()
 {
     QTest::addColumn<bool>("serial");
     QTest::addColumn<QStringList>("simArguments");
-    QTest::addColumn<QString>("answer");   // the answer entry as logged; "DIGITS" for a run of digits
+    // The answer entry as logged; "DIGITS" for a run of digits, "INCOMPLETE" for the red notice of
+    // an answer whose line did not end in time, followed by the digits that came.
+    QTest::addColumn<QString>("answer");
     QTest::addColumn<QColor>("color");
 
-    const QString latin1 = QStringLiteral("A\u00e4\u00ff");
     const QString digits = QStringLiteral("DIGITS");
+    const QString incomplete = QStringLiteral("INCOMPLETE");
     for (const bool serial : {false, true}) {
         const char *link = serial ? "pty" : "tcp";
+        // The bytes after a zero byte are part of the answer; the zero byte shows as \0.
         QTest::addRow("zero byte and bytes above 0x7F, %s", link)
-            << serial << QStringList{"--answer-hex", "41e4ff0042"} << latin1 << QColor(Qt::black);
+            << serial << QStringList{"--answer-hex", "41e4ff0042"}
+            << QStringLiteral("A\u00e4\u00ff\\0B") << QColor(Qt::black);
         QTest::addRow("zero byte first, %s", link)
-            << serial << QStringList{"--answer-hex", "0041"} << QString() << QColor(Qt::black);
-        // On the serial line the answer may also miss the time-out; either outcome is fine.
+            << serial << QStringList{"--answer-hex", "0041"} << QStringLiteral("\\0A") << QColor(Qt::black);
+        // At 9600 baud ten megabytes cannot arrive within the answer time-out: what came is shown
+        // as incomplete, never as the answer.
         QTest::addRow("10 MB answer, %s", link)
-            << serial << QStringList{"--huge", "10485760"}
-            << (serial ? QStringLiteral("DIGITS OR TIME-OUT") : digits) << QColor(Qt::black);
+            << serial << QStringList{"--huge", "10485760"} << (serial ? incomplete : digits)
+            << QColor(serial ? Qt::red : Qt::black);
     }
-    // An answer that never ends: what came until the time-out is the answer, on both links.
-    QTest::newRow("endless answer, tcp") << false << QStringList{"--endless"} << digits << QColor(Qt::black);
-    QTest::newRow("endless answer, pty") << true << QStringList{"--endless"} << digits << QColor(Qt::black);
+    // An answer that never ends: what came until the time-out is shown as incomplete, on both links.
+    QTest::newRow("endless answer, tcp") << false << QStringList{"--endless"} << incomplete << QColor(Qt::red);
+    QTest::newRow("endless answer, pty") << true << QStringList{"--endless"} << incomplete << QColor(Qt::red);
 }
 
 void TestLinkFaults::interactiveAnswers()
@@ -93,21 +98,31 @@ void TestLinkFaults::interactiveAnswers()
     const QList<LogEntry> entries = logEntries(window.log());
     QCOMPARE(entries.size(), 2);
     QCOMPARE(entries[1].color, color);
-    const bool timedOut = entries[1].text == QLatin1String("Command ':MEAS:VOLT?' sent.");
-    if (answer == QLatin1String("DIGITS") || (answer == QLatin1String("DIGITS OR TIME-OUT") && !timedOut)) {
-        QVERIFY2(QRegularExpression(QStringLiteral("^(0123456789)+\\d*(\\.\\.\\. \\(\\d+ more characters not shown\\))?$")).match(entries[1].text).hasMatch(),
+    if (answer == QLatin1String("DIGITS") || answer == QLatin1String("INCOMPLETE")) {
+        const QString prefix = answer == QLatin1String("INCOMPLETE")
+            ? QStringLiteral("Incomplete answer \\(no line end within 2000 ms\\): ") : QString();
+        QVERIFY2(QRegularExpression(QStringLiteral("^") + prefix + QStringLiteral("(0123456789)+\\d*(\\.\\.\\. \\(\\d+ more characters not shown\\))?$")).match(entries[1].text).hasMatch(),
                  qPrintable(entries[1].text.left(80)));
-    } else if (answer != QLatin1String("DIGITS OR TIME-OUT")) {
+    } else {
         QCOMPARE(entries[1].text, answer);
     }
     QVERIFY(window.child<QPushButton>("query")->isEnabled());
-    // The link is usable again at once: the next command gets its own answer or time-out.
+    // The link is usable again at once: the next command is sent and ends in its own answer or
+    // verdict (what is left of the flood may come first, as late pieces).
     window.query(QStringLiteral("*IDN?"));
-    QVERIFY(window.waitFor([&] { return logEntries(window.log()).size() == 4; }, 30000));
+    QPushButton *query = window.child<QPushButton>("query");
+    QVERIFY(window.waitFor([&] { return logEntries(window.log()).size() >= 4 && query->isEnabled(); }, 30000));
+    const QList<LogEntry> after = logEntries(window.log()).mid(2);
+    const auto sent = std::find_if(after.begin(), after.end(), [](const LogEntry &entry) {
+        return entry.text == QLatin1String("*IDN?") && entry.color == QColor(Qt::blue);
+    });
+    QVERIFY(sent != after.end());
+    QVERIFY(sent + 1 != after.end());
     QVERIFY2(window.longestGap < responsiveMs, qPrintable(QString::number(window.longestGap)));
 }
 
-// A peer that resets the connection instead of answering: the command went out, no answer came.
+// A peer that resets the connection instead of answering: the command went out, the link is lost,
+// and the log says so in red rather than reporting the command as sent.
 void TestLinkFaults::interactiveReset()
 {
     Simulator simulator;
@@ -118,7 +133,8 @@ void TestLinkFaults::interactiveReset()
     QVERIFY(window.waitForCommandEnd());
     const QList<LogEntry> entries = logEntries(window.log());
     QCOMPARE(entries.size(), 2);
-    QCOMPARE(entries[1].text, QStringLiteral("Command '*IDN?' sent."));
+    QCOMPARE(entries[1].text, QStringLiteral("127.0.0.1:%1 closed the connection.").arg(simulator.tcpPort()));
+    QCOMPARE(entries[1].color, QColor(Qt::red));
     QVERIFY(window.status().endsWith(QLatin1String("] 0 Bytes received")));
 }
 
