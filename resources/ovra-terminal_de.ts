@@ -4,29 +4,54 @@
 <context>
     <name>CommandCycle</name>
     <message>
-        <location filename="../app/commandcycle.cpp" line="40"/>
+        <location filename="../app/commandcycle.cpp" line="41"/>
         <source>No link is chosen.</source>
         <translation>Keine Verbindung gewählt.</translation>
     </message>
     <message>
-        <location filename="../app/commandcycle.cpp" line="47"/>
+        <location filename="../app/commandcycle.cpp" line="48"/>
         <source>Can not open port &apos;%1&apos;.</source>
         <translation>Port &apos;%1&apos; kann nicht geöffnet werden.</translation>
     </message>
     <message>
-        <location filename="../app/commandcycle.cpp" line="48"/>
+        <location filename="../app/commandcycle.cpp" line="49"/>
         <source>Maybe the port is already opened by another program?</source>
         <translation>Ist der Port bereits von einem anderen Programm geöffnet?</translation>
     </message>
     <message>
-        <location filename="../app/commandcycle.cpp" line="49"/>
+        <location filename="../app/commandcycle.cpp" line="50"/>
         <source>Also check the serial ports access permissions.</source>
         <translation>Prüfen Sie auch die Zugriffsrechte der seriellen Schnittstellen.</translation>
     </message>
     <message>
-        <location filename="../app/commandcycle.cpp" line="83"/>
+        <location filename="../app/commandcycle.cpp" line="98"/>
+        <source>The link was lost.</source>
+        <translation>Die Verbindung ging verloren.</translation>
+    </message>
+    <message>
+        <location filename="../app/commandcycle.cpp" line="101"/>
+        <source>Received before the link was lost: %1</source>
+        <translation>Vor dem Verbindungsverlust empfangen: %1</translation>
+    </message>
+    <message>
+        <location filename="../app/commandcycle.cpp" line="114"/>
+        <source>Received: %1</source>
+        <translation>Empfangen: %1</translation>
+    </message>
+    <message>
+        <location filename="../app/commandcycle.cpp" line="115"/>
+        <source>Communication error.</source>
+        <translation>Kommunikationsfehler.</translation>
+    </message>
+    <message>
+        <location filename="../app/commandcycle.cpp" line="124"/>
         <source>Command &apos;%1&apos; sent.</source>
         <translation>Befehl &apos;%1&apos; gesendet.</translation>
+    </message>
+    <message>
+        <location filename="../app/commandcycle.cpp" line="128"/>
+        <source>Incomplete answer (no line end within %1 ms): %2</source>
+        <translation>Unvollständige Antwort (kein Zeilenende innerhalb von %1 ms): %2</translation>
     </message>
 </context>
 <context>
@@ -175,27 +200,27 @@
         <translation>Filament 3</translation>
     </message>
     <message>
-        <location filename="../dialogs/dialogfirmwareupdate.cpp" line="119"/>
+        <location filename="../dialogs/dialogfirmwareupdate.cpp" line="123"/>
         <source>Open Firmware File</source>
         <translation>Firmware-Datei öffnen</translation>
     </message>
     <message>
-        <location filename="../dialogs/dialogfirmwareupdate.cpp" line="120"/>
+        <location filename="../dialogs/dialogfirmwareupdate.cpp" line="124"/>
         <source>Update files (*.hex);;All files (*.*)</source>
         <translation>Firmware-Dateien (*.hex);;Alle Dateien (*.*)</translation>
     </message>
     <message>
-        <location filename="../dialogs/dialogfirmwareupdate.cpp" line="139"/>
+        <location filename="../dialogs/dialogfirmwareupdate.cpp" line="143"/>
         <source>Invalid hex file selected.</source>
         <translation>Ungültige HEX-Datei gewählt.</translation>
     </message>
     <message>
-        <location filename="../dialogs/dialogfirmwareupdate.cpp" line="182"/>
+        <location filename="../dialogs/dialogfirmwareupdate.cpp" line="186"/>
         <source>The firmware file history &apos;%1&apos; could not be read; it was moved to &apos;%2&apos; and a new history is kept.</source>
         <translation>Der Verlauf der Firmware-Dateien &apos;%1&apos; ist nicht lesbar; er wurde nach &apos;%2&apos; verschoben, ein neuer Verlauf wird angelegt.</translation>
     </message>
     <message>
-        <location filename="../dialogs/dialogfirmwareupdate.cpp" line="186"/>
+        <location filename="../dialogs/dialogfirmwareupdate.cpp" line="190"/>
         <source>The firmware file history &apos;%1&apos; could not be read nor moved aside; this session&apos;s files are not kept.</source>
         <translation>Der Verlauf der Firmware-Dateien &apos;%1&apos; ist weder lesbar noch verschiebbar; die Dateien dieser Sitzung werden nicht gespeichert.</translation>
     </message>
@@ -278,34 +303,34 @@
 <context>
     <name>JUnitReport</name>
     <message>
-        <location filename="../tools/script-runner/junitreport.cpp" line="82"/>
+        <location filename="../tools/script-runner/junitreport.cpp" line="84"/>
         <source>line %1: %2</source>
         <translation>line %1: %2</translation>
     </message>
     <message>
-        <location filename="../tools/script-runner/junitreport.cpp" line="98"/>
+        <location filename="../tools/script-runner/junitreport.cpp" line="100"/>
         <source>expected pattern: %1
 answer: %2</source>
         <translation>erwartetes Muster: %1
 Antwort: %2</translation>
     </message>
     <message>
-        <location filename="../tools/script-runner/junitreport.cpp" line="103"/>
+        <location filename="../tools/script-runner/junitreport.cpp" line="105"/>
         <source>pattern: %1</source>
         <translation>Muster: %1</translation>
     </message>
     <message>
-        <location filename="../tools/script-runner/junitreport.cpp" line="122"/>
+        <location filename="../tools/script-runner/junitreport.cpp" line="138"/>
         <source>script run</source>
         <translation>script run</translation>
     </message>
     <message>
-        <location filename="../tools/script-runner/junitreport.cpp"/>
+        <location filename="../tools/script-runner/junitreport.cpp" line="110"/>
         <source>answer: %1</source>
         <translation>Antwort: %1</translation>
     </message>
     <message>
-        <location filename="../tools/script-runner/junitreport.cpp"/>
+        <location filename="../tools/script-runner/junitreport.cpp" line="129"/>
         <source>link</source>
         <translation>link</translation>
     </message>
@@ -313,7 +338,7 @@ Antwort: %2</translation>
 <context>
     <name>LogFileWriter</name>
     <message>
-        <location filename="../app/logrecord.cpp" line="183"/>
+        <location filename="../app/logrecord.cpp" line="185"/>
         <source>the file was removed or replaced</source>
         <translation>die Datei wurde entfernt oder ersetzt</translation>
     </message>
@@ -321,37 +346,37 @@ Antwort: %2</translation>
 <context>
     <name>LogView</name>
     <message>
-        <location filename="../app/logview.cpp" line="76"/>
+        <location filename="../app/logview.cpp" line="83"/>
         <source>%1 DEBUG: %2</source>
         <translation>%1 DEBUG: %2</translation>
     </message>
     <message>
-        <location filename="../app/logview.cpp" line="85"/>
+        <location filename="../app/logview.cpp" line="92"/>
         <source>%1 ERROR: %2</source>
         <translation>%1 FEHLER: %2</translation>
     </message>
     <message>
-        <location filename="../app/logview.cpp" line="113"/>
+        <location filename="../app/logview.cpp" line="121"/>
         <source>Log file &apos;%1&apos; could not be opened: %2.</source>
         <translation>Protokolldatei &apos;%1&apos; konnte nicht geöffnet werden: %2.</translation>
     </message>
     <message>
-        <location filename="../app/logview.cpp" line="118"/>
+        <location filename="../app/logview.cpp" line="126"/>
         <source>Logging to file &apos;%1&apos;.</source>
         <translation>Protokollierung in Datei &apos;%1&apos;.</translation>
     </message>
     <message>
-        <location filename="../app/logview.cpp" line="127"/>
+        <location filename="../app/logview.cpp" line="135"/>
         <source>Logging to file &apos;%1&apos; stopped.</source>
         <translation>Protokollierung in Datei &apos;%1&apos; beendet.</translation>
     </message>
     <message>
-        <location filename="../app/logview.cpp" line="135"/>
+        <location filename="../app/logview.cpp" line="143"/>
         <source>Log file &apos;%1&apos; could not be written: %2. Logging to the file stopped.</source>
         <translation>Protokolldatei &apos;%1&apos; konnte nicht geschrieben werden: %2. Protokollierung in die Datei beendet.</translation>
     </message>
     <message>
-        <location filename="../app/logview.cpp" line="172"/>
+        <location filename="../app/logview.cpp" line="183"/>
         <source>... (%1 more characters not shown)</source>
         <translation>... (weitere %1 Zeichen nicht angezeigt)</translation>
     </message>
@@ -430,7 +455,7 @@ Antwort: %2</translation>
     </message>
     <message>
         <location filename="../app/mainwindow.ui" line="344"/>
-        <location filename="../app/mainwindow.cpp" line="406"/>
+        <location filename="../app/mainwindow.cpp" line="474"/>
         <source>Run</source>
         <translation>Starten</translation>
     </message>
@@ -580,152 +605,172 @@ Antwort: %2</translation>
         <translation>Über &amp;Qt...</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="63"/>
+        <location filename="../app/mainwindow.cpp" line="69"/>
         <source>ovra Terminal %2</source>
         <translation>ovra Terminal %2</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="103"/>
+        <location filename="../app/mainwindow.cpp" line="120"/>
         <source>Ready</source>
         <translation>Bereit</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="143"/>
+        <location filename="../app/mainwindow.cpp" line="205"/>
         <source>Waiting for the firmware update to end before quitting...</source>
         <translation>Warte vor dem Beenden auf das Ende der Firmware-Aktualisierung...</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="155"/>
+        <location filename="../app/mainwindow.cpp" line="217"/>
         <source>Stopping script before quitting...</source>
         <translation>Skript wird vor dem Beenden gestoppt...</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="84"/>
+        <location filename="../app/mainwindow.cpp" line="101"/>
         <source>Sending command...</source>
         <translation>Befehl wird gesendet...</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="252"/>
+        <location filename="../app/mainwindow.cpp" line="232"/>
+        <source>No: the program quits when the update has ended; Quit asks again.</source>
+        <translation>Nein: Das Programm wird beendet, sobald die Aktualisierung abgeschlossen ist; Beenden fragt erneut.</translation>
+    </message>
+    <message>
+        <location filename="../app/mainwindow.cpp" line="319"/>
         <source>%1 Bytes received</source>
         <translation>%1 Byte empfangen</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="287"/>
+        <location filename="../app/mainwindow.cpp" line="354"/>
         <source>The firmware update is using serial port %1.</source>
         <translation>Die Firmware-Aktualisierung belegt die serielle Schnittstelle %1.</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="294"/>
+        <location filename="../app/mainwindow.cpp" line="361"/>
         <source>Select a serial port to enable firmware update.</source>
         <translation>Für die Firmware-Aktualisierung eine serielle Schnittstelle wählen.</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="296"/>
+        <location filename="../app/mainwindow.cpp" line="363"/>
         <source>Select a serial port to enable factory settings.</source>
         <translation>Für die Werkseinstellungen eine serielle Schnittstelle wählen.</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="325"/>
+        <location filename="../app/mainwindow.cpp" line="392"/>
         <source>Open Script File</source>
         <translation>Skriptdatei öffnen</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="327"/>
+        <location filename="../app/mainwindow.cpp" line="394"/>
         <source>Script files (*.txt);;All files (*.*)</source>
         <translation>Skriptdateien (*.txt);;Alle Dateien (*.*)</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="337"/>
+        <location filename="../app/mainwindow.cpp" line="404"/>
         <source>Script file &apos;%1&apos; not found.</source>
         <translation>Skriptdatei &apos;%1&apos; nicht gefunden.</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="342"/>
+        <location filename="../app/mainwindow.cpp" line="409"/>
         <source>No program could be started to edit &apos;%1&apos;.</source>
         <translation>Es konnte kein Programm zum Bearbeiten von &apos;%1&apos; gestartet werden.</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="366"/>
+        <location filename="../app/mainwindow.cpp" line="433"/>
         <source>Stopping...</source>
         <translation>Stoppt...</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="368"/>
+        <location filename="../app/mainwindow.cpp" line="435"/>
         <source>Stopping script...</source>
         <translation>Skript wird gestoppt...</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="375"/>
+        <location filename="../app/mainwindow.cpp" line="442"/>
         <source>Running the exit list before quitting...</source>
         <translation>Vor dem Beenden wird die EXIT-Liste ausgeführt...</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="376"/>
+        <location filename="../app/mainwindow.cpp" line="443"/>
         <source>Stopping script: running the exit list...</source>
         <translation>Skript wird gestoppt: EXIT-Liste wird ausgeführt...</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="393"/>
+        <location filename="../app/mainwindow.cpp" line="460"/>
         <source>Stop</source>
         <translation>Stopp</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="414"/>
+        <location filename="../app/mainwindow.cpp" line="482"/>
         <source>The script&apos;s link did not stand: its exit list could not reach the instrument.</source>
         <translation>Die Verbindung des Skripts kam nicht zustande: Die EXIT-Liste konnte das Gerät nicht erreichen.</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="481"/>
+        <location filename="../app/mainwindow.cpp" line="551"/>
         <source>Serial port %1 is in use by a command or a script; the firmware update was not started.</source>
         <translation>Die serielle Schnittstelle %1 ist durch einen Befehl oder ein Skript belegt; die Firmware-Aktualisierung wurde nicht gestartet.</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="548"/>
+        <location filename="../app/mainwindow.cpp" line="614"/>
+        <source>Logging to &apos;%1&apos;</source>
+        <translation>Protokoll in &apos;%1&apos;</translation>
+    </message>
+    <message>
+        <location filename="../app/mainwindow.cpp" line="627"/>
+        <source>Not logging: &apos;%1&apos; could not be written (%2)</source>
+        <translation>Kein Protokoll: &apos;%1&apos; konnte nicht geschrieben werden (%2)</translation>
+    </message>
+    <message>
+        <location filename="../app/mainwindow.cpp" line="631"/>
+        <source>Log file &apos;%1&apos; could not be written: %2. Use File &gt; Log to File... to log again.</source>
+        <translation>Protokolldatei &apos;%1&apos; konnte nicht geschrieben werden: %2. Mit Datei &gt; In Datei protokollieren... wieder protokollieren.</translation>
+    </message>
+    <message>
+        <location filename="../app/mainwindow.cpp" line="646"/>
         <source>Log to File</source>
         <translation>In Datei protokollieren</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="550"/>
+        <location filename="../app/mainwindow.cpp" line="648"/>
         <source>Log files (*.log);;All files (*)</source>
         <translation>Protokolldateien (*.log);;Alle Dateien (*)</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="562"/>
+        <location filename="../app/mainwindow.cpp" line="660"/>
         <source>Save Log</source>
         <translation>Protokoll speichern</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="563"/>
+        <location filename="../app/mainwindow.cpp" line="661"/>
         <source>Text files (*.txt);;All files (*)</source>
         <translation>Textdateien (*.txt);;Alle Dateien (*)</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="568"/>
+        <location filename="../app/mainwindow.cpp" line="666"/>
         <source>Log saved to &apos;%1&apos;.</source>
         <translation>Protokoll in &apos;%1&apos; gespeichert.</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="570"/>
+        <location filename="../app/mainwindow.cpp" line="668"/>
         <source>The log could not be saved to &apos;%1&apos;: %2.</source>
         <translation>Das Protokoll konnte nicht in &apos;%1&apos; gespeichert werden: %2.</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="385"/>
+        <location filename="../app/mainwindow.cpp" line="452"/>
         <source>A script is already running; stop it before starting another.</source>
         <translation>Es läuft bereits ein Skript; stoppen Sie es, bevor Sie ein weiteres starten.</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="159"/>
+        <location filename="../app/mainwindow.cpp" line="221"/>
         <source>Quitting without the rest of the exit list...</source>
         <translation>Beenden ohne den Rest der EXIT-Liste...</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="165"/>
+        <location filename="../app/mainwindow.cpp" line="227"/>
         <source>Firmware Update in Progress</source>
         <translation>Firmware-Aktualisierung läuft</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="166"/>
+        <location filename="../app/mainwindow.cpp" line="228"/>
         <source>The firmware update is still running. Quitting now may leave the instrument unusable.
 
 Quit anyway?</source>
@@ -734,37 +779,32 @@ Quit anyway?</source>
 Trotzdem beenden?</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="170"/>
-        <source>No: the program quits when the update has ended.</source>
-        <translation>Nein: Das Programm wird beendet, sobald die Aktualisierung abgeschlossen ist.</translation>
-    </message>
-    <message>
-        <location filename="../app/mainwindow.cpp" line="405"/>
+        <location filename="../app/mainwindow.cpp" line="473"/>
         <source>Script finished.</source>
         <translation>Skript beendet.</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="577"/>
+        <location filename="../app/mainwindow.cpp" line="675"/>
         <source>Select all</source>
         <translation>Alles auswählen</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="578"/>
+        <location filename="../app/mainwindow.cpp" line="676"/>
         <source>Copy</source>
         <translation>Kopieren</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="580"/>
+        <location filename="../app/mainwindow.cpp" line="678"/>
         <source>Clear</source>
         <translation>Leeren</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="589"/>
+        <location filename="../app/mainwindow.cpp" line="687"/>
         <source>About %1</source>
         <translation>Über %1</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="590"/>
+        <location filename="../app/mainwindow.cpp" line="688"/>
         <source>&lt;h3&gt;%1 %2&lt;/h3&gt;&lt;p&gt;A terminal for high-voltage power supplies and instruments that speak their command language.&lt;/p&gt;&lt;p&gt;Revision %3&lt;/p&gt;&lt;p&gt;Copyright %4 ovra Quellmark GmbH&lt;/p&gt;&lt;p&gt;&lt;a href=&quot;%5&quot;&gt;%5&lt;/a&gt;&lt;br&gt;Support: &lt;a href=&quot;mailto:%6&quot;&gt;%6&lt;/a&gt;&lt;/p&gt;</source>
         <translation>&lt;h3&gt;%1 %2&lt;/h3&gt;&lt;p&gt;Ein Terminal für Hochspannungsnetzgeräte und Geräte, die deren Befehlssprache sprechen.&lt;/p&gt;&lt;p&gt;Revision %3&lt;/p&gt;&lt;p&gt;Copyright %4 ovra Quellmark GmbH&lt;/p&gt;&lt;p&gt;&lt;a href=&quot;%5&quot;&gt;%5&lt;/a&gt;&lt;br&gt;Support: &lt;a href=&quot;mailto:%6&quot;&gt;%6&lt;/a&gt;&lt;/p&gt;</translation>
     </message>
@@ -782,12 +822,12 @@ Trotzdem beenden?</translation>
         <translation>Die GPIB-Bibliothek hat das Gerät an Adresse %1 abgewiesen.</translation>
     </message>
     <message>
-        <location filename="../ports/ovragpibport.cpp" line="205"/>
+        <location filename="../ports/ovragpibport.cpp" line="212"/>
         <source>No instrument listens at GPIB address %1.</source>
         <translation>An GPIB-Adresse %1 antwortet kein Gerät.</translation>
     </message>
     <message>
-        <location filename="../ports/ovragpibport.cpp" line="236"/>
+        <location filename="../ports/ovragpibport.cpp" line="243"/>
         <source>Error: Invalid GPIB address %1 scanned</source>
         <translation>Fehler: Ungültige GPIB-Adresse %1 bei der Suche</translation>
     </message>
@@ -808,53 +848,58 @@ Trotzdem beenden?</translation>
 <context>
     <name>OvraSerialPort</name>
     <message>
-        <location filename="../ports/ovraserialport.cpp" line="44"/>
+        <location filename="../ports/ovraserialport.cpp" line="54"/>
         <source>No serial port is selected.</source>
         <translation>Keine serielle Schnittstelle gewählt.</translation>
     </message>
     <message>
-        <location filename="../ports/ovraserialport.cpp" line="46"/>
+        <location filename="../ports/ovraserialport.cpp" line="56"/>
         <source>Serial port &apos;%1&apos; does not exist.</source>
         <translation>Serielle Schnittstelle &apos;%1&apos; existiert nicht.</translation>
     </message>
     <message>
-        <location filename="../ports/ovraserialport.cpp" line="48"/>
+        <location filename="../ports/ovraserialport.cpp" line="58"/>
         <source>Serial port &apos;%1&apos; is busy or not accessible: %2</source>
         <translation>Serielle Schnittstelle &apos;%1&apos; ist belegt oder nicht zugänglich: %2</translation>
     </message>
     <message>
-        <location filename="../ports/ovraserialport.cpp" line="51"/>
+        <location filename="../ports/ovraserialport.cpp" line="61"/>
         <source>Serial port &apos;%1&apos; cannot be opened: %2</source>
         <translation>Serielle Schnittstelle &apos;%1&apos; kann nicht geöffnet werden: %2</translation>
     </message>
     <message>
-        <location filename="../ports/ovraserialport.cpp" line="76"/>
+        <location filename="../ports/ovraserialport.cpp" line="93"/>
         <source>Writing next char: %1.</source>
         <translation>Schreibe nächstes Zeichen: %1.</translation>
     </message>
     <message>
-        <location filename="../ports/ovraserialport.cpp" line="100"/>
-        <location filename="../ports/ovraserialport.cpp" line="132"/>
+        <location filename="../ports/ovraserialport.cpp" line="117"/>
+        <location filename="../ports/ovraserialport.cpp" line="156"/>
         <source>Received chars: %1.</source>
         <translation>Empfangene Zeichen: %1.</translation>
     </message>
     <message>
-        <location filename="../ports/ovraserialport.cpp" line="114"/>
+        <location filename="../ports/ovraserialport.cpp" line="131"/>
         <source>Received wrong echo: Expected %1, was %2.</source>
         <translation>Falsches Echo empfangen: Erwartet %1, erhalten %2.</translation>
     </message>
     <message>
-        <location filename="../ports/ovraserialport.cpp" line="116"/>
+        <location filename="../ports/ovraserialport.cpp" line="133"/>
         <source>Received echo: %1.</source>
         <translation>Echo empfangen: %1.</translation>
     </message>
     <message>
-        <location filename="../ports/ovraserialport.cpp" line="179"/>
+        <location filename="../ports/ovraserialport.cpp" line="232"/>
+        <source>No echo from the instrument: is its echo switched off? Then choose Settings &gt; Serial Communication without Echo (ovra-script: --no-echo).</source>
+        <translation>Kein Echo vom Gerät: Ist sein Echo ausgeschaltet? Dann Einstellungen &gt; Serielle Kommunikation ohne Echo wählen (ovra-script: --no-echo).</translation>
+    </message>
+    <message>
+        <location filename="../ports/ovraserialport.cpp" line="291"/>
         <source>Communication error.</source>
         <translation>Kommunikationsfehler.</translation>
     </message>
     <message>
-        <location filename="../ports/ovraserialport.cpp" line="191"/>
+        <location filename="../ports/ovraserialport.cpp" line="303"/>
         <source>Serial port &apos;%1&apos; is gone.</source>
         <translation>Serielle Schnittstelle &apos;%1&apos; ist nicht mehr vorhanden.</translation>
     </message>
@@ -862,37 +907,39 @@ Trotzdem beenden?</translation>
 <context>
     <name>OvraTcpPort</name>
     <message>
-        <location filename="../ports/ovratcpport.cpp" line="44"/>
+        <location filename="../ports/ovratcpport.cpp" line="115"/>
         <source>No host is given.</source>
         <translation>Kein Host angegeben.</translation>
     </message>
     <message>
-        <location filename="../ports/ovratcpport.cpp" line="92"/>
+        <location filename="../ports/ovratcpport.cpp" line="171"/>
         <source>The connection to %1 was refused.</source>
         <translation>Die Verbindung zu %1 wurde abgelehnt.</translation>
     </message>
     <message>
-        <location filename="../ports/ovratcpport.cpp" line="95"/>
+        <location filename="../ports/ovratcpport.cpp" line="174"/>
         <source>Host of %1 not found.</source>
         <translation>Host von %1 nicht gefunden.</translation>
     </message>
     <message>
-        <location filename="../ports/ovratcpport.cpp" line="98"/>
-        <source>No connection to %1 in time.</source>
-        <translation>Keine Verbindung zu %1 innerhalb der Wartezeit.</translation>
-    </message>
-    <message>
-        <location filename="../ports/ovratcpport.cpp" line="101"/>
+        <location filename="../ports/ovratcpport.cpp" line="180"/>
+        <location filename="../ports/ovratcpport.cpp" line="366"/>
         <source>%1 closed the connection.</source>
         <translation>%1 hat die Verbindung geschlossen.</translation>
     </message>
     <message>
-        <location filename="../ports/ovratcpport.cpp" line="104"/>
+        <location filename="../ports/ovratcpport.cpp" line="183"/>
+        <location filename="../ports/ovratcpport.cpp" line="368"/>
         <source>No connection to %1: %2</source>
         <translation>Keine Verbindung zu %1: %2</translation>
     </message>
     <message>
-        <location filename="../ports/ovratcpport.cpp" line="181"/>
+        <location filename="../ports/ovratcpport.cpp" line="191"/>
+        <source>no answer from %1 within %2 s</source>
+        <translation>keine Antwort von %1 innerhalb von %2 s</translation>
+    </message>
+    <message>
+        <location filename="../ports/ovratcpport.cpp" line="434"/>
         <source>Communication error.</source>
         <translation>Kommunikationsfehler.</translation>
     </message>
@@ -920,7 +967,7 @@ Trotzdem beenden?</translation>
         <translation>VISA-Ressource &apos;%1&apos; kann nicht geöffnet werden (Status %2).</translation>
     </message>
     <message>
-        <location filename="../ports/ovravisaport.cpp" line="285"/>
+        <location filename="../ports/ovravisaport.cpp" line="288"/>
         <source>VISA resource &apos;%1&apos; is not available.</source>
         <translation>VISA-Ressource &apos;%1&apos; ist nicht verfügbar.</translation>
     </message>
@@ -1133,17 +1180,17 @@ Trotzdem beenden?</translation>
         <translation>JUnit-Bericht &apos;%1&apos; kann nicht geschrieben werden: %2.</translation>
     </message>
     <message>
-        <location filename="../tools/script-runner/scriptrunner.cpp" line="160"/>
+        <location filename="../tools/script-runner/scriptrunner.cpp" line="166"/>
         <source>Log file &apos;%1&apos; could not be written: %2. Logging to the file stopped.</source>
         <translation>Protokolldatei &apos;%1&apos; konnte nicht geschrieben werden: %2. Protokollierung in die Datei beendet.</translation>
     </message>
     <message>
-        <location filename="../tools/script-runner/scriptrunner.cpp" line="179"/>
+        <location filename="../tools/script-runner/scriptrunner.cpp" line="185"/>
         <source>Stopping script...</source>
         <translation>Skript wird gestoppt...</translation>
     </message>
     <message>
-        <location filename="../tools/script-runner/scriptrunner.cpp" line="190"/>
+        <location filename="../tools/script-runner/scriptrunner.cpp" line="198"/>
         <source>JUnit report &apos;%1&apos; could not be written: %2.</source>
         <translation>JUnit-Bericht &apos;%1&apos; konnte nicht geschrieben werden: %2.</translation>
     </message>
@@ -1151,127 +1198,127 @@ Trotzdem beenden?</translation>
 <context>
     <name>ScriptThread</name>
     <message>
-        <location filename="../script/scriptthread.cpp" line="202"/>
+        <location filename="../script/scriptthread.cpp" line="365"/>
         <source>Script started.</source>
         <translation>Skript gestartet.</translation>
     </message>
     <message>
-        <location filename="../script/scriptthread.cpp" line="227"/>
+        <location filename="../script/scriptthread.cpp" line="315"/>
         <source>No connection within %1 s.</source>
         <translation>Keine Verbindung innerhalb von %1 s.</translation>
     </message>
     <message>
-        <location filename="../script/scriptthread.cpp" line="229"/>
+        <location filename="../script/scriptthread.cpp" line="411"/>
         <source>Stopped while connecting to &apos;%1&apos;; nothing was sent, the exit list neither.</source>
         <translation>Beim Verbindungsaufbau zu &apos;%1&apos; gestoppt; nichts wurde gesendet, auch die EXIT-Liste nicht.</translation>
     </message>
     <message>
-        <location filename="../script/scriptthread.cpp" line="232"/>
+        <location filename="../script/scriptthread.cpp" line="414"/>
         <source>The link to &apos;%1&apos; cannot be used: %2</source>
         <translation>Die Verbindung zu &apos;%1&apos; ist nicht nutzbar: %2</translation>
     </message>
     <message>
-        <location filename="../script/scriptthread.cpp" line="240"/>
+        <location filename="../script/scriptthread.cpp" line="423"/>
         <source>Script finished without reaching the instrument.</source>
         <translation>Skript beendet, ohne das Gerät zu erreichen.</translation>
     </message>
     <message>
-        <location filename="../script/scriptthread.cpp" line="242"/>
+        <location filename="../script/scriptthread.cpp" line="429"/>
         <source>Script finished with %1 errors.</source>
         <translation>Skript beendet, %1 Fehler.</translation>
     </message>
     <message>
-        <location filename="../script/scriptthread.cpp" line="244"/>
+        <location filename="../script/scriptthread.cpp" line="431"/>
         <source>Script finished.</source>
         <translation>Skript beendet.</translation>
     </message>
     <message>
-        <location filename="../script/scriptthread.cpp" line="292"/>
+        <location filename="../script/scriptthread.cpp" line="501"/>
         <source>Sleeping for %1 ms...</source>
         <translation>Warte %1 ms...</translation>
     </message>
     <message>
-        <location filename="../script/scriptthread.cpp" line="298"/>
+        <location filename="../script/scriptthread.cpp" line="507"/>
         <source>Enabling relaxed mode</source>
         <translation>Toleranter Modus (RELAXED) wird eingeschaltet</translation>
     </message>
     <message>
-        <location filename="../script/scriptthread.cpp" line="332"/>
+        <location filename="../script/scriptthread.cpp" line="629"/>
         <source>Error in pattern &apos;%1&apos;: %2</source>
         <translation>Fehler im Muster &apos;%1&apos;: %2</translation>
     </message>
     <message>
-        <location filename="../script/scriptthread.cpp" line="339"/>
+        <location filename="../script/scriptthread.cpp" line="638"/>
         <source>&apos;%1&apos; does not match pattern &apos;%2&apos;.</source>
         <translation>&apos;%1&apos; passt nicht zum Muster &apos;%2&apos;.</translation>
     </message>
     <message>
-        <location filename="../script/scriptthread.cpp"/>
+        <location filename="../script/scriptthread.cpp" line="341"/>
         <source>These exit-list commands did not reach the instrument: %1.</source>
         <translation>Diese Befehle der EXIT-Liste haben das Gerät nicht erreicht: %1.</translation>
     </message>
     <message>
-        <location filename="../script/scriptthread.cpp"/>
+        <location filename="../script/scriptthread.cpp" line="348"/>
         <source>Opening the link again for the exit list...</source>
         <translation>Verbindung wird für die EXIT-Liste neu geöffnet...</translation>
     </message>
     <message>
-        <location filename="../script/scriptthread.cpp"/>
+        <location filename="../script/scriptthread.cpp" line="354"/>
         <source>stopped while connecting.</source>
         <translation>beim Verbindungsaufbau gestoppt.</translation>
     </message>
     <message>
-        <location filename="../script/scriptthread.cpp"/>
+        <location filename="../script/scriptthread.cpp" line="355"/>
         <source>The link to &apos;%1&apos; could not be opened again: %2</source>
         <translation>Die Verbindung zu &apos;%1&apos; konnte nicht neu geöffnet werden: %2</translation>
     </message>
     <message>
-        <location filename="../script/scriptthread.cpp"/>
+        <location filename="../script/scriptthread.cpp" line="425"/>
         <source>Script finished with %1 errors: the link to the instrument was lost.</source>
         <translation>Skript beendet, %1 Fehler: die Verbindung zum Gerät ging verloren.</translation>
     </message>
     <message>
-        <location filename="../script/scriptthread.cpp"/>
+        <location filename="../script/scriptthread.cpp" line="427"/>
         <source>Script finished: the link to the instrument was lost.</source>
         <translation>Skript beendet: die Verbindung zum Gerät ging verloren.</translation>
     </message>
     <message>
-        <location filename="../script/scriptthread.cpp"/>
+        <location filename="../script/scriptthread.cpp" line="433"/>
         <source>Late or unsolicited answers: %1.</source>
         <translation>Verspätete oder unangeforderte Antworten: %1.</translation>
     </message>
     <message>
-        <location filename="../script/scriptthread.cpp"/>
+        <location filename="../script/scriptthread.cpp" line="528"/>
         <source>Late or unsolicited answer: %1</source>
         <translation>Verspätete oder unangeforderte Antwort: %1</translation>
     </message>
     <message>
-        <location filename="../script/scriptthread.cpp"/>
+        <location filename="../script/scriptthread.cpp" line="566"/>
         <source>the link gave no reason.</source>
         <translation>die Verbindung nannte keinen Grund.</translation>
     </message>
     <message>
-        <location filename="../script/scriptthread.cpp"/>
+        <location filename="../script/scriptthread.cpp" line="567"/>
         <source>Link lost: %1</source>
         <translation>Verbindung verloren: %1</translation>
     </message>
     <message>
-        <location filename="../script/scriptthread.cpp"/>
+        <location filename="../script/scriptthread.cpp" line="569"/>
         <source>Incomplete answer before the loss, not checked: %1</source>
         <translation>Unvollständige Antwort vor dem Verlust, nicht geprüft: %1</translation>
     </message>
     <message>
-        <location filename="../script/scriptthread.cpp"/>
+        <location filename="../script/scriptthread.cpp" line="577"/>
         <source>Communication error.</source>
         <translation>Kommunikationsfehler.</translation>
     </message>
     <message>
-        <location filename="../script/scriptthread.cpp"/>
+        <location filename="../script/scriptthread.cpp" line="610"/>
         <source>Incomplete answer (its line did not end within %1 ms): %2</source>
         <translation>Unvollständige Antwort (ihre Zeile endete nicht innerhalb von %1 ms): %2</translation>
     </message>
     <message>
-        <location filename="../script/scriptthread.cpp"/>
+        <location filename="../script/scriptthread.cpp" line="639"/>
         <source>&apos;%1&apos; is incomplete: its line did not end within %2 ms.</source>
         <translation>&apos;%1&apos; ist unvollständig: die Zeile endete nicht innerhalb von %2 ms.</translation>
     </message>
@@ -1279,13 +1326,13 @@ Trotzdem beenden?</translation>
 <context>
     <name>SerialPortComboBox</name>
     <message>
-        <location filename="../ports/serialportcombobox.cpp" line="74"/>
+        <location filename="../ports/serialportcombobox.cpp" line="73"/>
         <source>No serial port selected.</source>
         <translation>Keine serielle Schnittstelle gewählt.</translation>
     </message>
     <message>
-        <location filename="../ports/serialportcombobox.cpp" line="79"/>
-        <location filename="../ports/serialportcombobox.cpp" line="83"/>
+        <location filename="../ports/serialportcombobox.cpp" line="78"/>
+        <location filename="../ports/serialportcombobox.cpp" line="82"/>
         <source>%1 %2 (%3)</source>
         <translation>%1 %2 (%3)</translation>
     </message>
@@ -1329,28 +1376,28 @@ Exit-Code: 0 keine Prüfung fehlgeschlagen, 1 Prüfungen fehlgeschlagen, 2 Aufru
 </translation>
     </message>
     <message>
-        <location filename="../tools/script-runner/main.cpp" line="72"/>
-        <location filename="../tools/script-runner/main.cpp" line="96"/>
+        <location filename="../tools/script-runner/main.cpp" line="73"/>
+        <location filename="../tools/script-runner/main.cpp" line="97"/>
         <source>%1 needs a value.</source>
         <translation>%1 braucht einen Wert.</translation>
     </message>
     <message>
-        <location filename="../tools/script-runner/main.cpp" line="83"/>
+        <location filename="../tools/script-runner/main.cpp" line="84"/>
         <source>unknown option &apos;%1&apos;.</source>
         <translation>unbekannte Option &apos;%1&apos;.</translation>
     </message>
     <message>
-        <location filename="../tools/script-runner/main.cpp" line="86"/>
+        <location filename="../tools/script-runner/main.cpp" line="87"/>
         <source>give only one FILE.</source>
         <translation>nur eine Datei FILE angeben.</translation>
     </message>
     <message>
-        <location filename="../tools/script-runner/main.cpp" line="93"/>
+        <location filename="../tools/script-runner/main.cpp" line="94"/>
         <source>give only one of --serial, --tcp and --gpib.</source>
         <translation>nur eine von --serial, --tcp und --gpib angeben.</translation>
     </message>
     <message>
-        <location filename="../tools/script-runner/main.cpp" line="106"/>
+        <location filename="../tools/script-runner/main.cpp" line="107"/>
         <source>no script FILE given.</source>
         <translation>keine Skriptdatei FILE angegeben.</translation>
     </message>
