@@ -8,10 +8,9 @@
 #include <QJsonObject>
 #include <QtTest>
 
-#include <cerrno>
-#include <cstring>
-#include <sched.h>
-#include <sys/mount.h>
+#include "tinydisk.h"
+
+#include <memory>
 
 namespace {
 
@@ -64,12 +63,7 @@ void TestLogRecord::initTestCase()
 {
     QVERIFY(dir.isValid());
     QCOMPARE(qgetenv("TZ"), QByteArray("Europe/Berlin"));
-    // A mount namespace of this process's own: the tiny disk goes with the process, whatever
-    // happens to the test.
-    if (::unshare(CLONE_NEWNS) != 0)
-        tinyDiskProblem = QStringLiteral("unshare: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
-    else if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-        tinyDiskProblem = QStringLiteral("mount --make-rprivate /: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+    tinyDiskProblem = TinyDisk::enterPrivateMountNamespace();
 }
 
 void TestLogRecord::roundTrip_data()
@@ -231,21 +225,14 @@ void TestLogRecord::writeErrorClosesTheFile()
     QFETCH(QString, reason);
 
     QString path = where;
-    QString mountPoint;
-    const auto unmount = qScopeGuard([&mountPoint] {
-        if (!mountPoint.isEmpty())
-            ::umount2(QFile::encodeName(mountPoint).constData(), MNT_DETACH);
-    });
+    std::unique_ptr<TinyDisk> disk;
     if (where == QLatin1String("tiny disk")) {
         if (!tinyDiskProblem.isEmpty())
             QSKIP(qPrintable(QStringLiteral("no mount namespace for a tiny disk (%1)").arg(tinyDiskProblem)));
-        mountPoint = dir.filePath(QStringLiteral("tiny"));
-        QVERIFY(QDir().mkpath(mountPoint));
-        if (::mount("tmpfs", QFile::encodeName(mountPoint).constData(), "tmpfs", 0, "size=256k") != 0) {
-            mountPoint.clear();
-            QSKIP(qPrintable(QStringLiteral("cannot mount a tiny disk: %1").arg(QString::fromLocal8Bit(std::strerror(errno)))));
-        }
-        path = mountPoint + QStringLiteral("/run.log");
+        disk.reset(new TinyDisk(dir.filePath(QStringLiteral("tiny")), "256k"));
+        if (!disk->problem.isEmpty())
+            QSKIP(qPrintable(disk->problem));
+        path = disk->mountPoint + QStringLiteral("/run.log");
     } else if (where == QLatin1String("removed")) {
         path = dir.filePath(QStringLiteral("removed.log"));
     }
@@ -263,7 +250,7 @@ void TestLogRecord::writeErrorClosesTheFile()
             writer.flush(); // as the timer would, once a second
         }
     }
-    if (!mountPoint.isEmpty())
+    if (disk)
         QVERIFY(written > 100); // some blocks went out before the disk was full
 
     QCOMPARE(failed.count(), 1);
@@ -274,7 +261,7 @@ void TestLogRecord::writeErrorClosesTheFile()
     QVERIFY(!writer.flush());
     QCOMPARE(failed.count(), 1);
 
-    if (!mountPoint.isEmpty()) {
+    if (disk) {
         // What reached the disk is the entries in order, the last one perhaps cut short.
         QStringList badLines;
         const QList<LogRecord> records = readRecords(path, &badLines);

@@ -8,14 +8,12 @@
 
 #include "app/logrecord.h"
 #include "simulator.h"
+#include "tinydisk.h"
 #include "windowfixture.h"
 
 #include <QLabel>
 
-#include <cerrno>
-#include <cstring>
-#include <sched.h>
-#include <sys/mount.h>
+#include <memory>
 
 namespace {
 // Empty when the test runs in a mount namespace of its own, where it may mount a tiny disk.
@@ -184,21 +182,14 @@ void TestLogFile::writeErrorStaysInView()
     QFETCH(QString, reason);
 
     QString path = where;
-    QString mountPoint;
-    const auto unmount = qScopeGuard([&mountPoint] {
-        if (!mountPoint.isEmpty())
-            ::umount2(QFile::encodeName(mountPoint).constData(), MNT_DETACH);
-    });
+    std::unique_ptr<TinyDisk> disk;
     if (where == QLatin1String("full disk")) {
         if (!tinyDiskProblem.isEmpty())
             QSKIP(qPrintable(QStringLiteral("no mount namespace for a tiny disk (%1)").arg(tinyDiskProblem)));
-        mountPoint = folder.filePath(QStringLiteral("tiny"));
-        QVERIFY(QDir().mkpath(mountPoint));
-        if (::mount("tmpfs", QFile::encodeName(mountPoint).constData(), "tmpfs", 0, "size=64k") != 0) {
-            mountPoint.clear();
-            QSKIP(qPrintable(QStringLiteral("cannot mount a tiny disk: %1").arg(QString::fromLocal8Bit(std::strerror(errno)))));
-        }
-        path = mountPoint + QStringLiteral("/run.log");
+        disk.reset(new TinyDisk(folder.filePath(QStringLiteral("tiny")), "64k"));
+        if (!disk->problem.isEmpty())
+            QSKIP(qPrintable(disk->problem));
+        path = disk->mountPoint + QStringLiteral("/run.log");
     } else if (where == QLatin1String("removed")) {
         path = folder.filePath(QStringLiteral("removed.log"));
     }
@@ -210,9 +201,9 @@ void TestLogFile::writeErrorStaysInView()
     QVERIFY(state->isVisible());
     QCOMPARE(state->text(), QStringLiteral("Logging to '%1'").arg(QFileInfo(path).fileName()));
 
-    if (!mountPoint.isEmpty()) {
+    if (disk) {
         // The rest of the disk fills up.
-        QFile filler(mountPoint + QStringLiteral("/filler"));
+        QFile filler(disk->mountPoint + QStringLiteral("/filler"));
         QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
         const QByteArray block(4096, 'x');
         while (filler.write(block) == block.size()) {}
@@ -282,12 +273,8 @@ void TestLogFile::saveLogWritesWhatIsShown()
 
 int main(int argc, char **argv)
 {
-    // A mount namespace of this process's own, made while it has one thread: the tiny disk goes
-    // with the process, whatever happens to the test.
-    if (::unshare(CLONE_NEWNS) != 0)
-        tinyDiskProblem = QStringLiteral("unshare: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
-    else if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-        tinyDiskProblem = QStringLiteral("mount --make-rprivate /: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+    // Made while the process has one thread.
+    tinyDiskProblem = TinyDisk::enterPrivateMountNamespace();
     QApplication application(argc, argv);
     TestLogFile test;
     return QTest::qExec(&test, argc, argv);
