@@ -11,6 +11,7 @@
 #include <QtTest>
 
 #include <atomic>
+#include <functional>
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -78,58 +79,14 @@ public:
 
     void serve(bool echo, const QByteArrayList &answer, int gapMsecs)
     {
-        worker = QThread::create([this, echo, answer, gapMsecs] {
-            while (!stop) {
-                pollfd fd = {master, POLLIN, 0};
-                if (::poll(&fd, 1, 20) <= 0)
-                    continue;
-                const QByteArray bytes = take();
-                {
-                    QMutexLocker locker(&mutex);
-                    served += bytes;
-                }
-                if (echo)
-                    writeAll(bytes);
-                if (!bytes.contains('\n'))
-                    continue;
-                for (int i = 0; i < answer.size() && !stop; ++i) {
-                    if (i > 0)
-                        QThread::msleep(ulong(gapMsecs));
-                    writeAll(answer.at(i));
-                }
-            }
-        });
-        worker->start();
+        serveWith(echo, [answer](int) { return answer; }, gapMsecs);
     }
 
     // As serve(), but the n-th line gets replies[n] (its chunks gapMsecs apart; an empty first
     // chunk gives a pause before the answer); lines beyond the replies get none.
     void serveReplies(bool echo, const QList<QByteArrayList> &replies, int gapMsecs)
     {
-        worker = QThread::create([this, echo, replies, gapMsecs] {
-            int line = 0;
-            while (!stop) {
-                pollfd fd = {master, POLLIN, 0};
-                if (::poll(&fd, 1, 20) <= 0)
-                    continue;
-                const QByteArray bytes = take();
-                {
-                    QMutexLocker locker(&mutex);
-                    served += bytes;
-                }
-                if (echo)
-                    writeAll(bytes);
-                for (int lineEnds = int(bytes.count('\n')); lineEnds > 0; --lineEnds, ++line) {
-                    const QByteArrayList answer = replies.value(line);
-                    for (int i = 0; i < answer.size() && !stop; ++i) {
-                        if (i > 0)
-                            QThread::msleep(ulong(gapMsecs));
-                        writeAll(answer.at(i));
-                    }
-                }
-            }
-        });
-        worker->start();
+        serveWith(echo, [replies](int line) { return replies.value(line); }, gapMsecs);
     }
 
     // What the serving thread received from the link.
@@ -151,6 +108,36 @@ public:
     QString path;
 
 private:
+    // Starts a thread that echoes every byte (if asked) and answers the n-th line with
+    // replyTo(n): its chunks one by one, gapMsecs apart.
+    void serveWith(bool echo, const std::function<QByteArrayList(int line)> &replyTo, int gapMsecs)
+    {
+        worker = QThread::create([this, echo, replyTo, gapMsecs] {
+            int line = 0;
+            while (!stop) {
+                pollfd fd = {master, POLLIN, 0};
+                if (::poll(&fd, 1, 20) <= 0)
+                    continue;
+                const QByteArray bytes = take();
+                {
+                    QMutexLocker locker(&mutex);
+                    served += bytes;
+                }
+                if (echo)
+                    writeAll(bytes);
+                for (int lineEnds = int(bytes.count('\n')); lineEnds > 0; --lineEnds, ++line) {
+                    const QByteArrayList answer = replyTo(line);
+                    for (int i = 0; i < answer.size() && !stop; ++i) {
+                        if (i > 0)
+                            QThread::msleep(ulong(gapMsecs));
+                        writeAll(answer.at(i));
+                    }
+                }
+            }
+        });
+        worker->start();
+    }
+
     void writeAll(const QByteArray &bytes)
     {
         int done = 0;
