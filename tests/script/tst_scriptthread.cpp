@@ -105,6 +105,18 @@ double processCpuMsecs()
 
 } // namespace
 
+// Ends a run the way the window does: "stop" (the Stop button), "cut" (Stop while pausing for
+// a quit) or "abort" (a quit that must not wait).
+static void requestEnd(ScriptThread *thread, const QString &how)
+{
+    if (how == QLatin1String("stop"))
+        thread->stop();
+    else if (how == QLatin1String("cut"))
+        thread->stopAndCutPause();
+    else
+        thread->abort();
+}
+
 class TestScriptThread : public QObject
 {
     Q_OBJECT
@@ -343,12 +355,7 @@ void TestScriptThread::stopDuringPause()
     QTRY_COMPARE_WITH_TIMEOUT(log.lines.size(), 2, 10000);
     QElapsedTimer elapsed;
     elapsed.start();
-    if (how == QLatin1String("stop"))
-        thread.stop();
-    else if (how == QLatin1String("cut"))
-        thread.stopAndCutPause();
-    else
-        thread.abort();
+    requestEnd(&thread, how);
     QVERIFY(thread.wait(3 * pause + 5000)); // the spy's wait() would miss an end that came first
     QCoreApplication::processEvents();
 
@@ -850,12 +857,7 @@ void TestScriptThread::stopEndsTheWaitForALink()
     QThread::msleep(300);
     QElapsedTimer elapsed;
     elapsed.start();
-    if (how == QLatin1String("stop"))
-        thread.stop();
-    else if (how == QLatin1String("cut"))
-        thread.stopAndCutPause();
-    else
-        thread.abort();
+    requestEnd(&thread, how);
     QVERIFY(thread.wait(10000));
     // The wait goes in slices of 100 ms; generous for a loaded machine.
     QVERIFY2(elapsed.elapsed() < 1500, qPrintable(QString::number(elapsed.elapsed())));
