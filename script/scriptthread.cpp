@@ -260,6 +260,7 @@ void ScriptThread::stop()
 {
     QMutexLocker locker(&pauseMutex);
     stopRequested = true;
+    ++stopCalls;
     pauseEnded.wakeAll();
 }
 
@@ -293,13 +294,15 @@ bool ScriptThread::connectLink(OvraBasePort *port, bool forExitList)
     if (!port->connectToPort(link.address()))
         return false;
     // In slices, so that a stop is seen while the connection is being made. After a loss the
-    // stop request is already set (it ended the loop): only a quit cuts that wait.
+    // stop request is already set (it ended the loop): a stop made during the wait, or a quit,
+    // cuts that wait; a stop made before the loss does not skip the exit list.
+    const unsigned stopsBefore = stopCalls;
     QDeadlineTimer deadline(connectWaitMsecs);
     for (;;) {
         const int slice = int(qBound<qint64>(0, deadline.remainingTime(), qint64(connectSliceMsecs)));
         if (port->waitForConnected(slice))
             return true;
-        if (!port->errorString().isEmpty() || (forExitList ? bool(cutPauses) : bool(stopRequested)))
+        if (!port->errorString().isEmpty() || (forExitList ? cutPauses || stopCalls != stopsBefore : bool(stopRequested)))
             return false;
         if (deadline.hasExpired()) {
             connectTimedOut = true;

@@ -162,8 +162,8 @@ protected:
 
 private:
     // Opens the link and waits up to 30 s for it to stand, ending early on a stop (for the link
-    // opened afresh for the exit list: on stopAndCutPause() or abort() only). Returns whether it
-    // stands.
+    // opened afresh for the exit list: on a stop() made during the wait, stopAndCutPause() or
+    // abort()). Returns whether it stands.
     bool connectLink(OvraBasePort *port, bool forExitList = false);
     // Why connectLink() failed, for the operator.
     QString connectFailure(OvraBasePort *port) const;
@@ -231,6 +231,9 @@ private:
     bool connectTimedOut = false;
     qint64 emittingTime = 0; // in this object's thread: the time of the report being emitted
     std::atomic<bool> stopRequested;
+    // Counts stop() calls: the wait for the exit list's fresh link starts with the stop request
+    // already set by the loss, yet a Stop pressed during that wait must still end it.
+    std::atomic<unsigned> stopCalls{0};
     bool strictMode;
     LinkSettings link;
     QStringList initCommands;

@@ -832,6 +832,7 @@ void TestScriptThread::stopEndsTheWaitForALink_data()
     QTest::addColumn<QString>("how");
     QTest::newRow("first link, stop") << false << "stop";
     QTest::newRow("first link, abort") << false << "abort";
+    QTest::newRow("fresh link for the exit list, stop (the Stop button during the wait)") << true << "stop";
     QTest::newRow("fresh link for the exit list, stop and cut pause (a quit's stop)") << true << "cut";
     QTest::newRow("fresh link for the exit list, abort (a second quit)") << true << "abort";
 }
