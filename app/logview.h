@@ -1,7 +1,8 @@
 #ifndef LOGVIEW_H
 #define LOGVIEW_H
 
-#include "app/logrecord.h"
+#include "log/logfilewriter.h"
+#include "log/logrecord.h"
 
 #include <QColor>
 #include <QPlainTextEdit>

@@ -2,7 +2,7 @@
 
 #include "plotrecord.h"
 
-#include "app/timestamps.h"
+#include "log/timestamps.h"
 
 #include <QCoreApplication>
 #include <QHash>

@@ -1,7 +1,7 @@
 #ifndef SCRIPTTHREAD_H
 #define SCRIPTTHREAD_H
 
-#include "app/logrecord.h"
+#include "log/logkind.h"
 #include "ports/linksettings.h"
 
 #include <QColor>

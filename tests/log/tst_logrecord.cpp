@@ -2,7 +2,8 @@
 // error that closes the file cleanly. Runs in the zone Europe/Berlin (see CMakeLists.txt), so
 // time stamps carry an offset that changes with daylight saving time.
 
-#include "app/logrecord.h"
+#include "log/logfilewriter.h"
+#include "log/logrecord.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

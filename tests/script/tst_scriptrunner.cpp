@@ -1,7 +1,7 @@
 // The headless runner ovra-script: its output (plain, JSON lines, log file, JUnit report), its
 // exit codes and its stop signals.
 
-#include "app/logrecord.h"
+#include "log/logrecord.h"
 #include "residentmemory.h"
 #include "simulator.h"
 #include "tcppeer.h"

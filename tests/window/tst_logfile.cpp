@@ -6,7 +6,7 @@
 #include <QMenu>
 #include <QRegExp>
 
-#include "app/logrecord.h"
+#include "log/logrecord.h"
 #include "simulator.h"
 #include "tinydisk.h"
 #include "windowfixture.h"

@@ -1,8 +1,9 @@
 #ifndef SCRIPTRUNNER_H
 #define SCRIPTRUNNER_H
 
-#include "app/logrecord.h"
-#include "app/timestamps.h"
+#include "log/logfilewriter.h"
+#include "log/logrecord.h"
+#include "log/timestamps.h"
 #include "script/scriptthread.h"
 
 #include <QObject>

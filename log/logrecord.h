@@ -1,0 +1,33 @@
+#ifndef LOGRECORD_H
+#define LOGRECORD_H
+
+#include "log/logkind.h"
+
+#include <QString>
+
+// One log entry as the log file and the JSON lines hold it.
+//
+// A log file line is "<time>\t<kind>\t<text>" ended by a line feed, in UTF-8: the time in local
+// ISO 8601 with milliseconds and the UTC offset, the kind's name, and the text with "\" written
+// as "\\", CR as "\r", LF as "\n", TAB as "\t" and NUL as "\0", so every entry is one line
+// whatever it holds, and a NUL does not end it for a reader in C.
+// A JSON line is {"time":"<time>","kind":"<kind>","text":"<text>"} with JSON's own escapes (a NUL
+// as \u0000).
+struct LogRecord
+{
+    QString time;
+    LogKind kind = LogKind::Note;
+    QString text;
+
+    // The line of the log file, without its line feed.
+    QString toLine() const;
+    // Reads a line as toLine() writes it (without its line feed); false when it is not one.
+    static bool fromLine(const QString &line, LogRecord *record);
+    // The JSON object, without a line feed.
+    QString toJson() const;
+
+    static QString kindName(LogKind kind);
+    static bool kindFromName(const QString &name, LogKind *kind);
+};
+
+#endif // LOGRECORD_H
