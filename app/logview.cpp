@@ -35,11 +35,29 @@ void LogView::followScript(ScriptThread *thread)
         queueScriptCommand(command, kind, thread->entryTime());
     });
     connect(thread, &ScriptThread::dataReceived, this,
-            [this, thread](const QString &answer, const QColor &color, LogKind kind) {
-                queueScriptAnswer(answer, color, kind, thread->entryTime());
+            [this, thread](const QString &answer, LogKind kind) {
+                queueScriptAnswer(answer, colorOf(kind), kind, thread->entryTime());
             });
     connect(this, &LogView::scriptEntriesShown, thread, &ScriptThread::entriesShown);
     thread->setEntryLimit(maximumEntriesInFlight);
+}
+
+QColor LogView::colorOf(LogKind kind)
+{
+    switch (kind) {
+    case LogKind::Command: return Qt::blue;
+    case LogKind::Answer: return Qt::black;
+    case LogKind::Echo: return Qt::darkMagenta;
+    case LogKind::Note: return Qt::black;
+    case LogKind::CheckFailed: return Qt::red;
+    case LogKind::Error: return Qt::red;
+    case LogKind::Debug: return Qt::gray;
+    case LogKind::Start: return Qt::darkGreen;
+    case LogKind::Summary: return Qt::darkGreen;
+    case LogKind::Late: return Qt::gray;
+    case LogKind::SummaryFailed: return Qt::red;
+    }
+    return Qt::black;
 }
 
 QString LogView::formatEntry(QString text, qint64 madeAt) const

@@ -42,6 +42,9 @@ public:
 
     explicit LogView(QWidget *parent = nullptr);
 
+    // The colour in which the log shows an entry of a kind.
+    static QColor colorOf(LogKind kind);
+
     // Format settings, read when an entry arrives.
     void setShowLineEndings(bool show) { showLineEndings = show; }
     void setAddTime(bool add) { addTime = add; }

@@ -89,8 +89,8 @@ MainWindow::MainWindow(QWidget *parent)
 
     connect(&scriptThread, QOverload<const QString &>::of(&ScriptThread::started),
             this, &MainWindow::scriptStarted);
-    connect(&scriptThread, QOverload<const QString &, QColor>::of(&ScriptThread::finished),
-            this, &MainWindow::scriptStopped);
+    connect(&scriptThread, QOverload<const QString &, LogKind>::of(&ScriptThread::finished), this,
+            [this](const QString &message, LogKind kind) { scriptStopped(message, LogView::colorOf(kind)); });
     connect(&scriptThread, &ScriptThread::exitListStarted, this, &MainWindow::exitListStarted);
 
     connect(&commandCycle, &CommandCycle::lateAnswer, this, [this](const QString &text) {
@@ -124,8 +124,8 @@ MainWindow::MainWindow(QWidget *parent)
 
     flasher = new FlasherProcess(this);
     connect(flasher, &FlasherProcess::outputLine, this, [this](const QString &line) { appendToLog(line); });
-    connect(flasher, &FlasherProcess::finished, this, [this](const QString &text, const QColor &color) {
-        appendToLog(text, color, color == QColor(Qt::red) ? LogKind::Error : LogKind::Note);
+    connect(flasher, &FlasherProcess::finished, this, [this](const QString &text, LogKind kind) {
+        appendToLog(text, LogView::colorOf(kind), kind);
     });
     connect(flasher, &FlasherProcess::runningChanged, this, &MainWindow::flasherRunningChanged);
 }

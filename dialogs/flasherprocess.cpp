@@ -44,7 +44,7 @@ bool FlasherProcess::start(const FlasherCommand &command)
     pendingOutput.clear();
     const QString path = QStandardPaths::findExecutable(program);
     if (path.isEmpty()) {
-        emit finished(tr("The flasher tool '%1' was not found.").arg(program), Qt::red);
+        emit finished(tr("The flasher tool '%1' was not found.").arg(program), LogKind::Error);
         return false;
     }
     running = true;
@@ -85,13 +85,13 @@ void FlasherProcess::processFinished(int exitCode, QProcess::ExitStatus exitStat
 {
     flushOutput();
     if (exitStatus == QProcess::CrashExit)
-        end(tr("The flasher tool '%1' crashed.").arg(program), Qt::red);
+        end(tr("The flasher tool '%1' crashed.").arg(program), LogKind::Error);
     else if (exitCode == 0)
-        end(tr("The flasher tool '%1' finished successfully.").arg(program), Qt::darkGreen);
+        end(tr("The flasher tool '%1' finished successfully.").arg(program), LogKind::Summary);
     else
         end(tr("The flasher tool '%1' failed with exit code %2.")
                 .arg(program, QString::number(exitCode)),
-            Qt::red);
+            LogKind::Error);
 }
 
 void FlasherProcess::processError(QProcess::ProcessError error)
@@ -100,14 +100,14 @@ void FlasherProcess::processError(QProcess::ProcessError error)
     if (error == QProcess::FailedToStart)
         end(tr("The flasher tool '%1' could not be started: %2")
                 .arg(program, process.errorString()),
-            Qt::red);
+            LogKind::Error);
 }
 
-void FlasherProcess::end(const QString &message, const QColor &color)
+void FlasherProcess::end(const QString &message, LogKind kind)
 {
     if (!running)
         return;
     running = false;
-    emit finished(message, color);
+    emit finished(message, kind);
     emit runningChanged(false);
 }

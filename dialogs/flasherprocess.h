@@ -2,9 +2,9 @@
 #define FLASHERPROCESS_H
 
 #include "dialogs/flashercommand.h"
+#include "log/logkind.h"
 
 #include <QByteArray>
-#include <QColor>
 #include <QObject>
 #include <QProcess>
 #include <QString>
@@ -25,16 +25,16 @@ public:
 
     // Starts the tool. Returns true if it was found and is being started; finished() follows
     // later in every case. Returns false if a tool already runs (nothing is emitted) or if the
-    // program is not found on PATH (finished() is emitted in red before returning).
+    // program is not found on PATH (finished() is emitted before returning).
     bool start(const FlasherCommand &command);
 
 signals:
     // One line of the tool's output (standard output and error merged), as it comes; blank lines
     // are left out.
     void outputLine(const QString &text);
-    // The end of a run: dark green when the tool exited with 0, red otherwise (exit code, crash,
-    // not found, could not start).
-    void finished(const QString &message, const QColor &color);
+    // The end of a run: a Summary when the tool exited with 0, an Error otherwise (exit code,
+    // crash, not found, could not start).
+    void finished(const QString &message, LogKind kind);
     // True from the start of a run until its end.
     void runningChanged(bool running);
 
@@ -46,7 +46,7 @@ private slots:
 private:
     void emitLine(const QByteArray &line);
     void flushOutput();
-    void end(const QString &message, const QColor &color);
+    void end(const QString &message, LogKind kind);
 
     QProcess process;
     QString program;

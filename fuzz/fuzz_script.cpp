@@ -126,9 +126,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             thread.stopAndCutPause();
         note();
     });
-    QObject::connect(&thread, &ScriptThread::dataReceived, [&](const QString &, QColor) { note(); });
+    QObject::connect(&thread, &ScriptThread::dataReceived, [&](const QString &, LogKind) { note(); });
     QObject::connect(&thread, &ScriptThread::finished,
-                     [&](const QString &, QColor) { ++finishedCount; });
+                     [&](const QString &, LogKind) { ++finishedCount; });
     thread.runHere();
     FUZZ_CHECK(finishedCount == 1);
     FUZZ_CHECK(thread.lastErrorCount() >= 0);

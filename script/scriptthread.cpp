@@ -26,11 +26,9 @@ const int answerWaitMsecs = 1000;
 const int deliveryPaceMsecs = 10;
 }
 
-ScriptThread::Report::Report(Signal signal, const QString &text, const QColor &color, LogKind kind,
-                             qint64 time)
+ScriptThread::Report::Report(Signal signal, const QString &text, LogKind kind, qint64 time)
     : signal(signal)
     , text(text)
-    , color(color)
     , kind(kind)
     , time(time != 0 ? time : QDateTime::currentMSecsSinceEpoch())
 {
@@ -104,14 +102,14 @@ void ScriptThread::reportCommand(const QString &command, LogKind kind)
 {
     const qint64 made = QDateTime::currentMSecsSinceEpoch();
     waitForRoomForEntry();
-    post(Report(Report::CommandSent, command, QColor(), kind, made));
+    post(Report(Report::CommandSent, command, kind, made));
 }
 
-void ScriptThread::reportData(const QString &answer, const QColor &color, LogKind kind)
+void ScriptThread::reportData(const QString &answer, LogKind kind)
 {
     const qint64 made = QDateTime::currentMSecsSinceEpoch();
     waitForRoomForEntry();
-    post(Report(Report::DataReceived, answer, color, kind, made));
+    post(Report(Report::DataReceived, answer, kind, made));
 }
 
 void ScriptThread::post(Report report)
@@ -172,7 +170,7 @@ void ScriptThread::emitReport(const Report &report)
         emit commandSent(report.text, report.kind);
         break;
     case Report::DataReceived:
-        emit dataReceived(report.text, report.color, report.kind);
+        emit dataReceived(report.text, report.kind);
         break;
     case Report::CheckFinished:
         emit checkFinished(report.check);
@@ -184,7 +182,7 @@ void ScriptThread::emitReport(const Report &report)
         emit exitListStarted();
         break;
     case Report::Finished:
-        emit finished(report.text, report.color);
+        emit finished(report.text, report.kind);
         break;
     }
     emittingTime = outer;
@@ -322,7 +320,7 @@ QString ScriptThread::connectFailure(OvraBasePort *port) const
 void ScriptThread::reportFailure(const QString &message, LogKind kind)
 {
     linkProblem.append(message);
-    reportData(message, QColor(Qt::red), kind);
+    reportData(message, kind);
 }
 
 bool ScriptThread::goesToInstrument(const Line &line, bool force)
@@ -435,7 +433,7 @@ void ScriptThread::run()
     if (droppedCount > 0)
         summary += QLatin1Char(' ') + tr("Late or unsolicited answers: %1.").arg(droppedCount);
     const bool good = !linkFailed && !linkLost && errorCount == 0;
-    post(Report(Report::Finished, summary, good ? Qt::darkGreen : Qt::red));
+    post(Report(Report::Finished, summary, good ? LogKind::Summary : LogKind::SummaryFailed));
     stopRequested = false;
     cutPauses = false;
     aborted = false;
@@ -496,7 +494,7 @@ void ScriptThread::handleSingleCommand(OvraBasePort *port, const Line &script, b
     while (line.at(fieldStart) == QLatin1Char('\t'))
         ++fieldStart;
     if (command.startsWith(commandEcho)) {
-        reportData(line.mid(fieldStart + commandEcho.size()).trimmed(), QColor(Qt::darkMagenta), LogKind::Echo);
+        reportData(line.mid(fieldStart + commandEcho.size()).trimmed(), LogKind::Echo);
         return;
     }
     if (command.startsWith(commandSleep)) {
@@ -528,8 +526,7 @@ void ScriptThread::handleSingleCommand(OvraBasePort *port, const Line &script, b
     for (const QByteArray &piece : port->droppedBeforeCommand()) {
         ++droppedCount;
         const QByteArray late = piece.trimmed();
-        reportData(tr("Late or unsolicited answer: %1").arg(QString::fromLatin1(late.constData(), late.size())),
-                   QColor(Qt::gray), LogKind::Late);
+        reportData(tr("Late or unsolicited answer: %1").arg(QString::fromLatin1(late.constData(), late.size())), LogKind::Late);
     }
     if (notice)
         reportCommand(command, LogKind::Command);
@@ -569,8 +566,7 @@ void ScriptThread::reportLoss(OvraBasePort *port, const QString &answer)
         reason = tr("the link gave no reason.");
     reportFailure(tr("Link lost: %1").arg(reason), LogKind::Error);
     if (!answer.isEmpty())
-        reportData(tr("Incomplete answer before the loss, not checked: %1").arg(answer), QColor(Qt::red),
-                   LogKind::Note);
+        reportData(tr("Incomplete answer before the loss, not checked: %1").arg(answer), LogKind::Error);
 }
 
 void ScriptThread::reportEchoFailure(OvraBasePort *port, const Line &line, const QString &answer,
@@ -578,10 +574,10 @@ void ScriptThread::reportEchoFailure(OvraBasePort *port, const Line &line, const
 {
     ++errorCount;
     const QString message = tr("Communication error.");
-    reportData(message, QColor(Qt::red), LogKind::Error);
+    reportData(message, LogKind::Error);
     const QString hint = port->outcomeHint();
     if (!hint.isEmpty())
-        reportData(hint, QColor(Qt::red), LogKind::Error);
+        reportData(hint, LogKind::Error);
     // The instrument may have read another command: in strict mode nothing more is risked.
     if (strictMode)
         stopRequested = true;
@@ -608,11 +604,10 @@ void ScriptThread::checkAnswer(const Line &line, const QString &answer, bool com
 
     if (pattern.isEmpty()) {
         if (complete)
-            reportData(answer, QColor(Qt::black), LogKind::Answer);
+            reportData(answer, LogKind::Answer);
         else
             reportData(tr("Incomplete answer (its line did not end within %1 ms): %2")
-                           .arg(answerWaitMsecs).arg(answer),
-                       QColor(Qt::red), LogKind::Note);
+                           .arg(answerWaitMsecs).arg(answer), LogKind::Error);
         return;
     }
     ScriptCheck check;
@@ -630,9 +625,9 @@ void ScriptThread::checkAnswer(const Line &line, const QString &answer, bool com
         ++errorCount;
         check.result = ScriptCheck::InvalidPattern;
         check.message = tr("Error in pattern '%1': %2").arg(pattern, expected.errorString());
-        reportData(check.message, QColor(Qt::red), LogKind::Error);
+        reportData(check.message, LogKind::Error);
     } else if (complete && expected.exactMatch(answer)) {
-        reportData(answer, QColor(Qt::black), LogKind::Answer);
+        reportData(answer, LogKind::Answer);
     } else {
         // Part of an answer never passes, whatever it matches.
         ++errorCount;
@@ -641,7 +636,7 @@ void ScriptThread::checkAnswer(const Line &line, const QString &answer, bool com
                             ? tr("'%1' does not match pattern '%2'.").arg(answer, pattern)
                             : tr("'%1' is incomplete: its line did not end within %2 ms.")
                                   .arg(answer, QString::number(answerWaitMsecs));
-        reportData(check.message, QColor(Qt::red), LogKind::CheckFailed);
+        reportData(check.message, LogKind::CheckFailed);
         if (strictMode)
             stopRequested = true;
     }

@@ -4,7 +4,6 @@
 #include "log/logkind.h"
 #include "ports/linksettings.h"
 
-#include <QColor>
 #include <QHash>
 #include <QRegExp>
 #include <QMutex>
@@ -140,11 +139,12 @@ public:
 
 signals:
     void started(const QString &message);
-    void finished(const QString &message, QColor color);
+    // The summary: a Summary, or a SummaryFailed after failed checks or a link problem.
+    void finished(const QString &message, LogKind kind);
     // Each entry also says what it is: commandSent() a Command, or a Note for the notices of
     // pause and relaxed-mode lines; dataReceived() an Answer, an Echo, a CheckFailed or an Error.
     void commandSent(const QString &command, LogKind kind = LogKind::Command);
-    void dataReceived(const QString &answer, QColor color, LogKind kind = LogKind::Answer);
+    void dataReceived(const QString &answer, LogKind kind = LogKind::Answer);
     // For every line with a pattern, after its dataReceived() entry: how the check went.
     void checkFinished(const ScriptCheck &check);
     // The exit list begins (also when it is empty).
@@ -190,12 +190,12 @@ private:
     void checkAnswer(const Line &line, const QString &answer, bool complete, qint64 durationUs);
     void reportLoss(OvraBasePort *port, const QString &answer);
     void reportEchoFailure(OvraBasePort *port, const Line &line, const QString &answer, qint64 durationUs);
-    void reportFailure(const QString &message, LogKind kind); // red, and kept for lastLinkProblem()
+    void reportFailure(const QString &message, LogKind kind); // also kept for lastLinkProblem()
     void pause(quint64 msecs);
     // Emit commandSent() / dataReceived() once the receiver has room for another entry.
     // Each entry is stamped when it is made, before any wait for room.
     void reportCommand(const QString &command, LogKind kind);
-    void reportData(const QString &answer, const QColor &color, LogKind kind);
+    void reportData(const QString &answer, LogKind kind);
     void waitForRoomForEntry();
 
     // One signal on its way to this object's thread.
@@ -203,12 +203,11 @@ private:
     {
         enum Signal { Started, CommandSent, DataReceived, CheckFinished, AnswerReceived,
                       ExitListStarted, Finished };
-        Report(Signal signal, const QString &text = QString(), const QColor &color = QColor(),
-               LogKind kind = LogKind::Note, qint64 time = 0);
+        Report(Signal signal, const QString &text = QString(), LogKind kind = LogKind::Note,
+               qint64 time = 0);
         Signal signal;
         QString text;     // every signal's first argument, but checkFinished()'s
         QString answer;   // answerReceived()
-        QColor color;
         LogKind kind;
         ScriptCheck check;
         qint64 time;      // when it was made, in milliseconds since the epoch

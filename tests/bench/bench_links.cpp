@@ -134,8 +134,8 @@ Sample engine(bool tcp, const QString &address, int commands)
         // Both kinds of entry have a receiver, as in the window.
         int commandsSent = 0;
         QObject::connect(&thread, &ScriptThread::commandSent, [&commandsSent] { ++commandsSent; });
-        QObject::connect(&thread, &ScriptThread::dataReceived, [&](const QString &, QColor color) {
-            if (color != QColor(Qt::black))
+        QObject::connect(&thread, &ScriptThread::dataReceived, [&](const QString &, LogKind kind) {
+            if (kind != LogKind::Answer)
                 ++failed;
             ++answers;
         });

@@ -161,7 +161,7 @@ void TestFlasher::toolGetsFilePathAsOneArgument()
 
     QCOMPARE(finished.at(0).at(0).toString(),
              QStringLiteral("The flasher tool 'ovraSerialFlash' finished successfully."));
-    QCOMPARE(finished.at(0).at(1).value<QColor>(), QColor(Qt::darkGreen));
+    QCOMPARE(finished.at(0).at(1).value<LogKind>(), LogKind::Summary);
     QCOMPARE(running.count(), 2);
     QCOMPARE(running.at(1).at(0).toBool(), false);
     QVERIFY(!flasher.isRunning());
@@ -217,7 +217,7 @@ void TestFlasher::failure()
     QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 10000);
     const QString shown = finished.at(0).at(0).toString();
     QVERIFY2(shown.startsWith(message), qPrintable(shown));
-    QCOMPARE(finished.at(0).at(1).value<QColor>(), QColor(Qt::red));
+    QCOMPARE(finished.at(0).at(1).value<LogKind>(), LogKind::Error);
     QCOMPARE(running.count(), started ? 2 : 0);
     QVERIFY(!flasher.isRunning());
 }

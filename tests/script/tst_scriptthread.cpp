@@ -4,6 +4,7 @@
 
 #include "doubles.h"
 #include "fakeport.h"
+#include "log/logrecord.h"
 #include "ptypeer.h"
 #include "script/scriptfile.h"
 #include "script/scriptthread.h"
@@ -32,27 +33,21 @@ public:
         connect(thread, &ScriptThread::commandSent, this,
                 [this](const QString &command) { lines << QStringLiteral("> ") + command; });
         connect(thread, &ScriptThread::dataReceived, this,
-                [this](const QString &answer, QColor color) {
-                    lines << QStringLiteral("< %1 [%2]").arg(answer, colorName(color));
+                [this](const QString &answer, LogKind kind) {
+                    lines << QStringLiteral("< %1 [%2]").arg(answer, kindName(kind));
                 });
-        connect(thread, &ScriptThread::finished, this, [this](const QString &message, QColor color) {
-            lines << QStringLiteral("= %1 [%2]").arg(message, colorName(color));
+        connect(thread, &ScriptThread::finished, this, [this](const QString &message, LogKind kind) {
+            lines << QStringLiteral("= %1 [%2]").arg(message, kindName(kind));
         });
     }
 
     QStringList lines;
 
 private:
-    static QString colorName(const QColor &color)
+    // The log file's name, but for the summary of a failed run, which the log shows apart.
+    static QString kindName(LogKind kind)
     {
-        const QList<QPair<Qt::GlobalColor, QString>> names = {
-            {Qt::black, "black"}, {Qt::red, "red"}, {Qt::darkGreen, "dark green"},
-            {Qt::darkMagenta, "dark magenta"}, {Qt::gray, "gray"}};
-        for (const auto &name : names) {
-            if (color == QColor(name.first))
-                return name.second;
-        }
-        return color.name();
+        return kind == LogKind::SummaryFailed ? QStringLiteral("failed") : LogRecord::kindName(kind);
     }
 };
 
@@ -178,9 +173,9 @@ void TestScriptThread::run_data()
     QTest::addColumn<QStringList>("expected");
 
     const QString started = QStringLiteral("= Script started.");
-    const QString good = QStringLiteral("= Script finished. [dark green]");
-    const QString id = QStringLiteral("< %1 [black]").arg(identification);
-    const QString patternError = QStringLiteral("< Error in pattern '(ovra': %1 [red]")
+    const QString good = QStringLiteral("= Script finished. [summary]");
+    const QString id = QStringLiteral("< %1 [answer]").arg(identification);
+    const QString patternError = QStringLiteral("< Error in pattern '(ovra': %1 [error]")
                                      .arg(QRegExp(QStringLiteral("(ovra")).errorString());
 
     struct Row
@@ -192,48 +187,48 @@ void TestScriptThread::run_data()
     const QList<Row> rows = {
         {"unsectioned: any case, comment, echo, stop",
          {"*idn?", "// no traffic", "echo  Hello\tWorld ", "stop here", ":SYS:ERR?"},
-         {started, "> *IDN?", id, "< Hello\tWorld [dark magenta]", good}},
+         {started, "> *IDN?", id, "< Hello\tWorld [echo]", good}},
         {"whole answer must match: failure stops in strict mode",
          {":MEAS:VOLT?\t12", ":MEAS:VOLT?", "STOP"},
-         {started, "> :MEAS:VOLT?", "< '12.50' does not match pattern '12'. [red]",
-          "= Script finished with 1 errors. [red]"}},
+         {started, "> :MEAS:VOLT?", "< '12.50' does not match pattern '12'. [check-failed]",
+          "= Script finished with 1 errors. [failed]"}},
         {"whole answer matches",
          {":MEAS:VOLT?\t12.*", "*IDN?\tovra .*,HV-SIM,.*", "STOP"},
-         {started, "> :MEAS:VOLT?", "< 12.50 [black]", "> *IDN?", id, good}},
+         {started, "> :MEAS:VOLT?", "< 12.50 [answer]", "> *IDN?", id, good}},
         {"relaxed mode goes on after a failure",
          {"Relaxed", ":MEAS:VOLT?\t12", ":MEAS:VOLT?\t12\\.50", ":meas:volt?\t12\\.5", "STOP"},
          {started, "> Enabling relaxed mode", "> :MEAS:VOLT?",
-          "< '12.50' does not match pattern '12'. [red]", "> :MEAS:VOLT?", "< 12.50 [black]",
-          "> :MEAS:VOLT?", "< '12.50' does not match pattern '12\\.5'. [red]",
-          "= Script finished with 2 errors. [red]"}},
+          "< '12.50' does not match pattern '12'. [check-failed]", "> :MEAS:VOLT?", "< 12.50 [answer]",
+          "> :MEAS:VOLT?", "< '12.50' does not match pattern '12\\.5'. [check-failed]",
+          "= Script finished with 2 errors. [failed]"}},
         {"invalid pattern counts but does not stop",
          {"*IDN?\t(ovra", "*IDN?", "STOP"},
-         {started, "> *IDN?", patternError, "> *IDN?", id, "= Script finished with 1 errors. [red]"}},
+         {started, "> *IDN?", patternError, "> *IDN?", id, "= Script finished with 1 errors. [failed]"}},
         {"stop in the initial list skips the loop",
          {"INIT:", "*IDN?", "STOP", ":SYS:ERR?", "LOOP:", ":SYS:ERR?", "EXIT:", "ECHO bye"},
-         {started, "> *IDN?", id, "< bye [dark magenta]", good}},
+         {started, "> *IDN?", id, "< bye [echo]", good}},
         {"stop in the loop list ends the loop",
          {"INIT:", "ECHO hi", "LOOP:", "*IDN?", "STOP", ":SYS:ERR?", "EXIT:", "ECHO bye"},
-         {started, "< hi [dark magenta]", "> *IDN?", id, "< bye [dark magenta]", good}},
+         {started, "< hi [echo]", "> *IDN?", id, "< bye [echo]", good}},
         {"stop in the exit list goes to the instrument",
          {"LOOP:", "STOP", "EXIT:", "STOP", "*IDN?"},
-         {started, "<  [black]", "> *IDN?", id, good}},
+         {started, "<  [answer]", "> *IDN?", id, good}},
         {"failed check in the exit list: the exit list runs on",
          {"STOP", "EXIT:", ":MEAS:VOLT?\t1", "ECHO still here"},
-         {started, "> :MEAS:VOLT?", "< '12.50' does not match pattern '1'. [red]",
-          "< still here [dark magenta]", "= Script finished with 1 errors. [red]"}},
+         {started, "> :MEAS:VOLT?", "< '12.50' does not match pattern '1'. [check-failed]",
+          "< still here [echo]", "= Script finished with 1 errors. [failed]"}},
         {"pauses are announced, unreadable ones are 0 ms",
          {"INIT:", "SLEEP 20", "sleep x", "SLEEP 20\t.*", "STOP", "EXIT:", "ECHO bye"},
          {started, "> Sleeping for 20 ms...", "> Sleeping for 0 ms...", "> Sleeping for 0 ms...",
-          "< bye [dark magenta]", good}},
+          "< bye [echo]", good}},
         {"markers only: the exit list runs after a stop",
          {"INIT:", "ECHO a", "STOP", "LOOP:", "EXIT:"},
-         {started, "< a [dark magenta]", good}},
+         {started, "< a [echo]", good}},
         {"unsectioned lines indented by tabs: echo and pause keep their text",
          {"\tECHO hello", "\t\tSLEEP 20", "\t*IDN?", "\tSTOP"},
-         {started, "< hello [dark magenta]", "> Sleeping for 20 ms...", "> *IDN?", id, good}},
+         {started, "< hello [echo]", "> Sleeping for 20 ms...", "> *IDN?", id, good}},
         {"echo with a pattern field shows both",
-         {"ECHO a\tb", "STOP"}, {started, "< a\tb [dark magenta]", good}},
+         {"ECHO a\tb", "STOP"}, {started, "< a\tb [echo]", good}},
     };
     for (const Row &row : rows)
         QTest::newRow(row.name) << row.script << row.expected;
@@ -265,20 +260,20 @@ void TestScriptThread::realLinks_data()
     QTest::addColumn<QStringList>("expected");
 
     const QString started = QStringLiteral("= Script started.");
-    const QString good = QStringLiteral("= Script finished. [dark green]");
+    const QString good = QStringLiteral("= Script finished. [summary]");
     const QStringList checks = {"*idn?\tovra .*", ":MEAS:VOLT?\t12\\.50", "STOP"};
-    const QStringList passed = {started, "> *IDN?", "< " + identification + " [black]",
-                                "> :MEAS:VOLT?", "< 12.50 [black]", good};
+    const QStringList passed = {started, "> *IDN?", "< " + identification + " [answer]",
+                                "> :MEAS:VOLT?", "< 12.50 [answer]", good};
     QTest::newRow("tcp") << "tcp" << QStringList() << checks << passed;
     QTest::newRow("pty") << "pty" << QStringList() << checks << passed;
     QTest::newRow("gpib")
         << "gpib" << QStringList() << QStringList{"*idn?\tovra,.*", ":VOLT 100", ":VOLT?\t100", "STOP"}
-        << QStringList{started, "> *IDN?", "< ovra,GPIB double,0,1.0 [black]", "> :VOLT 100",
-                       "<  [black]", "> :VOLT?", "< 100 [black]", good};
+        << QStringList{started, "> *IDN?", "< ovra,GPIB double,0,1.0 [answer]", "> :VOLT 100",
+                       "<  [answer]", "> :VOLT?", "< 100 [answer]", good};
     // The rest of a split answer belongs to its own command, not to the next one.
     const QStringList twice = {"*IDN?\tovra .*", "*IDN?\tovra .*", "STOP"};
-    const QStringList twiceAnswered = {started, "> *IDN?", "< " + identification + " [black]",
-                                       "> *IDN?", "< " + identification + " [black]", good};
+    const QStringList twiceAnswered = {started, "> *IDN?", "< " + identification + " [answer]",
+                                       "> *IDN?", "< " + identification + " [answer]", good};
     QTest::newRow("tcp, answer split in two segments")
         << "tcp" << QStringList{"--split-answer", "200"} << twice << twiceAnswered;
     QTest::newRow("tcp, answer ends with a line feed alone")
@@ -330,8 +325,8 @@ void TestScriptThread::emptyLoopRepeatsUntilStopped()
     thread.stop();
     QVERIFY(thread.wait(10000)); // the spy's wait() would miss an end that came first
     QCoreApplication::processEvents();
-    QCOMPARE(log.lines, QStringList({"= Script started.", "< first [dark magenta]",
-                                     "< bye [dark magenta]", "= Script finished. [dark green]"}));
+    QCOMPARE(log.lines, QStringList({"= Script started.", "< first [echo]",
+                                     "< bye [echo]", "= Script finished. [summary]"}));
 }
 
 void TestScriptThread::stopDuringPause_data()
@@ -367,10 +362,10 @@ void TestScriptThread::stopDuringPause()
         QVERIFY2(elapsed.elapsed() < pause / 2, "the pauses were not cut short");
     }
     if (how == QLatin1String("abort"))
-        QCOMPARE(log.lines, QStringList({"= Script started.", sleeping, "= Script finished. [dark green]"}));
+        QCOMPARE(log.lines, QStringList({"= Script started.", sleeping, "= Script finished. [summary]"}));
     else
         QCOMPARE(log.lines, QStringList({"= Script started.", sleeping, sleeping,
-                                         "< bye [dark magenta]", "= Script finished. [dark green]"}));
+                                         "< bye [echo]", "= Script finished. [summary]"}));
 }
 
 void TestScriptThread::linkThatCannotBeUsed_data()
@@ -405,10 +400,10 @@ void TestScriptThread::linkThatCannotBeUsed()
     // Said at the start in red with the link's reason; nothing runs, and the run ends at once.
     QCOMPARE(log.lines.size(), 3);
     const QString prefix = QStringLiteral("< The link to '%1' cannot be used: %2").arg(address, reason);
-    QVERIFY2(log.lines.at(1).startsWith(prefix) && log.lines.at(1).endsWith(QLatin1String(" [red]")),
+    QVERIFY2(log.lines.at(1).startsWith(prefix) && log.lines.at(1).endsWith(QLatin1String(" [error]")),
              qPrintable(log.lines.at(1)));
     QVERIFY2(log.lines.at(1).size() > prefix.size() + 7, "the reason is missing");
-    QCOMPARE(log.lines.at(2), QStringLiteral("= Script finished without reaching the instrument. [red]"));
+    QCOMPARE(log.lines.at(2), QStringLiteral("= Script finished without reaching the instrument. [failed]"));
     QVERIFY(thread.lastLinkFailed());
 }
 
@@ -425,17 +420,17 @@ void TestScriptThread::quitRightAfterStart()
     // The quit may come before the link stands (nothing runs) or, on a busy machine, just after
     // (the pass in progress ends after its current line); either way no pause runs and the loop
     // does not repeat.
-    const QStringList beforeLink{"= Script started.", "= Script finished. [dark green]"};
-    const QStringList afterLink{"= Script started.", "> *IDN?", "< " + identification + " [black]",
-                                "= Script finished. [dark green]"};
+    const QStringList beforeLink{"= Script started.", "= Script finished. [summary]"};
+    const QStringList afterLink{"= Script started.", "> *IDN?", "< " + identification + " [answer]",
+                                "= Script finished. [summary]"};
     QVERIFY2(log.lines == beforeLink || log.lines == afterLink, qPrintable(log.lines.join('\n')));
 
     // The next run is not affected.
     thread.setCommands({"*IDN?", "STOP"});
     log.lines.clear();
     QVERIFY(runScript(&thread));
-    QCOMPARE(log.lines, QStringList({"= Script started.", "> *IDN?", "< " + identification + " [black]",
-                                     "= Script finished. [dark green]"}));
+    QCOMPARE(log.lines, QStringList({"= Script started.", "> *IDN?", "< " + identification + " [answer]",
+                                     "= Script finished. [summary]"}));
 }
 
 void TestScriptThread::destroyingRunningThread()
@@ -484,7 +479,7 @@ void TestScriptThread::lastSetterDecidesLink()
     }
     QVERIFY(runScript(&thread));
     QCOMPARE(log.lines.value(2),
-             QStringLiteral("< %1 [black]").arg(tcpLast ? "over tcp" : "over serial"));
+             QStringLiteral("< %1 [answer]").arg(tcpLast ? "over tcp" : "over serial"));
 }
 
 void TestScriptThread::checksReportTheirLines_data()
@@ -542,8 +537,8 @@ void TestScriptThread::reportsCrossInTheirOrder()
             *signalsSeen << QStringLiteral("command %1 %2").arg(text).arg(int(kind));
         });
         connect(thread, &ScriptThread::dataReceived, this,
-                [signalsSeen](const QString &text, QColor color, LogKind kind) {
-                    *signalsSeen << QStringLiteral("data %1 %2 %3").arg(text, color.name()).arg(int(kind));
+                [signalsSeen](const QString &text, LogKind kind) {
+                    *signalsSeen << QStringLiteral("data %1 %2").arg(text).arg(int(kind));
                 });
         connect(thread, &ScriptThread::answerReceived, this,
                 [signalsSeen](const QString &command, const QString &answer) {
@@ -553,8 +548,8 @@ void TestScriptThread::reportsCrossInTheirOrder()
             *signalsSeen << QStringLiteral("check %1 %2").arg(check.line).arg(int(check.result));
         });
         connect(thread, &ScriptThread::exitListStarted, this, [signalsSeen] { *signalsSeen << "exit list"; });
-        connect(thread, &ScriptThread::finished, this, [signalsSeen](const QString &text, QColor color) {
-            *signalsSeen << QStringLiteral("finished %1 %2").arg(text, color.name());
+        connect(thread, &ScriptThread::finished, this, [signalsSeen](const QString &text, LogKind kind) {
+            *signalsSeen << QStringLiteral("finished %1 %2").arg(text).arg(int(kind));
         });
     };
 
@@ -638,11 +633,11 @@ void TestScriptThread::outcomes_data()
     QTest::addColumn<bool>("lost");
 
     const QString started = QStringLiteral("= Script started.");
-    const QString id = QStringLiteral("< %1 [black]").arg(identification);
-    const QString silence = QStringLiteral("<  [black]");
-    const QString lostLine = QStringLiteral("< Link lost: %1 [red]").arg(peerClosed);
+    const QString id = QStringLiteral("< %1 [answer]").arg(identification);
+    const QString silence = QStringLiteral("<  [answer]");
+    const QString lostLine = QStringLiteral("< Link lost: %1 [error]").arg(peerClosed);
     const QString reopening = QStringLiteral("> Opening the link again for the exit list...");
-    const QString lostEnd = QStringLiteral("= Script finished: the link to the instrument was lost. [red]");
+    const QString lostEnd = QStringLiteral("= Script finished: the link to the instrument was lost. [failed]");
     const QStringList safety = {"INIT:", "*IDN?", "LOOP:", "CMD1", "CMD2", "STOP", "EXIT:", "OUTP OFF", "VOLT 0"};
 
     QTest::newRow("link lost in the loop: the exit list runs on a fresh link")
@@ -653,57 +648,57 @@ void TestScriptThread::outcomes_data()
     QTest::newRow("link lost, the fresh link cannot be opened: the exit list is named")
         << int(Fault::FreshLinkRefused) << safety
         << QStringList{started, "> *IDN?", id, "> CMD1", lostLine, reopening,
-                       "< The link to '' could not be opened again: The connection was refused. [red]",
-                       "< These exit-list commands did not reach the instrument: 'OUTP OFF', 'VOLT 0'. [red]",
+                       "< The link to '' could not be opened again: The connection was refused. [error]",
+                       "< These exit-list commands did not reach the instrument: 'OUTP OFF', 'VOLT 0'. [error]",
                        lostEnd}
         << QByteArrayList{"*IDN?"} << true;
     QTest::newRow("fresh link lost again in the exit list")
         << int(Fault::LostAgainInExit) << safety
         << QStringList{started, "> *IDN?", id, "> CMD1", lostLine, reopening, "> OUTP OFF", silence,
                        "> VOLT 0", lostLine,
-                       "< These exit-list commands did not reach the instrument: 'VOLT 0'. [red]", lostEnd}
+                       "< These exit-list commands did not reach the instrument: 'VOLT 0'. [error]", lostEnd}
         << QByteArrayList{"*IDN?", "OUTP OFF"} << true;
     QTest::newRow("link lost in the exit list: the rest is named, nothing reopened")
         << int(Fault::LostInExitList)
         << QStringList{"INIT:", "*IDN?", "STOP", "EXIT:", "OUTP OFF", "VOLT 0", "ECHO done"}
         << QStringList{started, "> *IDN?", id, "> OUTP OFF", silence, "> VOLT 0", lostLine,
-                       "< These exit-list commands did not reach the instrument: 'VOLT 0'. [red]", lostEnd}
+                       "< These exit-list commands did not reach the instrument: 'VOLT 0'. [error]", lostEnd}
         << QByteArrayList{"*IDN?", "OUTP OFF"} << true;
     QTest::newRow("link lost in the middle of an answer: the fragment is not checked")
         << int(Fault::LostWithFragment) << QStringList{"*IDN?\t.*", "STOP", "EXIT:", "ECHO bye"}
         << QStringList{started, "> *IDN?", lostLine,
-                       "< Incomplete answer before the loss, not checked: ovra Q [red]",
-                       "< bye [dark magenta]", lostEnd}
+                       "< Incomplete answer before the loss, not checked: ovra Q [error]",
+                       "< bye [echo]", lostEnd}
         << QByteArrayList{"*IDN?"} << true;
     QTest::newRow("echo failed, strict: the loop ends, the exit list runs on the same link")
         << int(Fault::EchoFailed) << safety
-        << QStringList{started, "> *IDN?", "< Communication error. [red]", "< " + noEcho + " [red]",
-                       "> OUTP OFF", silence, "> VOLT 0", silence, "= Script finished with 1 errors. [red]"}
+        << QStringList{started, "> *IDN?", "< Communication error. [error]", "< " + noEcho + " [error]",
+                       "> OUTP OFF", silence, "> VOLT 0", silence, "= Script finished with 1 errors. [failed]"}
         << QByteArrayList{"*IDN?", "OUTP OFF", "VOLT 0"} << false;
     QTest::newRow("echo failed, relaxed: the run goes on")
         << int(Fault::EchoFailed)
         << QStringList{"INIT:", "RELAXED", "*IDN?", "LOOP:", "CMD1", "STOP", "EXIT:", "OUTP OFF"}
-        << QStringList{started, "> Enabling relaxed mode", "> *IDN?", "< Communication error. [red]",
-                       "< " + noEcho + " [red]", "> CMD1", silence, "> OUTP OFF", silence,
-                       "= Script finished with 1 errors. [red]"}
+        << QStringList{started, "> Enabling relaxed mode", "> *IDN?", "< Communication error. [error]",
+                       "< " + noEcho + " [error]", "> CMD1", silence, "> OUTP OFF", silence,
+                       "= Script finished with 1 errors. [failed]"}
         << QByteArrayList{"*IDN?", "CMD1", "OUTP OFF"} << false;
     QTest::newRow("incomplete answers: never shown as normal, never passing")
         << int(Fault::Incomplete) << QStringList{"RELAXED", ":MEAS:VOLT?", ":MEAS:VOLT?\t.*", "STOP"}
         << QStringList{started, "> Enabling relaxed mode", "> :MEAS:VOLT?",
-                       "< Incomplete answer (its line did not end within 1000 ms): 12.5 [red]",
-                       "> :MEAS:VOLT?", "< '12.5' is incomplete: its line did not end within 1000 ms. [red]",
-                       "= Script finished with 1 errors. [red]"}
+                       "< Incomplete answer (its line did not end within 1000 ms): 12.5 [error]",
+                       "> :MEAS:VOLT?", "< '12.5' is incomplete: its line did not end within 1000 ms. [check-failed]",
+                       "= Script finished with 1 errors. [failed]"}
         << QByteArrayList{":MEAS:VOLT?", ":MEAS:VOLT?"} << false;
     QTest::newRow("late pieces: before their command, gray, counted")
         << int(Fault::LatePieces) << QStringList{"*IDN?", ":MEAS:VOLT?", "STOP"}
-        << QStringList{started, "> *IDN?", id, "< Late or unsolicited answer: ovra late rest [gray]",
-                       "< Late or unsolicited answer: SRQ [gray]", "> :MEAS:VOLT?", "< 12.50 [black]",
-                       "= Script finished. Late or unsolicited answers: 2. [dark green]"}
+        << QStringList{started, "> *IDN?", id, "< Late or unsolicited answer: ovra late rest [late]",
+                       "< Late or unsolicited answer: SRQ [late]", "> :MEAS:VOLT?", "< 12.50 [answer]",
+                       "= Script finished. Late or unsolicited answers: 2. [summary]"}
         << QByteArrayList{"*IDN?", ":MEAS:VOLT?"} << false;
     QTest::newRow("NUL in an answer: kept with the bytes after it")
         << int(Fault::NulInAnswer) << QStringList{"*IDN?\tA.B", "STOP"}
-        << QStringList{started, "> *IDN?", QStringLiteral("< A") + QChar(0) + QStringLiteral("B [black]"),
-                       "= Script finished. [dark green]"}
+        << QStringList{started, "> *IDN?", QStringLiteral("< A") + QChar(0) + QStringLiteral("B [answer]"),
+                       "= Script finished. [summary]"}
         << QByteArrayList{"*IDN?"} << false;
 }
 
@@ -797,22 +792,22 @@ void TestScriptThread::lostLink()
     const QString shown = log.lines.join(QLatin1Char('\n'));
 
     if (!midAnswer)
-        QVERIFY2(log.lines.value(2) == QStringLiteral("< ovra,HV,1 [black]"), qPrintable(shown));
+        QVERIFY2(log.lines.value(2) == QStringLiteral("< ovra,HV,1 [answer]"), qPrintable(shown));
     const int lostAt = log.lines.indexOf(midAnswer ? QStringLiteral("> *IDN?") : QStringLiteral("> CMD1")) + 1;
     QVERIFY2(lostAt > 0, qPrintable(shown));
     QVERIFY2(log.lines.value(lostAt).startsWith(QLatin1String("< Link lost: "))
-                 && log.lines.value(lostAt).endsWith(QLatin1String(" [red]")),
+                 && log.lines.value(lostAt).endsWith(QLatin1String(" [error]")),
              qPrintable(shown));
     if (midAnswer)
         QCOMPARE(log.lines.value(lostAt + 1),
-                 QStringLiteral("< Incomplete answer before the loss, not checked: ovra,H [red]"));
+                 QStringLiteral("< Incomplete answer before the loss, not checked: ovra,H [error]"));
     QVERIFY2(!log.lines.contains(QStringLiteral("> CMD2")), qPrintable(shown));
     QCOMPARE(log.lines.contains(QStringLiteral("> CMD1")), !midAnswer);
-    QCOMPARE(log.lines.last(), QStringLiteral("= Script finished: the link to the instrument was lost. [red]"));
+    QCOMPARE(log.lines.last(), QStringLiteral("= Script finished: the link to the instrument was lost. [failed]"));
     QVERIFY(thread.lastLinkLost());
 
     const QString named = QStringLiteral(
-        "< These exit-list commands did not reach the instrument: 'OUTP OFF', 'VOLT 0'. [red]");
+        "< These exit-list commands did not reach the instrument: 'OUTP OFF', 'VOLT 0'. [error]");
     if (comesBack) {
         QVERIFY(!peer.receivedPerConnection().value(0).contains("CMD2"));
         QTRY_COMPARE(peer.receivedPerConnection().value(1), QByteArray("OUTP OFF\r\nVOLT 0\r\n"));
@@ -865,12 +860,12 @@ void TestScriptThread::stopEndsTheWaitForALink()
     QCoreApplication::processEvents();
     if (freshLink) {
         QVERIFY(log.lines.contains(
-            QStringLiteral("< These exit-list commands did not reach the instrument: 'OUTP OFF'. [red]")));
-        QCOMPARE(log.lines.last(), QStringLiteral("= Script finished: the link to the instrument was lost. [red]"));
+            QStringLiteral("< These exit-list commands did not reach the instrument: 'OUTP OFF'. [error]")));
+        QCOMPARE(log.lines.last(), QStringLiteral("= Script finished: the link to the instrument was lost. [failed]"));
     } else {
         QCOMPARE(log.lines, QStringList({"= Script started.",
-                                         "< Stopped while connecting to ''; nothing was sent, the exit list neither. [red]",
-                                         "= Script finished without reaching the instrument. [red]"}));
+                                         "< Stopped while connecting to ''; nothing was sent, the exit list neither. [error]",
+                                         "= Script finished without reaching the instrument. [failed]"}));
     }
 }
 

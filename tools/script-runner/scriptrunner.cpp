@@ -142,16 +142,16 @@ void ScriptRunner::commandEntry(const QString &text, LogKind kind)
     ++unflushedEntries;
 }
 
-void ScriptRunner::dataEntry(const QString &text, QColor, LogKind kind)
+void ScriptRunner::dataEntry(const QString &text, LogKind kind)
 {
     print(kind, text);
     ++unflushedEntries;
 }
 
-void ScriptRunner::endEntry(const QString &text, QColor)
+void ScriptRunner::endEntry(const QString &text, LogKind kind)
 {
     summary = text;
-    print(LogKind::Summary, text);
+    print(kind, text);
 }
 
 void ScriptRunner::addCheck(const ScriptCheck &check)

@@ -50,8 +50,8 @@ public:
 private slots:
     void startEntry(const QString &text);
     void commandEntry(const QString &text, LogKind kind);
-    void dataEntry(const QString &text, QColor color, LogKind kind);
-    void endEntry(const QString &text, QColor color);
+    void dataEntry(const QString &text, LogKind kind);
+    void endEntry(const QString &text, LogKind kind);
     void addCheck(const ScriptCheck &check);
     void logFileFailed(const QString &message);
     void flushOutput();

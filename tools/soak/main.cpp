@@ -99,8 +99,8 @@ int main(int argc, char *argv[])
     qint64 commands = 0;
     qint64 failures = 0;
     QObject::connect(&script, &ScriptThread::commandSent, [&](const QString &) { ++commands; });
-    QObject::connect(&script, &ScriptThread::dataReceived, [&](const QString &, QColor color) {
-        if (color == QColor(Qt::red))
+    QObject::connect(&script, &ScriptThread::dataReceived, [&](const QString &, LogKind kind) {
+        if (kind == LogKind::CheckFailed || kind == LogKind::Error)
             ++failures;
     });
     script.setPeerName(ready.mid(4));
