@@ -4,6 +4,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 // One instrument found by a scan of the GPIB bus or of the VISA resources.
 struct Listener
 {
@@ -12,5 +14,9 @@ struct Listener
 };
 
 using ListenerList = QList<Listener>;
+
+// Asked by a scan before each further listener: true when the scan is to end there (whoever
+// started it wants it abandoned). An empty function lets a scan run to its end.
+using ScanAbandoned = std::function<bool()>;
 
 #endif // LISTENER_H

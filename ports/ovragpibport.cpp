@@ -1,6 +1,5 @@
 #include "ovragpibport.h"
 #include "ovralibraryloader.h"
-#include "ovralistenerscan.h"
 
 #include <QThread>
 
@@ -31,7 +30,6 @@ const int highestPrimaryAddress = 30;
 const int readCount = 32768;
 const int retryDelayMs = 20;
 const int scanSettleMs = 50;
-const int answerDelayMs = 100;
 const int errorBit = 0x8000;           // ERR
 const int endBit = 0x2000;             // END
 const int noListener = 2;              // ENOL (iberr)
@@ -113,20 +111,13 @@ int openDevice(int primaryAddress)
 
 OvraGpibPort::OvraGpibPort(bool synchronous)
     : descriptor(0)
-    , synchronous(synchronous)
     , online(false)
     , answerRead(false)
+    , timedAnswer(this, synchronous)
 {
     QString problem;
     library.load(&problem);
     setErrorString(problem);
-    if (!synchronous) {
-        // One timer for the life of the port, not one per command.
-        answerTimer.setSingleShot(true);
-        answerTimer.setInterval(answerDelayMs);
-        answerTimer.setTimerType(Qt::PreciseTimer); // never early: the contract is 100 ms at least
-        connect(&answerTimer, &QTimer::timeout, this, &OvraBasePort::readyRead);
-    }
 }
 
 bool OvraGpibPort::connectToPort(const QString &address)
@@ -160,14 +151,13 @@ void OvraGpibPort::write(const QByteArray &command)
         noteGone(gpibWrite(descriptor, command));
     if (online && !errorString().isEmpty())
         setOutcome(Outcome::LinkLost);
-    if (!synchronous)
-        answerTimer.start();
+    timedAnswer.commandSent();
 }
 
 bool OvraGpibPort::waitForReadyRead(int msecs)
 {
     Q_UNUSED(msecs)
-    QThread::msleep(answerDelayMs);
+    timedAnswer.waitForAnswer();
     if (!online)
         return false;
     const int status = readAnswer();
@@ -198,7 +188,7 @@ int OvraGpibPort::readAnswer()
 
 void OvraGpibPort::close()
 {
-    answerTimer.stop();
+    timedAnswer.cancel();
     // Once offline the descriptor may be handed to another device; it is not used again.
     if (online)
         entry.ibonl(descriptor, 0);
@@ -212,7 +202,7 @@ void OvraGpibPort::noteGone(int status)
         setErrorString(tr("No instrument listens at GPIB address %1.").arg(primary));
 }
 
-ListenerList OvraGpibPort::findListener(QString *error)
+ListenerList OvraGpibPort::findListener(QString *error, const ScanAbandoned &abandoned)
 {
     QString ownError;
     if (!error)
@@ -235,8 +225,7 @@ ListenerList OvraGpibPort::findListener(QString *error)
 
     for (const Addr4882 result : results) {
         const qint16 found = qint16(result);
-        // A scan in a worker thread is abandoned between two listeners when asked to.
-        if (found <= 0 || listenerScanInterrupted())
+        if (found <= 0 || (abandoned && abandoned()))
             break;
         // An entry with a secondary address in its high byte.
         if (found > highestPrimaryAddress) {

@@ -3,8 +3,7 @@
 
 #include "listener.h"
 #include "ovrabaseport.h"
-
-#include <QTimer>
+#include "timedanswer.h"
 
 // The link for instruments on a GPIB bus, through the NI-488.2 library loaded at run time. The
 // address is the instrument's primary address in decimal. An answer is read 100 ms after its
@@ -43,9 +42,9 @@ public:
     // Scans the bus for listeners (addresses 1 to 30, at most 30 of them) and asks each for its
     // identification. Blocks the calling thread, 300 ms for every silent listener. error is
     // cleared and then receives the problem texts: the loading problem, or one text per listener
-    // with a secondary address, run together. In a thread whose interruption was requested
-    // (QThread::requestInterruption()) it ends after the listener it is asking.
-    static ListenerList findListener(QString *error);
+    // with a secondary address, run together. It ends after the listener it is asking once
+    // abandoned says so.
+    static ListenerList findListener(QString *error, const ScanAbandoned &abandoned = ScanAbandoned());
 
 private:
     // Reads the answer of the current exchange from the bus; returns the read's status word.
@@ -54,14 +53,13 @@ private:
     void noteGone(int status);
 
     int descriptor;
-    bool synchronous;
     // True from a successful connectToPort() until close(): only then does the port hold a
     // device of its own on the bus.
     bool online;
     int primary = 0;
     QByteArray answer;
     bool answerRead;
-    QTimer answerTimer;
+    TimedAnswer timedAnswer;
 };
 
 #endif // OVRAGPIBPORT_H

@@ -16,26 +16,17 @@ OvraListenerScan::~OvraListenerScan()
     wait();
 }
 
-namespace {
-thread_local const QThread *runningScan = nullptr;
-}
-
-bool listenerScanInterrupted()
-{
-    return runningScan && runningScan->isInterruptionRequested();
-}
-
 void OvraListenerScan::run()
 {
-    runningScan = this;
+    const ScanAbandoned abandoned = [this] { return isInterruptionRequested(); };
     found.clear();
     problems.clear();
     interrupted = false;
     emit stageStarted(GpibBus);
-    found = OvraGpibPort::findListener(&problems);
+    found = OvraGpibPort::findListener(&problems, abandoned);
     if (!isInterruptionRequested()) {
         emit stageStarted(VisaResources);
-        found += OvraVisaPort::findListener();
+        found += OvraVisaPort::findListener(abandoned);
     }
     interrupted = isInterruptionRequested();
 }

@@ -44,8 +44,4 @@ private:
     bool interrupted;
 };
 
-// Whether the calling thread is a listener scan that was asked to stop. Asks no thread object of a
-// thread Qt did not start (that would make one for it).
-bool listenerScanInterrupted();
-
 #endif // OVRALISTENERSCAN_H

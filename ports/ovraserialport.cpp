@@ -1,10 +1,9 @@
 #include "ovraserialport.h"
 
+#include "answerwait.h"
 #include "linksettle.h"
 
-#include <QDeadlineTimer>
 #include <QMetaMethod>
-#include <QThread>
 
 #include <cerrno>
 #include <unistd.h>
@@ -170,24 +169,22 @@ void OvraSerialPort::serialReadyRead()
 
 bool OvraSerialPort::waitForReadyRead(int msecs)
 {
-    // One deadline for the echo and the answer: a byte that comes does not start the wait afresh.
-    const QDeadlineTimer deadline(qMax(0, msecs));
+    // One wait for the echo and the answer.
+    const AnswerWait wait(msecs);
     for (;;) {
-        // A device that went away brings nothing more: waiting on it would spin. The exchange
-        // still takes its time, so a script looping on a dead line does not report empty answers
-        // as fast as it can.
+        // A device that went away brings nothing more: waiting on it would spin.
         if (deviceGone()) {
             setOutcome(Outcome::LinkLost);
-            QThread::msleep(ulong(deadline.remainingTime()));
+            wait.waitOut();
             return false;
         }
         if (echoState == 0 && !withoutEcho && device.bytesAvailable() == 0) {
             // The echo of the character last written is awaited.
-            if (!deadline.hasExpired())
-                device.waitForReadyRead(int(deadline.remainingTime()));
+            if (!wait.isOver())
+                device.waitForReadyRead(wait.remaining());
             if (deviceGone())
                 continue;
-            if (device.bytesAvailable() == 0 && deadline.hasExpired()) {
+            if (device.bytesAvailable() == 0 && wait.isOver()) {
                 // The first missing character ends the handshake: what the instrument made of
                 // the half line is unknown, and each further character would wait in vain too.
                 setOutcome(Outcome::EchoFailed, missingEchoHint());
@@ -205,13 +202,13 @@ bool OvraSerialPort::waitForReadyRead(int msecs)
             outOfStep = wrongEcho;
             return true;
         }
-        if (deadline.hasExpired()) {
+        if (wait.isOver()) {
             // Whatever of the answer is still to come must not pass for the next one.
             setOutcome(wrongEcho ? Outcome::EchoFailed : Outcome::TimedOut);
             outOfStep = true;
             return false;
         }
-        device.waitForReadyRead(int(deadline.remainingTime()));
+        device.waitForReadyRead(wait.remaining());
     }
 }
 

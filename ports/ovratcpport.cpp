@@ -1,18 +1,12 @@
 #include "ovratcpport.h"
 
+#include "answerwait.h"
 #include "linksettle.h"
 
-#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QEventLoop>
 #include <QTimer>
 #include <QStringList>
-#include <QThread>
-
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/socket.h>
-#include <sys/time.h>
 
 namespace {
 const quint16 defaultTcpPort = 10001;
@@ -26,14 +20,6 @@ const int sendWaitMsecs = 2000;
 // dropped on their way (a module switched off behind a switch, a filter). The script's connect
 // wait is as long.
 const int connectAnswerMsecs = 30000;
-
-bool setTimeout(int descriptor, int option, int msecs)
-{
-    timeval time = {};
-    time.tv_sec = msecs / 1000;
-    time.tv_usec = (msecs % 1000) * 1000;
-    return ::setsockopt(descriptor, SOL_SOCKET, option, &time, sizeof time) == 0;
-}
 
 // A host that is an IPv6 literal, scope included ("fe80::1%eth0"): its colons are its own.
 bool isIpv6Literal(const QString &host)
@@ -109,7 +95,7 @@ bool OvraTcpPort::connectToPort(const QString &address)
 {
     const TcpAddress split = splitTcpAddress(address);
     commandSent = false;
-    blockingDescriptor = -1;
+    descriptor.detach();
     peer = joinTcpAddress(split.host, QString::number(split.port));
     if (split.host.isEmpty()) {
         setErrorString(tr("No host is given."));
@@ -213,18 +199,12 @@ void OvraTcpPort::write(const QByteArray &bytes)
 
 bool OvraTcpPort::makeDescriptorBlocking()
 {
-    if (blockingDescriptor >= 0)
+    if (descriptor.isAttached())
         return true;
-    const int descriptor = int(socket.socketDescriptor());
-    const int flags = descriptor < 0 ? -1 : ::fcntl(descriptor, F_GETFL);
-    if (flags < 0 || ::fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) != 0
-        || !setTimeout(descriptor, SO_SNDTIMEO, sendWaitMsecs)) {
-        connectionLost(errno);
-        return false;
-    }
-    blockingDescriptor = descriptor;
-    receiveTimeoutMsecs = -1;
-    return true;
+    if (descriptor.attach(int(socket.socketDescriptor()), sendWaitMsecs))
+        return true;
+    connectionLost();
+    return false;
 }
 
 bool OvraTcpPort::dropBeforeCommand()
@@ -233,14 +213,16 @@ bool OvraTcpPort::dropBeforeCommand()
     late.add(afterAnswer);
     afterAnswer.clear();
     // In step with nothing left over, this is one read that finds nothing: the fast path.
-    bool open = takeLate(0, &late);
+    QByteArray waiting;
+    bool open = takeLate(0, &waiting);
+    late.add(waiting);
     // Out of step, or part of a line under way: the rest may still be coming; it is taken until
     // the line has been quiet for the settle time.
     if (open && (outOfStep || late.partialLine())) {
         settleLine([this, &open](int msecs) {
-            LateBytes chunk;
-            open = open && takeLate(msecs, &chunk);
-            return chunk.pieces().join();
+            QByteArray bytes;
+            open = open && takeLate(msecs, &bytes);
+            return bytes;
         }, &late);
     }
     outOfStep = false;
@@ -249,97 +231,51 @@ bool OvraTcpPort::dropBeforeCommand()
     return open;
 }
 
-bool OvraTcpPort::takeLate(int msecs, LateBytes *late)
+bool OvraTcpPort::takeLate(int msecs, QByteArray *bytes)
 {
-    if (msecs > 0 && msecs != receiveTimeoutMsecs) {
-        if (!setTimeout(blockingDescriptor, SO_RCVTIMEO, msecs)) {
-            connectionLost(errno);
-            return false;
-        }
-        receiveTimeoutMsecs = msecs;
-    }
     char rest[65536];
     // Without waiting: everything that is there, up to the answer limit (a peer that floods the
     // link is then left to the bounded settle). Waiting: the first chunk that comes.
     for (qint64 taken = 0; taken < longestAnswer;) {
-        const ssize_t count = ::recv(blockingDescriptor, rest, sizeof rest, msecs > 0 ? 0 : MSG_DONTWAIT);
-        if (count > 0) {
-            late->add(QByteArray::fromRawData(rest, int(count)));
-            taken += count;
-            if (msecs > 0)
-                return true;
-        } else if (count == 0) {
-            connectionLost(0);
-            return false;
-        } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
-            return true;
-        } else if (errno != EINTR) {
-            connectionLost(errno);
+        const qint64 count = descriptor.receive(rest, sizeof rest, msecs);
+        if (count < 0) {
+            connectionLost();
             return false;
         }
+        if (count == 0)
+            return true;
+        bytes->append(rest, int(count));
+        taken += count;
+        if (msecs > 0)
+            return true;
     }
     return true;
 }
 
 bool OvraTcpPort::sendCommand()
 {
-    QElapsedTimer clock;
-    clock.start();
-    bool timeoutShortened = false;
-    for (int sent = 0; sent < command.size();) {
-        const ssize_t count = ::send(blockingDescriptor, command.constData() + sent,
-                                     size_t(command.size() - sent), MSG_NOSIGNAL);
-        if (count < 0 && errno != EINTR) {
-            connectionLost(errno == EAGAIN || errno == EWOULDBLOCK ? ETIMEDOUT : errno);
-            return false;
-        }
-        sent += int(qMax<ssize_t>(0, count));
-        if (sent < command.size()) {
-            // The whole command has the send wait, not each part of it.
-            const qint64 left = sendWaitMsecs - clock.elapsed();
-            if (left <= 0 || !setTimeout(blockingDescriptor, SO_SNDTIMEO, int(left))) {
-                connectionLost(ETIMEDOUT);
-                return false;
-            }
-            timeoutShortened = true;
-        }
-    }
-    if (timeoutShortened && !setTimeout(blockingDescriptor, SO_SNDTIMEO, sendWaitMsecs)) {
-        connectionLost(errno);
-        return false;
-    }
-    return true;
+    if (descriptor.send(command))
+        return true;
+    connectionLost();
+    return false;
 }
 
-bool OvraTcpPort::receiveAnswer(int msecs)
+bool OvraTcpPort::receiveAnswer(const AnswerWait &wait)
 {
-    QElapsedTimer clock;
-    clock.start();
     char chunk[4096];
     for (;;) {
-        const int left = int(qMax<qint64>(0, msecs - clock.elapsed()));
-        // A time-out of 0 would mean no time-out at all: with no time left, only what is there.
-        if (left > 0 && left != receiveTimeoutMsecs) {
-            if (!setTimeout(blockingDescriptor, SO_RCVTIMEO, left)) {
-                connectionLost(errno);
-                return false;
-            }
-            receiveTimeoutMsecs = left;
+        const int left = wait.remaining();
+        const qint64 count = descriptor.receive(chunk, sizeof chunk, left);
+        if (count < 0) {
+            connectionLost();
+            return false;
         }
-        const ssize_t count = ::recv(blockingDescriptor, chunk, sizeof chunk, left > 0 ? 0 : MSG_DONTWAIT);
         if (count > 0) {
             if (appendReceived(chunk, count))
                 return true;
             if (received.size() >= longestAnswer)
                 return false; // the rest is drained before the next command
-        } else if (count == 0) {
-            connectionLost(0);
-            return false;
-        } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
-            if (left == 0)
-                return false;
-        } else if (errno != EINTR) {
-            connectionLost(errno);
+        } else if (left == 0) {
             return false;
         }
     }
@@ -360,13 +296,14 @@ bool OvraTcpPort::appendReceived(const char *bytes, qint64 count)
     return true;
 }
 
-void OvraTcpPort::connectionLost(int error)
+void OvraTcpPort::connectionLost()
 {
+    const int error = descriptor.error();
     if (error == 0)
         setErrorString(tr("%1 closed the connection.").arg(peer));
     else
         setErrorString(tr("No connection to %1: %2").arg(peer, qt_error_string(error)));
-    blockingDescriptor = -1;
+    descriptor.detach();
     socket.abort();
 }
 
@@ -380,14 +317,13 @@ bool OvraTcpPort::collect()
 
 bool OvraTcpPort::waitForReadyRead(int msecs)
 {
-    QElapsedTimer clock;
-    clock.start();
+    const AnswerWait wait(msecs);
     if (answerComplete)
         return true;
     // Unless the answer completes, what is left of it may still come: the link is out of step.
     outOfStep = true;
-    if (blockingDescriptor >= 0) {
-        if (receiveAnswer(msecs)) {
+    if (descriptor.isAttached()) {
+        if (receiveAnswer(wait)) {
             outOfStep = false;
             return true;
         }
@@ -399,20 +335,17 @@ bool OvraTcpPort::waitForReadyRead(int msecs)
             }
             if (socket.state() != QAbstractSocket::ConnectedState)
                 break;
-            const qint64 left = msecs - clock.elapsed();
-            if (left <= 0 || received.size() >= longestAnswer)
+            if (wait.isOver() || received.size() >= longestAnswer)
                 return false;
-            socket.waitForReadyRead(int(left));
+            socket.waitForReadyRead(wait.remaining());
         }
     }
     if (socket.state() != QAbstractSocket::ConnectedState) {
         noteConnectionProblem();
         setOutcome(Outcome::LinkLost);
-        // A connection that is gone (refused, reset, closed) ends the wait at once, yet the
-        // exchange must still take its time: a script looping on a dead link would otherwise
-        // report empty answers as fast as the processor allows.
-        if (received.isEmpty() && clock.elapsed() < msecs)
-            QThread::msleep(ulong(msecs - clock.elapsed()));
+        // A connection that is gone (refused, reset, closed) ends the wait at once.
+        if (received.isEmpty())
+            wait.waitOut();
     }
     return false;
 }
@@ -424,7 +357,7 @@ QByteArray OvraTcpPort::read()
 
 void OvraTcpPort::close()
 {
-    blockingDescriptor = -1;
+    descriptor.detach();
     if (socket.state() != QAbstractSocket::UnconnectedState)
         socket.close();
 }

@@ -1,6 +1,7 @@
 #ifndef OVRATCPPORT_H
 #define OVRATCPPORT_H
 
+#include "blockingdescriptor.h"
 #include "ovrabaseport.h"
 
 #include <QElapsedTimer>
@@ -33,8 +34,7 @@ QString joinTcpAddress(const QString &host, const QString &port);
 // stands, readyRead() comes once the answer is complete, then the port closes itself. An answer
 // that never completes gives no readyRead(); read() then returns what came.
 // Synchronous use keeps the connection open for any number of exchanges until close(). Once
-// connected, its exchanges go straight through the socket's descriptor, switched to blocking: a
-// single system call then waits for the answer and reads it, as a plain client's would.
+// connected, its exchanges go straight through the socket's descriptor (BlockingDescriptor).
 class OvraTcpPort : public OvraBasePort
 {
     Q_OBJECT
@@ -87,13 +87,14 @@ private:
     // the socket is then closed and errorString() says why.
     bool makeDescriptorBlocking();
     bool dropBeforeCommand();
-    // Moves what the connection brings into late: with msecs 0 all that is there now, otherwise
-    // the first chunk that comes within msecs (nothing when none came).
-    bool takeLate(int msecs, class LateBytes *late);
+    // Appends what the connection brings to bytes: with msecs 0 all that is there now (up to the
+    // answer limit), otherwise the first chunk that comes within msecs (nothing when none came).
+    bool takeLate(int msecs, QByteArray *bytes);
     bool sendCommand();
-    bool receiveAnswer(int msecs);
+    bool receiveAnswer(const class AnswerWait &wait);
     bool appendReceived(const char *bytes, qint64 count);
-    void connectionLost(int error);
+    // The descriptor found the connection gone.
+    void connectionLost();
 
     bool synchronous;
     bool commandSent;
@@ -107,9 +108,7 @@ private:
     QString peer;
     QTcpSocket socket;
     QElapsedTimer connectClock;
-    int blockingDescriptor = -1;   // synchronous use, once connected
-    int receiveTimeoutMsecs = -1;  // what the descriptor's receive time-out is set to
-
+    BlockingDescriptor descriptor; // synchronous use, once connected
 };
 
 #endif // OVRATCPPORT_H

@@ -1,10 +1,8 @@
 #include "ovravisaport.h"
 #include "ovralibraryloader.h"
-#include "ovralistenerscan.h"
 
 #include <QDebug>
 #include <QStringList>
-#include <QThread>
 
 namespace {
 
@@ -36,7 +34,6 @@ const unsigned int readTimeoutMs = 500;
 const unsigned int answerBufferSize = 2048;
 const int resourceNameSize = 256; // VI_FIND_BUFLEN
 const unsigned int mostResources = 256;
-const int answerDelayMs = 100;
 const char usbInstruments[] = "USB?*INSTR";
 
 const ViStatus successTermChar = 0x3FFF0005;          // VI_SUCCESS_TERM_CHAR
@@ -172,14 +169,15 @@ QByteArray VisaCommunicator::description(unsigned long handle)
     return read(handle);
 }
 
-ListenerList VisaCommunicator::scan()
+ListenerList VisaCommunicator::scan(const ScanAbandoned &abandoned)
 {
     if (!openResourceManager())
         return ListenerList();
-    return findInstrument(usbInstruments, resourceManager);
+    return findInstrument(usbInstruments, resourceManager, abandoned);
 }
 
-ListenerList VisaCommunicator::findInstrument(const char *expression, unsigned long session)
+ListenerList VisaCommunicator::findInstrument(const char *expression, unsigned long session,
+                                              const ScanAbandoned &abandoned)
 {
     ListenerList listeners;
     if (session == 0 || !library.isLoaded())
@@ -202,8 +200,7 @@ ListenerList VisaCommunicator::findInstrument(const char *expression, unsigned l
         entry.viClose(findList);
 
     for (const QString &resource : qAsConst(resources)) {
-        // A scan in a worker thread is abandoned between two resources when asked to.
-        if (listenerScanInterrupted())
+        if (abandoned && abandoned())
             break;
         Listener listener{QString(), resource};
         const unsigned long handle = open(resource);
@@ -217,18 +214,11 @@ ListenerList VisaCommunicator::findInstrument(const char *expression, unsigned l
 }
 
 OvraVisaPort::OvraVisaPort(bool synchronous)
-    : synchronous(synchronous)
-    , handle(0)
+    : handle(0)
     , communicator(new VisaCommunicator)
     , answerRead(false)
+    , timedAnswer(this, synchronous)
 {
-    if (!synchronous) {
-        // One timer for the life of the port, not one per command.
-        answerTimer.setSingleShot(true);
-        answerTimer.setInterval(answerDelayMs);
-        answerTimer.setTimerType(Qt::PreciseTimer); // never early: the contract is 100 ms at least
-        connect(&answerTimer, &QTimer::timeout, this, &OvraBasePort::readyRead);
-    }
 }
 
 OvraVisaPort::~OvraVisaPort()
@@ -251,14 +241,13 @@ void OvraVisaPort::write(const QByteArray &command)
     answerRead = false;
     if (!communicator->send(handle, command) && handle != 0)
         noteGone();
-    if (!synchronous)
-        answerTimer.start();
+    timedAnswer.commandSent();
 }
 
 bool OvraVisaPort::waitForReadyRead(int msecs)
 {
     Q_UNUSED(msecs)
-    QThread::msleep(answerDelayMs);
+    timedAnswer.waitForAnswer();
     if (handle == 0)
         return false;
     return readAnswer() == VisaCommunicator::ReadEnd::Complete;
@@ -291,15 +280,15 @@ void OvraVisaPort::noteGone()
 
 void OvraVisaPort::close()
 {
-    answerTimer.stop();
+    timedAnswer.cancel();
     communicator->close(handle);
     handle = 0;
 }
 
-ListenerList OvraVisaPort::findListener()
+ListenerList OvraVisaPort::findListener(const ScanAbandoned &abandoned)
 {
     VisaCommunicator communicator;
-    return communicator.scan();
+    return communicator.scan(abandoned);
 }
 
 bool OvraVisaPort::isVisaAddress(const QString &address)

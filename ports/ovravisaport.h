@@ -3,10 +3,10 @@
 
 #include "listener.h"
 #include "ovrabaseport.h"
+#include "timedanswer.h"
 
 #include <QByteArray>
 #include <QString>
-#include <QTimer>
 
 // The one place where a VISA library is bound. The library (libvisa.so, librsvisa.so or
 // libiovisa.so, plain or with version 0) is loaded at run time, once per process and safely from
@@ -38,12 +38,12 @@ public:
     // Sends "*IDN?" and reads the answer; empty when sending failed.
     QByteArray description(unsigned long handle);
     // The USB instruments reachable through VISA, each with its identification trimmed of white
-    // space (empty when it gave none).
-    ListenerList scan();
+    // space (empty when it gave none). Ends after the resource it is asking once abandoned says so.
+    ListenerList scan(const ScanAbandoned &abandoned = ScanAbandoned());
     // The resources that match the expression, found through the resource manager session, each
-    // with its identification. In a thread whose interruption was requested it ends after the
-    // resource it is asking.
-    ListenerList findInstrument(const char *expression, unsigned long session);
+    // with its identification. Ends after the resource it is asking once abandoned says so.
+    ListenerList findInstrument(const char *expression, unsigned long session,
+                                const ScanAbandoned &abandoned = ScanAbandoned());
 
 private:
     Q_DISABLE_COPY(VisaCommunicator)
@@ -81,8 +81,9 @@ public:
     // Closes the connection. Harmless when it is not open.
     void close() override;
 
-    // The USB instruments reachable through VISA, each with its identification.
-    static ListenerList findListener();
+    // The USB instruments reachable through VISA, each with its identification. Ends after the
+    // instrument it is asking once abandoned says so.
+    static ListenerList findListener(const ScanAbandoned &abandoned = ScanAbandoned());
 
     // True when the address is a VISA resource name that this link serves (it begins with "USB",
     // letter case as written); other addresses from the GPIB picker belong to the GPIB link.
@@ -92,13 +93,12 @@ private:
     VisaCommunicator::ReadEnd readAnswer();
     void noteGone();
 
-    bool synchronous;
     unsigned long handle;
     VisaCommunicator *communicator;
     QString resource;
     QByteArray answer;
     bool answerRead;
-    QTimer answerTimer;
+    TimedAnswer timedAnswer;
 };
 
 #endif // OVRAVISAPORT_H

@@ -25,6 +25,7 @@ private slots:
     void exchange();
     void unknownResource();
     void scanFindsUsbInstruments();
+    void scanEndsWhenAbandoned();
 
 private:
     VisaDouble visa;
@@ -145,6 +146,17 @@ void TestVisaPort::scanFindsUsbInstruments()
     QVERIFY(calls.contains("viFindRsrc 100 USB?*INSTR -> 3"));
     QCOMPARE(calls.filter("viSetAttribute").size(), 3);
     QCOMPARE(calls.filter("0x3FFF001A 500").size(), 3);
+}
+
+// A scan whose starter abandons it (the picker, when a script takes the bus) ends after the
+// instrument it is asking: the others are not opened.
+void TestVisaPort::scanEndsWhenAbandoned()
+{
+    int asked = 0;
+    const ListenerList found = OvraVisaPort::findListener([&asked] { return asked++ > 0; });
+    QCOMPARE(found.size(), 1);
+    QCOMPARE(found.first().address, first);
+    QCOMPARE(visa.calls().filter(QStringLiteral("viOpen 100 ")).size(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestVisaPort)

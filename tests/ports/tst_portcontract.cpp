@@ -1,14 +1,16 @@
 // The contract every link keeps, proven once: the same rows run against the serial link on a
-// pseudo-terminal (the test plays the instrument, echo included), the TCP link on a loopback peer,
-// and the GPIB and VISA links on their library doubles, loaded through the real run-time path.
-// What differs by design between the links (framing, trimming, the fixed 100 ms signal of the
-// GPIB and VISA links) is in the expected columns; what only one link has is in its own test.
+// pseudo-terminal (the test plays the instrument, echo included or switched off), the TCP link on
+// a loopback peer, and the GPIB and VISA links on their library doubles, loaded through the real
+// run-time path. Every link is made by createLink() from the settings the operator would give, and
+// a row fails when it makes another link than the far end needs. What differs by design between
+// the links (framing, trimming, the fixed 100 ms signal of the GPIB and VISA links) each far end
+// states; what only one link has is in its own test. A new kind of link adds its far end here and
+// one line in farEnds().
 
 #include "doubles.h"
-#include "ports/ovragpibport.h"
-#include "ports/ovraserialport.h"
+#include "ports/linksettings.h"
+#include "ports/ovrabaseport.h"
 #include "ports/ovratcpport.h"
-#include "ports/ovravisaport.h"
 #include "ptypeer.h"
 #include "tcppeer.h"
 
@@ -80,11 +82,25 @@ QByteArray writtenInCalls(const QStringList &calls, const QString &function)
     return bytes;
 }
 
-// The far end of one kind of link for one row: the instrument, and how it goes away.
+// What one answer shape gives on a link: what waitForReadyRead() says and what read() returns.
+struct Expected
+{
+    Shape shape;
+    bool complete;
+    QByteArray answer;
+};
+
+// The far end of one kind of link for one row: how the operator sets the link up, which link
+// createLink() must make for that, the instrument, how it goes away, and what the link makes of
+// commands and answers where links differ by design.
 class FarEnd
 {
 public:
     virtual ~FarEnd() = default;
+    // The settings on the interface tabs that reach an instrument at address.
+    virtual LinkSettings settingsFor(const QString &address) const = 0;
+    // The link class createLink() must choose for them.
+    virtual const char *linkClass() const = 0;
     // Sets up an instrument that answers every command in the given shape. Returns false when
     // that cannot be set up here.
     virtual bool serve(Shape shape) = 0;
@@ -92,7 +108,6 @@ public:
     // An address where the link cannot be opened, and a part of the reason it gives.
     virtual QString unreachableAddress() const = 0;
     virtual QString unreachableReason() const = 0;
-    virtual OvraBasePort *newPort(bool synchronous) const = 0;
     // What reached the instrument so far.
     virtual QByteArray received() = 0;
     // The instrument goes away: a cable is pulled, the instrument switched off.
@@ -101,6 +116,30 @@ public:
     virtual QString goneReason() const = 0;
     // Checks that every device the links opened is released again.
     virtual bool allReleased() const { return true; }
+    // Sets up an instrument that gives the n-th command replies[n], its chunks gapMs apart (an
+    // empty first chunk gives a pause first). Returns false when this far end cannot.
+    virtual bool serveReplies(const QList<QByteArrayList> &replies, int gapMs)
+    {
+        Q_UNUSED(replies)
+        Q_UNUSED(gapMs)
+        return false;
+    }
+
+    // The bytes the instrument receives for a command.
+    virtual QByteArray sentFor(const QByteArray &command) const = 0;
+    // The answer shapes this far end plays, and what the link gives for each.
+    virtual QList<Expected> answers() const = 0;
+    // Whether the link announces readyRead() after every command, answer or not (signal-driven).
+    virtual bool announcesEveryCommand() const { return false; }
+
+    QByteArray wholeAnswer() const
+    {
+        for (const Expected &expected : answers()) {
+            if (expected.shape == Shape::Whole)
+                return expected.answer;
+        }
+        return QByteArray();
+    }
 };
 
 QByteArrayList lineChunks(Shape shape, const QByteArray &text)
@@ -115,34 +154,78 @@ QByteArrayList lineChunks(Shape shape, const QByteArray &text)
     return {};
 }
 
+// The serial and TCP links send a trimmed line with carriage return and line feed and give the
+// answer with its line end; an answer that does not end is given as far as it came.
+QByteArray lineFor(const QByteArray &command)
+{
+    return command.trimmed() + "\r\n";
+}
+
+QList<Expected> lineAnswers()
+{
+    const QByteArray line = identity + "\r\n";
+    return {{Shape::Whole, true, line},
+            {Shape::Split, true, line},
+            {Shape::Unterminated, false, identity},
+            {Shape::Silent, false, QByteArray()}};
+}
+
 class SerialEnd : public FarEnd
 {
 public:
+    // With echo false the instrument's echo is switched off, and so is it in the settings.
+    explicit SerialEnd(bool echo = true) : echo(echo) {}
+    LinkSettings settingsFor(const QString &address) const override
+    {
+        LinkSettings settings;
+        settings.kind = LinkSettings::Serial;
+        settings.serialPort = address;
+        settings.withoutEcho = !echo;
+        return settings;
+    }
+    const char *linkClass() const override { return "OvraSerialPort"; }
     bool serve(Shape shape) override
     {
         if (!pty.isOpen())
             return false;
-        pty.serve(true, lineChunks(shape, identity), splitGapMs);
+        pty.serve(echo, lineChunks(shape, identity), splitGapMs);
+        return true;
+    }
+    bool serveReplies(const QList<QByteArrayList> &replies, int gapMs) override
+    {
+        if (!pty.isOpen())
+            return false;
+        pty.serveReplies(echo, replies, gapMs);
         return true;
     }
     QString address() const override { return pty.path; }
     QString unreachableAddress() const override { return QStringLiteral("/nonexistent/ttyOVRA0"); }
     QString unreachableReason() const override { return QStringLiteral("does not exist"); }
-    OvraBasePort *newPort(bool synchronous) const override
-    {
-        return new OvraSerialPort(synchronous, false, false);
-    }
     QByteArray received() override { return pty.received(); }
     void goAway() override { pty.closeMaster(); }
     QString goneReason() const override { return QStringLiteral("is gone"); }
+    QByteArray sentFor(const QByteArray &command) const override { return lineFor(command); }
+    QList<Expected> answers() const override { return lineAnswers(); }
 
 private:
+    bool echo;
     PtyPeer pty;
 };
 
 class TcpEnd : public FarEnd
 {
 public:
+    LinkSettings settingsFor(const QString &address) const override
+    {
+        // Host and port typed apart, as on the Ethernet tab.
+        const TcpAddress split = splitTcpAddress(address);
+        LinkSettings settings;
+        settings.kind = LinkSettings::Tcp;
+        settings.host = split.host;
+        settings.port = split.portGiven ? QString::number(split.port) : QString();
+        return settings;
+    }
+    const char *linkClass() const override { return "OvraTcpPort"; }
     bool serve(Shape shape) override
     {
         const QList<QByteArray> chunks = lineChunks(shape, identity);
@@ -153,23 +236,43 @@ public:
         refusing = unused.serverPort();
         return peer->isListening();
     }
+    bool serveReplies(const QList<QByteArrayList> &replies, int gapMs) override
+    {
+        peer = std::make_unique<TcpPeer>(replies, gapMs);
+        return peer->isListening();
+    }
     QString address() const override { return QStringLiteral("127.0.0.1:%1").arg(peer->port()); }
     QString unreachableAddress() const override { return QStringLiteral("127.0.0.1:%1").arg(refusing); }
     QString unreachableReason() const override { return QStringLiteral("refused"); }
-    OvraBasePort *newPort(bool synchronous) const override { return new OvraTcpPort(synchronous); }
     QByteArray received() override { return peer->received(); }
     void goAway() override { peer->hangUp(); }
     QString goneReason() const override { return QStringLiteral("closed the connection"); }
+    QByteArray sentFor(const QByteArray &command) const override { return lineFor(command); }
+    QList<Expected> answers() const override
+    {
+        return lineAnswers() << Expected{Shape::LineFeedOnly, true, identity + "\n"};
+    }
 
 private:
     std::unique_ptr<TcpPeer> peer;
     quint16 refusing = 0;
 };
 
+// The GPIB and VISA links are both chosen on the GPIB tab, by the address typed there.
+LinkSettings busSettings(const QString &address)
+{
+    LinkSettings settings;
+    settings.kind = LinkSettings::Gpib;
+    settings.gpibAddress = address;
+    return settings;
+}
+
 class GpibEnd : public FarEnd
 {
 public:
     explicit GpibEnd(GpibDouble *bus) : bus(bus) {}
+    LinkSettings settingsFor(const QString &address) const override { return busSettings(address); }
+    const char *linkClass() const override { return "OvraGpibPort"; }
     bool serve(Shape shape) override
     {
         if (shape == Shape::LineFeedOnly)
@@ -185,11 +288,26 @@ public:
     QString address() const override { return QStringLiteral("5"); }
     QString unreachableAddress() const override { return QStringLiteral("31"); }
     QString unreachableReason() const override { return QStringLiteral("refused the device at address 31"); }
-    OvraBasePort *newPort(bool synchronous) const override { return new OvraGpibPort(synchronous); }
     QByteArray received() override { return writtenInCalls(bus->calls(), QStringLiteral("ibwrt")); }
     void goAway() override { bus->unplug(5); }
     QString goneReason() const override { return QStringLiteral("No instrument listens at GPIB address 5"); }
     bool allReleased() const override { return bus->devicesOnline() == 0; }
+    // A line feed is added unless there is one.
+    QByteArray sentFor(const QByteArray &command) const override
+    {
+        return command.endsWith('\n') ? command : command + '\n';
+    }
+    // The answer is trimmed; the bus double ends an answer cut short after its first half, with
+    // the bus time-out.
+    QList<Expected> answers() const override
+    {
+        const QByteArray line = identity + "\r\n";
+        return {{Shape::Whole, true, identity},
+                {Shape::Split, true, identity},
+                {Shape::Unterminated, false, line.left(line.size() / 2).trimmed()},
+                {Shape::Silent, false, QByteArray()}};
+    }
+    bool announcesEveryCommand() const override { return true; }
 
 private:
     GpibDouble *bus;
@@ -199,6 +317,8 @@ class VisaEnd : public FarEnd
 {
 public:
     explicit VisaEnd(VisaDouble *visa) : visa(visa) {}
+    LinkSettings settingsFor(const QString &address) const override { return busSettings(address); }
+    const char *linkClass() const override { return "OvraVisaPort"; }
     bool serve(Shape shape) override
     {
         if (shape == Shape::LineFeedOnly)
@@ -215,19 +335,26 @@ public:
     QString address() const override { return resource; }
     QString unreachableAddress() const override { return QStringLiteral("USB0::0x9999::0x9999::NONE::INSTR"); }
     QString unreachableReason() const override { return QStringLiteral("not found"); }
-    OvraBasePort *newPort(bool synchronous) const override { return new OvraVisaPort(synchronous); }
     QByteArray received() override { return writtenInCalls(visa->calls(), QStringLiteral("viWrite")); }
     void goAway() override { visa->unplug(resource); }
     QString goneReason() const override { return QStringLiteral("is not available"); }
     bool allReleased() const override { return visa->openSessions() == 0; }
+    // The bytes go as they are; the answer comes as the instrument sent it.
+    QByteArray sentFor(const QByteArray &command) const override { return command; }
+    QList<Expected> answers() const override
+    {
+        const QByteArray line = visaIdentity + "\n";
+        return {{Shape::Whole, true, line},
+                {Shape::Split, true, line},
+                {Shape::Unterminated, false, line.left(line.size() / 2)},
+                {Shape::Silent, false, QByteArray()}};
+    }
+    bool announcesEveryCommand() const override { return true; }
 
 private:
     VisaDouble *visa;
     QString resource;
 };
-
-const QStringList links = {QStringLiteral("serial"), QStringLiteral("tcp"), QStringLiteral("gpib"),
-                           QStringLiteral("visa")};
 
 } // namespace
 
@@ -239,6 +366,8 @@ private slots:
     void initTestCase();
     void cleanup();
 
+    void createLinkChooses_data();
+    void createLinkChooses();
     void framing_data();
     void framing();
     void answers_data();
@@ -259,7 +388,24 @@ private slots:
     void serialWaitsAreDeadlines();
 
 private:
+    // The far ends every contract row runs against, one line each: every way the settings can
+    // reach an instrument, each link made by createLink().
+    using MakeFarEnd = std::function<std::unique_ptr<FarEnd>()>;
+    QList<QPair<QString, MakeFarEnd>> farEnds() 
+    {
+        return {
+            {"serial", [] { return std::make_unique<SerialEnd>(); }},
+            {"serial without echo", [] { return std::make_unique<SerialEnd>(false); }},
+            {"tcp", [] { return std::make_unique<TcpEnd>(); }},
+            {"gpib", [this] { return std::make_unique<GpibEnd>(&bus); }},
+            {"visa on the gpib tab", [this] { return std::make_unique<VisaEnd>(&visa); }},
+        };
+    }
+    QStringList links();
     std::unique_ptr<FarEnd> farEnd(const QString &link);
+    // The link createLink() makes for the far end's settings with the given address; nullptr,
+    // with a warning, when it is not the link the far end needs.
+    std::unique_ptr<OvraBasePort> newLink(const QString &address, bool synchronous);
     // A port of the row's link, connected to an instrument that answers in the given shape.
     std::unique_ptr<OvraBasePort> connectedPort(Shape shape, bool synchronous);
 
@@ -281,15 +427,32 @@ void TestPortContract::cleanup()
     far.reset();
 }
 
+QStringList TestPortContract::links()
+{
+    QStringList names;
+    for (const auto &end : farEnds())
+        names << end.first;
+    return names;
+}
+
 std::unique_ptr<FarEnd> TestPortContract::farEnd(const QString &link)
 {
-    if (link == QLatin1String("serial"))
-        return std::make_unique<SerialEnd>();
-    if (link == QLatin1String("tcp"))
-        return std::make_unique<TcpEnd>();
-    if (link == QLatin1String("gpib"))
-        return std::make_unique<GpibEnd>(&bus);
-    return std::make_unique<VisaEnd>(&visa);
+    for (const auto &end : farEnds()) {
+        if (end.first == link)
+            return end.second();
+    }
+    return nullptr;
+}
+
+std::unique_ptr<OvraBasePort> TestPortContract::newLink(const QString &address, bool synchronous)
+{
+    std::unique_ptr<OvraBasePort> port(createLink(far->settingsFor(address), synchronous));
+    const char *made = port ? port->metaObject()->className() : "no link";
+    if (qstrcmp(made, far->linkClass()) != 0) {
+        qWarning("createLink() made %s where %s serves the settings", made, far->linkClass());
+        return nullptr;
+    }
+    return port;
 }
 
 std::unique_ptr<OvraBasePort> TestPortContract::connectedPort(Shape shape, bool synchronous)
@@ -298,12 +461,50 @@ std::unique_ptr<OvraBasePort> TestPortContract::connectedPort(Shape shape, bool 
     far = farEnd(link);
     if (!far->serve(shape))
         return nullptr;
-    std::unique_ptr<OvraBasePort> port(far->newPort(synchronous));
+    std::unique_ptr<OvraBasePort> port = newLink(far->address(), synchronous);
+    if (!port)
+        return nullptr;
     if (!port->connectToPort(far->address()) || !port->waitForConnected(5000)) {
         qWarning("%s", qPrintable(port->errorString()));
         return nullptr;
     }
     return port;
+}
+
+void TestPortContract::createLinkChooses_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QByteArray>("link"); // the link class; empty for none
+
+    const int serial = LinkSettings::Serial;
+    const int gpib = LinkSettings::Gpib;
+    QTest::newRow("serial port") << serial << "/dev/ttyUSB0" << QByteArray("OvraSerialPort");
+    QTest::newRow("GPIB primary address") << gpib << "5" << QByteArray("OvraGpibPort");
+    QTest::newRow("VISA resource on the GPIB tab") << gpib << visaResource << QByteArray("OvraVisaPort");
+    // A VISA resource is known by "USB" as written; other text is taken for a GPIB address,
+    // whose link then says why it cannot be used.
+    QTest::newRow("lower-case resource on the GPIB tab")
+        << gpib << visaResource.toLower() << QByteArray("OvraGpibPort");
+    QTest::newRow("host on the Ethernet tab") << int(LinkSettings::Tcp) << "127.0.0.1" << QByteArray("OvraTcpPort");
+    QTest::newRow("no instrument") << int(LinkSettings::None) << "" << QByteArray();
+}
+
+// The settings alone decide the link, in both uses: the contract rows below prove each choice
+// against its instrument; these rows name the choices, the one without a link included.
+void TestPortContract::createLinkChooses()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, address);
+    QFETCH(QByteArray, link);
+
+    LinkSettings settings;
+    settings.kind = LinkSettings::Kind(kind);
+    settings.serialPort = settings.gpibAddress = settings.host = address;
+    for (const bool synchronous : {true, false}) {
+        std::unique_ptr<OvraBasePort> port(createLink(settings, synchronous));
+        QCOMPARE(QByteArray(port ? port->metaObject()->className() : ""), link);
+    }
 }
 
 void TestPortContract::framing_data()
@@ -312,18 +513,14 @@ void TestPortContract::framing_data()
     QTest::addColumn<QByteArray>("command");
     QTest::addColumn<QByteArray>("sent");
 
-    // The serial and TCP links send a trimmed line with carriage return and line feed; GPIB adds
-    // a line feed unless there is one; VISA sends the bytes as they are.
     const QByteArray padded(" *IDN? ");
     const QByteArray ended(":VOLT 5\r\n");
-    QTest::newRow("serial, padded") << "serial" << padded << QByteArray("*IDN?\r\n");
-    QTest::newRow("serial, with line end") << "serial" << ended << ended;
-    QTest::newRow("tcp, padded") << "tcp" << padded << QByteArray("*IDN?\r\n");
-    QTest::newRow("tcp, with line end") << "tcp" << ended << ended;
-    QTest::newRow("gpib, padded") << "gpib" << padded << QByteArray(" *IDN? \n");
-    QTest::newRow("gpib, with line end") << "gpib" << ended << ended;
-    QTest::newRow("visa, padded") << "visa" << padded << padded;
-    QTest::newRow("visa, with line end") << "visa" << ended << ended;
+    for (const auto &end : farEnds()) {
+        const std::unique_ptr<FarEnd> far = end.second();
+        const QByteArray link = end.first.toUtf8();
+        QTest::addRow("%s, padded", link.constData()) << end.first << padded << far->sentFor(padded);
+        QTest::addRow("%s, with line end", link.constData()) << end.first << ended << far->sentFor(ended);
+    }
 }
 
 void TestPortContract::framing()
@@ -349,42 +546,15 @@ void TestPortContract::answers_data()
     QTest::addColumn<int>("readyReads");    // how often readyRead() comes, signal-driven
     QTest::addColumn<QByteArray>("answer"); // what read() returns
 
-    struct Expected
-    {
-        Shape shape;
-        bool complete;
-        QByteArray answer;
-    };
-    // The serial and TCP links give the answer with its line end; an answer that does not end
-    // is given as far as it came. The GPIB link trims the answer; the bus doubles end an answer
-    // cut short after its first half, with the bus time-out.
-    const QByteArray line = identity + "\r\n";
-    const QList<Expected> byLine = {{Shape::Whole, true, line},
-                                    {Shape::Split, true, line},
-                                    {Shape::Unterminated, false, identity},
-                                    {Shape::Silent, false, QByteArray()}};
-    QList<Expected> tcp = byLine;
-    tcp.append({Shape::LineFeedOnly, true, identity + "\n"});
-    const QByteArray visaLine = visaIdentity + "\n";
-    const QMap<QString, QList<Expected>> expected = {
-        {"serial", byLine},
-        {"tcp", tcp},
-        {"gpib", {{Shape::Whole, true, identity}, {Shape::Split, true, identity},
-                  {Shape::Unterminated, false, line.left(line.size() / 2).trimmed()},
-                  {Shape::Silent, false, QByteArray()}}},
-        {"visa", {{Shape::Whole, true, visaLine}, {Shape::Split, true, visaLine},
-                  {Shape::Unterminated, false, visaLine.left(visaLine.size() / 2)},
-                  {Shape::Silent, false, QByteArray()}}},
-    };
-    for (const QString &link : links) {
-        // The GPIB and VISA links signal 100 ms after every command, answer or not.
-        const bool timed = link == QLatin1String("gpib") || link == QLatin1String("visa");
-        for (const Expected &row : expected.value(link)) {
+    for (const auto &end : farEnds()) {
+        const std::unique_ptr<FarEnd> far = end.second();
+        for (const Expected &row : far->answers()) {
             for (const bool synchronous : {true, false}) {
-                const int readyReads = synchronous ? 0 : (timed || row.complete ? 1 : 0);
-                QTest::addRow("%s, %s, %s", qPrintable(link), shapeName(row.shape),
+                const int readyReads
+                    = synchronous ? 0 : (far->announcesEveryCommand() || row.complete ? 1 : 0);
+                QTest::addRow("%s, %s, %s", qPrintable(end.first), shapeName(row.shape),
                               synchronous ? "synchronous" : "signal-driven")
-                    << link << int(row.shape) << synchronous << row.complete << readyReads
+                    << end.first << int(row.shape) << synchronous << row.complete << readyReads
                     << row.answer;
             }
         }
@@ -421,10 +591,8 @@ void TestPortContract::nextExchangeStartsAfresh_data()
 {
     QTest::addColumn<QString>("link");
     QTest::addColumn<QByteArray>("answer");
-    QTest::newRow("serial") << "serial" << identity + "\r\n";
-    QTest::newRow("tcp") << "tcp" << identity + "\r\n";
-    QTest::newRow("gpib") << "gpib" << identity;
-    QTest::newRow("visa") << "visa" << visaIdentity + "\n";
+    for (const auto &end : farEnds())
+        QTest::newRow(qPrintable(end.first)) << end.first << end.second()->wholeAnswer();
 }
 
 // The answer of a command nobody read is gone with the next command.
@@ -453,7 +621,8 @@ void TestPortContract::closeTwiceAndReadAfterClose()
     QFETCH(QString, link);
     QFETCH(QByteArray, answer);
     far = farEnd(link);
-    std::unique_ptr<OvraBasePort> never(far->newPort(true));
+    std::unique_ptr<OvraBasePort> never = newLink(far->unreachableAddress(), true);
+    QVERIFY(never);
     never->close();
     never->close();
     QCOMPARE(never->errorString(), QString());
@@ -472,7 +641,7 @@ void TestPortContract::closeTwiceAndReadAfterClose()
 void TestPortContract::deviceGone_data()
 {
     QTest::addColumn<QString>("link");
-    for (const QString &link : links)
+    for (const QString &link : links())
         QTest::newRow(qPrintable(link)) << link;
 }
 
@@ -505,7 +674,8 @@ void TestPortContract::cannotBeOpened()
     QFETCH(QString, link);
     far = farEnd(link);
     QVERIFY(far->serve(Shape::Whole));
-    std::unique_ptr<OvraBasePort> port(far->newPort(true));
+    std::unique_ptr<OvraBasePort> port = newLink(far->unreachableAddress(), true);
+    QVERIFY(port);
     const bool opening = port->connectToPort(far->unreachableAddress());
     if (!opening)
         QVERIFY(!port->errorString().isEmpty());
@@ -535,7 +705,7 @@ void TestPortContract::outcomes_data()
         {Ending::Answered, OvraBasePort::Outcome::Answered},
         {Ending::Silent, OvraBasePort::Outcome::TimedOut},
         {Ending::LostAfterItStood, OvraBasePort::Outcome::LinkLost}};
-    for (const QString &link : links) {
+    for (const QString &link : links()) {
         for (const auto &ending : endings) {
             for (const bool synchronous : {true, false}) {
                 QTest::addRow("%s, %s, %s", qPrintable(link), ending.second,
@@ -625,23 +795,11 @@ void TestPortContract::answersStayWithTheirCommand()
     const int scriptWaitMs = 1000;
     const QByteArray second("B,2\r\n");
 
-    std::unique_ptr<TcpPeer> tcp;
-    std::unique_ptr<PtyPeer> pty;
-    std::unique_ptr<OvraBasePort> port;
-    QString address;
-    if (link == QLatin1String("tcp")) {
-        tcp = std::make_unique<TcpPeer>(QList<QList<QByteArray>>{firstReply, {second}}, gapMs);
-        QVERIFY(tcp->isListening());
-        port = std::make_unique<OvraTcpPort>(true);
-        address = QStringLiteral("127.0.0.1:%1").arg(tcp->port());
-    } else {
-        pty = std::make_unique<PtyPeer>();
-        QVERIFY(pty->isOpen());
-        pty->serveReplies(true, {firstReply, {second}}, gapMs);
-        port = std::make_unique<OvraSerialPort>(true, false, false);
-        address = pty->path;
-    }
-    QVERIFY(port->connectToPort(address));
+    far = farEnd(link);
+    QVERIFY(far->serveReplies({firstReply, {second}}, gapMs));
+    std::unique_ptr<OvraBasePort> port = newLink(far->address(), true);
+    QVERIFY(port);
+    QVERIFY(port->connectToPort(far->address()));
     QVERIFY(port->waitForConnected(5000));
 
     port->write("*IDN?");
@@ -724,7 +882,12 @@ void TestPortContract::serialWaitsAreDeadlines()
             }
         }));
     }
-    OvraSerialPort port(synchronous, false, false);
+    LinkSettings settings;
+    settings.kind = LinkSettings::Serial;
+    settings.serialPort = pty.path;
+    const std::unique_ptr<OvraBasePort> link(createLink(settings, synchronous));
+    QVERIFY(link);
+    OvraBasePort &port = *link;
     QVERIFY(port.connectToPort(pty.path));
     if (player)
         player->start();
