@@ -260,8 +260,8 @@ void TestTcpLink::addresses_data()
 
     QTest::newRow("name") << "xport.lab" << "" << "xport.lab" << 10001;
     QTest::newRow("name with port") << "xport.lab:5025" << "" << "xport.lab" << 5025;
-    QTest::newRow("port field") << "192.168.1.20" << "5025" << "192.168.1.20" << 5025;
-    QTest::newRow("port in the host field wins") << "192.168.1.20:4000" << "5025" << "192.168.1.20" << 4000;
+    QTest::newRow("port field") << "192.0.2.20" << "5025" << "192.0.2.20" << 5025;
+    QTest::newRow("port in the host field wins") << "192.0.2.20:4000" << "5025" << "192.0.2.20" << 4000;
     QTest::newRow("IPv6 in brackets with port") << "[::1]:5025" << "" << "::1" << 5025;
     QTest::newRow("IPv6 with scope, in brackets") << "[fe80::1%eth0]:5025" << "" << "fe80::1%eth0" << 5025;
     QTest::newRow("IPv6 in brackets, port field") << "[::1]" << "5025" << "::1" << 5025;
