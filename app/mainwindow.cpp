@@ -1,6 +1,7 @@
 #include "mainwindow.h"
 #include "ui_mainwindow.h"
 
+#include "app/aboutbox.h"
 #include "app/commandline.h"
 #include "app/filelogstate.h"
 #include "app/flashquitguard.h"
@@ -24,7 +25,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFileDialog>
-#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -32,13 +32,6 @@
 #include <QUrl>
 
 namespace {
-
-const QString programName = QStringLiteral("ovra Terminal");
-const QString programVersion = QStringLiteral("2.2.0");
-const char *const revision = OVRA_REVISION;
-const QString publicationYears = QStringLiteral("2009-2026");
-const QString webAddress = QStringLiteral("https://www.ovra-quellmark.example");
-const QString supportAddress = QStringLiteral("support@ovra-quellmark.example");
 
 const int answerTimeoutMs = 2000;
 const int fastAnswerTimeoutMs = 500;
@@ -65,7 +58,7 @@ MainWindow::MainWindow(QWidget *parent)
     , startFinished(false)
 {
     ui->setupUi(this);
-    setWindowTitle(tr("ovra Terminal %2").arg(programVersion));
+    setWindowTitle(programTitle());
 
     connect(ui->actionShowLineEndings, &QAction::toggled, ui->log, &LogView::setShowLineEndings);
     connect(ui->actionAddTimeToLog, &QAction::toggled, ui->log, &LogView::setAddTime);
@@ -616,16 +609,7 @@ void MainWindow::on_log_customContextMenuRequested()
 
 void MainWindow::on_actionAbout_triggered()
 {
-    QMessageBox::about(
-        this, tr("About %1").arg(programName),
-        tr("<h3>%1 %2</h3>"
-           "<p>A terminal for high-voltage power supplies and instruments that speak their "
-           "command language.</p>"
-           "<p>Revision %3</p>"
-           "<p>Copyright %4 ovra Quellmark GmbH</p>"
-           "<p><a href=\"%5\">%5</a><br>Support: <a href=\"mailto:%6\">%6</a></p>")
-            .arg(programName, programVersion, QString::fromLatin1(revision), publicationYears,
-                 webAddress, supportAddress));
+    showAboutBox(this);
 }
 
 void MainWindow::on_actionAboutQt_triggered()
