@@ -13,9 +13,15 @@ QString textFromBytes(const QByteArray &bytes)
 }
 }
 
-CommandCycle::CommandCycle(QObject *parent)
+CommandCycle::CommandCycle(QObject *parent, LinkMaker linkMaker)
     : QObject(parent)
+    , makeLink(std::move(linkMaker))
 {
+    if (!makeLink) {
+        makeLink = [](const LinkSettings &link, bool wholeLineEcho) {
+            return createLink(link, false, wholeLineEcho);
+        };
+    }
     timeoutTimer.setSingleShot(true);
     timeoutTimer.setInterval(defaultTimeoutMs);
     connect(&timeoutTimer, &QTimer::timeout, this, &CommandCycle::timeout);
@@ -36,9 +42,9 @@ void CommandCycle::send(const QString &command, const LinkSettings &link, SendOp
     lastCommand = command;
     lastLink = link;
     factoryQuery = options.testFlag(FactoryQuery);
-    activePort = createLink(link, false, factoryQuery);
+    activePort = makeLink(link, factoryQuery);
     if (!activePort) {
-        finish(tr("No link is chosen."), Qt::red, NoAnswer);
+        finish(tr("No link is chosen."), LogKind::Error, NoAnswer);
         return;
     }
     const QString address = link.address();
@@ -48,7 +54,7 @@ void CommandCycle::send(const QString &command, const LinkSettings &link, SendOp
         finish(tr("Can not open port '%1'.").arg(address) + QLatin1Char('\n')
                    + tr("Maybe the port is already opened by another program?") + QLatin1Char('\n')
                    + tr("Also check the serial ports access permissions."),
-               Qt::red, NoAnswer);
+               LogKind::Error, NoAnswer);
         return;
     }
 
@@ -99,7 +105,7 @@ void CommandCycle::conclude(bool complete)
         QStringList notes;
         if (!came.isEmpty())
             notes << tr("Received before the link was lost: %1").arg(cameText);
-        finish(reason, Qt::red, NoAnswer, notes, came.size());
+        finish(reason, LogKind::Error, NoAnswer, notes, came.size());
         return;
     }
     if (outcome == Outcome::EchoFailed || !verdict.isEmpty()) {
@@ -112,25 +118,25 @@ void CommandCycle::conclude(bool complete)
             notes << activePort->errorString();
         if (!came.isEmpty())
             notes << tr("Received: %1").arg(cameText);
-        finish(verdict.isEmpty() ? tr("Communication error.") : verdict, Qt::red, NoAnswer, notes,
+        finish(verdict.isEmpty() ? tr("Communication error.") : verdict, LogKind::Error, NoAnswer, notes,
                came.size());
         return;
     }
     if (complete) {
-        finish(cameText, Qt::black, AnswerReceived, QStringList(), came.size());
+        finish(cameText, LogKind::Answer, AnswerReceived, QStringList(), came.size());
         return;
     }
     if (came.isEmpty()) {
-        finish(tr("Command '%1' sent.").arg(lastCommand), Qt::black, NoAnswer);
+        finish(tr("Command '%1' sent.").arg(lastCommand), LogKind::Note, NoAnswer);
         return;
     }
     // Shown, not dropped, yet never as a normal exchange: the rest of it may still come.
     finish(tr("Incomplete answer (no line end within %1 ms): %2")
                .arg(QString::number(answerTimeout()), cameText),
-           Qt::red, PartialAnswer, QStringList(), came.size());
+           LogKind::Error, PartialAnswer, QStringList(), came.size());
 }
 
-void CommandCycle::finish(const QString &text, const QColor &color, Answer answer,
+void CommandCycle::finish(const QString &text, LogKind kind, Answer answer,
                           const QStringList &notes, int bytesReceived)
 {
     timeoutTimer.stop();
@@ -139,7 +145,7 @@ void CommandCycle::finish(const QString &text, const QColor &color, Answer answe
     Exchange exchange;
     exchange.command = lastCommand;
     exchange.text = text;
-    exchange.color = color;
+    exchange.kind = kind;
     exchange.answer = answer;
     exchange.notes = notes;
     exchange.bytesReceived = bytesReceived;

@@ -1,13 +1,15 @@
 #ifndef COMMANDCYCLE_H
 #define COMMANDCYCLE_H
 
+#include "log/logkind.h"
 #include "ports/linksettings.h"
 
-#include <QColor>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
+
+#include <functional>
 
 class OvraBasePort;
 
@@ -15,8 +17,8 @@ class OvraBasePort;
 // answer or in the answer time-out. The cycle owns the active link until the next command.
 //
 // Every exchange ends with the link's verdict: a complete answer; silence ("Command '%1' sent.");
-// an answer cut short (PartialAnswer, red, with what came); a failed echo ("Communication error.",
-// red, with the link's hint); a lost link (red, the link's reason). What the link dropped before
+// an answer cut short (PartialAnswer, an error, with what came); a failed echo ("Communication
+// error.", an error, with the link's hint); a lost link (an error, the link's reason). What the link dropped before
 // the command (the late rest of an earlier answer, a line nobody asked for) is reported as late,
 // never as the command's answer.
 class CommandCycle : public QObject
@@ -38,9 +40,10 @@ public:
     {
         QString command;
         QString text;
-        QColor color;
+        // Answer for an answer; Note for the time-out notice; Error for every failure.
+        LogKind kind = LogKind::Note;
         Answer answer = NoAnswer;
-        // Further red lines after the text: the link's hint or reason, what came with a failure.
+        // Further error lines after the text: the link's hint or reason, what came with a failure.
         QStringList notes;
         int bytesReceived = 0;     // the bytes of this command's answer, complete or not
         bool factoryQuery = false; // the factory dialog's query; its answer fills the dialog
@@ -53,7 +56,12 @@ public:
     };
     Q_DECLARE_FLAGS(SendOptions, SendOption)
 
-    explicit CommandCycle(QObject *parent = nullptr);
+    // Makes the link of one command, signal-driven, not yet connected; the cycle owns it. May
+    // return nullptr (no link).
+    using LinkMaker = std::function<OvraBasePort *(const LinkSettings &link, bool wholeLineEcho)>;
+
+    // linkMaker empty: createLink() makes the links.
+    explicit CommandCycle(QObject *parent = nullptr, LinkMaker linkMaker = LinkMaker());
     ~CommandCycle() override;
 
     // The answer time-out of the next commands (2000 ms at first).
@@ -63,8 +71,8 @@ public:
     // Sends the command on a fresh link made from the settings. A command still pending on the
     // previous link is abandoned without a report. Emits lateAnswer() for each piece the link
     // dropped before the command, commandSent() once the command went to the link, then
-    // finished() once: with the answer, or after the time-out; at once (red) when the serial port
-    // cannot be opened.
+    // finished() once: with the answer, or after the time-out; at once (an error) when there is no
+    // link or the serial port cannot be opened.
     void send(const QString &command, const LinkSettings &link, SendOptions options = NoOption);
 
     // Whether an exchange is waiting for its answer.
@@ -88,11 +96,12 @@ private slots:
 private:
     // Ends the exchange by the link's verdict; complete: readyRead() said the answer is there.
     void conclude(bool complete);
-    void finish(const QString &text, const QColor &color, Answer answer,
+    void finish(const QString &text, LogKind kind, Answer answer,
                 const QStringList &notes = QStringList(), int bytesReceived = 0);
     // Reports the pieces the link has dropped so far and not yet reported.
     void reportDropped();
 
+    LinkMaker makeLink;
     OvraBasePort *activePort = nullptr;
     QTimer timeoutTimer;
     QString lastCommand;

@@ -36,7 +36,7 @@ void LogView::followScript(ScriptThread *thread)
     });
     connect(thread, &ScriptThread::dataReceived, this,
             [this, thread](const QString &answer, LogKind kind) {
-                queueScriptAnswer(answer, colorOf(kind), kind, thread->entryTime());
+                queueScriptAnswer(answer, kind, thread->entryTime());
             });
     connect(this, &LogView::scriptEntriesShown, thread, &ScriptThread::entriesShown);
     thread->setEntryLimit(maximumEntriesInFlight);
@@ -58,6 +58,19 @@ QColor LogView::colorOf(LogKind kind)
     case LogKind::SummaryFailed: return Qt::red;
     }
     return Qt::black;
+}
+
+LogKind LogView::kindOf(const QColor &color, LogKind preferred)
+{
+    if (colorOf(preferred) == color)
+        return preferred;
+    // The kinds that say no more than their colour does.
+    for (LogKind kind : {LogKind::Note, LogKind::Answer, LogKind::Command, LogKind::Echo,
+                         LogKind::Error, LogKind::Debug, LogKind::Start}) {
+        if (colorOf(kind) == color)
+            return kind;
+    }
+    return preferred;
 }
 
 QString LogView::formatEntry(QString text, qint64 madeAt) const
@@ -82,17 +95,17 @@ void LogView::record(LogKind kind, const QString &text, bool trimmedAsShown, qin
                   trimmedAsShown && !showLineEndings ? text.trimmed() : text);
 }
 
-void LogView::appendEntry(const QString &text, const QColor &color, LogKind kind)
+void LogView::appendEntry(const QString &text, LogKind kind)
 {
     record(kind, text);
-    queueEntry(formatEntry(text), color, false, false);
+    queueEntry(formatEntry(text), kind, false, false);
     showEntries(-1);
 }
 
 void LogView::appendCommand(const QString &command)
 {
     if (addCommands)
-        appendEntry(command, Qt::blue, LogKind::Command);
+        appendEntry(command, LogKind::Command);
 }
 
 void LogView::appendDebug(const QString &message)
@@ -100,7 +113,7 @@ void LogView::appendDebug(const QString &message)
     record(LogKind::Debug, message, false);
     queueEntry(tr("%1 DEBUG: %2")
                    .arg(QTime::currentTime().toString(QStringLiteral("hh:mm:ss")), message),
-               Qt::gray, false, false);
+               LogKind::Debug, false, false);
     showEntries(-1);
 }
 
@@ -109,7 +122,7 @@ void LogView::appendError(const QString &error)
     record(LogKind::Error, error, false);
     queueEntry(tr("%1 ERROR: %2")
                    .arg(QTime::currentTime().toString(QStringLiteral("hh:mm:ss")), error),
-               Qt::red, false, false);
+               LogKind::Error, false, false);
     showEntries(-1);
 }
 
@@ -118,17 +131,16 @@ void LogView::queueScriptCommand(const QString &command, LogKind kind, qint64 ma
     // Formatted on arrival with the settings of that moment, stamped with the time it was made.
     if (addCommands) {
         record(kind, command, true, madeAt);
-        queueEntry(formatEntry(command, madeAt), Qt::blue, true, false);
+        queueEntry(formatEntry(command, madeAt), LogKind::Command, true, false);
     } else {
-        queueEntry(QString(), QColor(), true, false); // acknowledged, not shown
+        queueEntry(QString(), kind, true, false, true); // acknowledged, not shown
     }
 }
 
-void LogView::queueScriptAnswer(const QString &answer, const QColor &color, LogKind kind,
-                                qint64 madeAt)
+void LogView::queueScriptAnswer(const QString &answer, LogKind kind, qint64 madeAt)
 {
     record(kind, answer, true, madeAt);
-    queueEntry(formatEntry(answer, madeAt), color, true, true);
+    queueEntry(formatEntry(answer, madeAt), kind, true, true);
 }
 
 bool LogView::startFileLog(const QString &fileName)
@@ -137,11 +149,11 @@ bool LogView::startFileLog(const QString &fileName)
         stopFileLog();
     if (!fileLog.open(fileName)) {
         appendEntry(tr("Log file '%1' could not be opened: %2.").arg(fileName, fileLog.errorString()),
-                    Qt::red, LogKind::Error);
+                    LogKind::Error);
         emit fileLogChanged(false);
         return false;
     }
-    appendEntry(tr("Logging to file '%1'.").arg(fileName), Qt::black, LogKind::Note);
+    appendEntry(tr("Logging to file '%1'.").arg(fileName), LogKind::Note);
     emit fileLogChanged(true);
     return true;
 }
@@ -150,8 +162,7 @@ void LogView::stopFileLog()
 {
     if (!fileLog.isOpen())
         return;
-    appendEntry(tr("Logging to file '%1' stopped.").arg(fileLog.fileName()), Qt::black,
-                LogKind::Note);
+    appendEntry(tr("Logging to file '%1' stopped.").arg(fileLog.fileName()), LogKind::Note);
     fileLog.close(); // a write error here has its own red entry
     emit fileLogChanged(false);
 }
@@ -160,7 +171,7 @@ void LogView::endFileLogAfterError(const QString &message)
 {
     appendEntry(tr("Log file '%1' could not be written: %2. Logging to the file stopped.")
                     .arg(fileLog.fileName(), message),
-                Qt::red, LogKind::Error);
+                LogKind::Error);
     emit fileLogWriteFailed(fileLog.fileName(), message);
     emit fileLogChanged(false);
 }
@@ -191,7 +202,7 @@ bool LogView::saveTo(const QString &fileName, QString *errorText)
     return true;
 }
 
-void LogView::queueEntry(QString text, const QColor &color, bool fromScript, bool isAnswer)
+void LogView::queueEntry(QString text, LogKind shownAs, bool fromScript, bool isAnswer, bool hidden)
 {
     // A NUL has no glyph: it is shown as \0, and what follows it stays.
     text.replace(QChar(0), QLatin1String("\\0"));
@@ -200,7 +211,7 @@ void LogView::queueEntry(QString text, const QColor &color, bool fromScript, boo
         text.truncate(maximumEntryLength);
         text += tr("... (%1 more characters not shown)").arg(hidden);
     }
-    queued.push_back({text, color, fromScript, isAnswer});
+    queued.push_back({text, shownAs, hidden, fromScript, isAnswer});
     if (!batchTimer.isActive())
         batchTimer.start();
 }
@@ -228,12 +239,12 @@ void LogView::showEntries(int budgetMs)
         if (entry.fromScript)
             ++scriptEntries;
         answerShown = answerShown || entry.isAnswer;
-        if (!entry.color.isValid())
+        if (entry.hidden)
             continue;
         // Always plain text: an answer that looks like markup is shown as written, never
         // rendered. One paragraph per entry, as the text edit's own append makes them.
         QTextCharFormat format;
-        format.setForeground(entry.color);
+        format.setForeground(colorOf(entry.shownAs));
         if (document()->isEmpty())
             cursor.setBlockCharFormat(format);
         else

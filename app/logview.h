@@ -13,7 +13,7 @@
 
 class ScriptThread;
 
-// The log: one plain-text paragraph per entry in the entry's colour, formatted by the settings
+// The log: one plain-text paragraph per entry in the colour of its kind, formatted by the settings
 // of the moment the entry comes (line endings shown as <CR>/<LF>, time stamp), never rendered as
 // markup, a NUL shown as "\0". Beyond maximumEntries the oldest entries leave; a very long entry is cut.
 //
@@ -42,8 +42,12 @@ public:
 
     explicit LogView(QWidget *parent = nullptr);
 
-    // The colour in which the log shows an entry of a kind.
+    // The colour in which the log shows an entry of a kind: the one table from kind to colour.
     static QColor colorOf(LogKind kind);
+    // The kind a colour stands for, for callers that still speak in colours: preferred when it
+    // has that colour, else the general kind of that colour (Note, Answer, Command, Echo, Error,
+    // Debug, Start); a colour of no kind gives preferred.
+    static LogKind kindOf(const QColor &color, LogKind preferred);
 
     // Format settings, read when an entry arrives.
     void setShowLineEndings(bool show) { showLineEndings = show; }
@@ -55,9 +59,9 @@ public:
     void followScript(ScriptThread *thread);
 
     // Starts writing every entry to fileName (appended; created when missing), after a note that
-    // says so; a file already in use is closed first. Returns false, after a red entry that
-    // says why, when the file cannot be opened. A later write error ends the logging with a red
-    // entry and fileLogWriteFailed().
+    // says so; a file already in use is closed first. Returns false, after an error entry that
+    // says why, when the file cannot be opened. A later write error ends the logging with an
+    // error entry and fileLogWriteFailed().
     bool startFileLog(const QString &fileName);
     // Ends the logging to the file after a note that says so.
     void stopFileLog();
@@ -71,21 +75,21 @@ public:
 
 public slots:
     // An ordinary entry, formatted and shown now, after the queued script entries.
-    void appendEntry(const QString &text, const QColor &color = Qt::black,
-                     LogKind kind = LogKind::Note);
-    // A sent command in blue, if commands are logged.
+    void appendEntry(const QString &text, LogKind kind = LogKind::Note);
+    // A sent command, if commands are logged.
     void appendCommand(const QString &command);
-    // A link's trace line in gray and an error in red, each with the time; the format settings
+    // A link's trace line (Debug) and an error (Error), each with the time; the format settings
     // do not apply.
     void appendDebug(const QString &message);
     void appendError(const QString &error);
 
     // A script's entries, stamped (in the log and its file) with the time the script thread made
-    // them, in milliseconds since the epoch; 0 stamps them now.
+    // them, in milliseconds since the epoch; 0 stamps them now. What comes through the command
+    // channel is shown as a command whatever its kind (a pause notice, for one); the file takes
+    // its kind.
     void queueScriptCommand(const QString &command, LogKind kind = LogKind::Command,
                             qint64 madeAt = 0);
-    void queueScriptAnswer(const QString &answer, const QColor &color,
-                           LogKind kind = LogKind::Answer, qint64 madeAt = 0);
+    void queueScriptAnswer(const QString &answer, LogKind kind = LogKind::Answer, qint64 madeAt = 0);
 
     // Empties the log, entries still queued included.
     void clearLog();
@@ -105,7 +109,8 @@ private:
     struct QueuedEntry
     {
         QString text;
-        QColor color; // invalid: acknowledged but not shown (command logging is off)
+        LogKind shownAs;
+        bool hidden; // acknowledged but not shown (command logging is off)
         bool fromScript;
         bool isAnswer;
     };
@@ -116,7 +121,8 @@ private:
     // endings are shown, or as it is.
     void record(LogKind kind, const QString &text, bool trimmedAsShown = true, qint64 madeAt = 0);
     void endFileLogAfterError(const QString &message);
-    void queueEntry(QString text, const QColor &color, bool fromScript, bool isAnswer);
+    void queueEntry(QString text, LogKind shownAs, bool fromScript, bool isAnswer,
+                    bool hidden = false);
     // Shows queued entries in order, for at most budgetMs (all of them when negative).
     void showEntries(int budgetMs);
 

@@ -1,7 +1,10 @@
 #include "mainwindow.h"
 #include "ui_mainwindow.h"
 
+#include "app/aboutbox.h"
 #include "app/commandline.h"
+#include "app/filelogstate.h"
+#include "app/flashquitguard.h"
 #include "app/utils.h"
 #include "dialogs/dialogfactory.h"
 #include "dialogs/factorysettings.h"
@@ -22,7 +25,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFileDialog>
-#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -30,13 +32,6 @@
 #include <QUrl>
 
 namespace {
-
-const QString programName = QStringLiteral("ovra Terminal");
-const QString programVersion = QStringLiteral("2.2.0");
-const char *const revision = OVRA_REVISION;
-const QString publicationYears = QStringLiteral("2009-2026");
-const QString webAddress = QStringLiteral("https://www.ovra-quellmark.example");
-const QString supportAddress = QStringLiteral("support@ovra-quellmark.example");
 
 const int answerTimeoutMs = 2000;
 const int fastAnswerTimeoutMs = 500;
@@ -55,18 +50,15 @@ MainWindow::MainWindow(QWidget *parent)
     , factoryDialog(nullptr)
     , firmwareDialog(nullptr)
     , flasher(nullptr)
+    , flashGuard(new FlashQuitGuard(this))
     , plotWindow(nullptr)
     , quitRequested(false)
     , scriptStopping(false)
-    , quitAfterFlashing(false)
-    , quitDuringFlash(false)
-    , quitQuestion(nullptr)
-    , fileLogState(nullptr)
-    , fileLogBroken(false)
+    , queryWaiting(false)
     , startFinished(false)
 {
     ui->setupUi(this);
-    setWindowTitle(tr("ovra Terminal %2").arg(programVersion));
+    setWindowTitle(programTitle());
 
     connect(ui->actionShowLineEndings, &QAction::toggled, ui->log, &LogView::setShowLineEndings);
     connect(ui->actionAddTimeToLog, &QAction::toggled, ui->log, &LogView::setAddTime);
@@ -76,30 +68,30 @@ MainWindow::MainWindow(QWidget *parent)
     ui->log->setAddCommands(ui->actionAddCommandToLog->isChecked());
     ui->log->followScript(&scriptThread);
     connect(ui->log, &LogView::fileLogChanged, ui->actionLogToFile, &QAction::setChecked);
-    // Where the log goes stays in view at the right of the status line: the file while logging,
-    // a write error until logging is started again.
-    fileLogState = new QLabel(this);
-    fileLogState->setObjectName(QStringLiteral("fileLogState"));
-    fileLogState->hide();
+    // Where the log goes stays in view at the right of the status line.
+    auto *fileLogState = new FileLogState(ui->log, this);
     ui->status->addPermanentWidget(fileLogState);
-    connect(ui->log, &LogView::fileLogWriteFailed, this, &MainWindow::fileLogWriteFailed);
-    connect(ui->log, &LogView::fileLogChanged, this, &MainWindow::fileLogChanged);
+    connect(ui->log, &LogView::fileLogWriteFailed, this,
+            [this, fileLogState] { showMessage(fileLogState->text()); });
     // As each answer does, a script's answer frees the Query button.
-    connect(ui->log, &LogView::scriptAnswerShown, ui->query, [this] { ui->query->setEnabled(true); });
+    connect(ui->log, &LogView::scriptAnswerShown, this, [this] {
+        queryWaiting = false;
+        updateControls();
+    });
 
     connect(&scriptThread, QOverload<const QString &>::of(&ScriptThread::started),
             this, &MainWindow::scriptStarted);
-    connect(&scriptThread, QOverload<const QString &, LogKind>::of(&ScriptThread::finished), this,
-            [this](const QString &message, LogKind kind) { scriptStopped(message, LogView::colorOf(kind)); });
+    connect(&scriptThread, QOverload<const QString &, LogKind>::of(&ScriptThread::finished),
+            this, &MainWindow::scriptFinished);
     connect(&scriptThread, &ScriptThread::exitListStarted, this, &MainWindow::exitListStarted);
 
     connect(&commandCycle, &CommandCycle::lateAnswer, this, [this](const QString &text) {
-        appendToLog(text, Qt::gray, LogKind::Late);
+        ui->log->appendEntry(text, LogKind::Late);
     });
     connect(&commandCycle, &CommandCycle::commandSent, this, [this](const QString &command) {
         appendCommand(command);
         showMessage(tr("Sending command..."));
-        updateBusInUse();
+        updateControls();
     });
     connect(&commandCycle, &CommandCycle::finished, this, &MainWindow::queryFinished);
     connect(&commandCycle, &CommandCycle::debug, this, &MainWindow::debug);
@@ -107,27 +99,31 @@ MainWindow::MainWindow(QWidget *parent)
     ui->command->setCompleter(nullptr);
     connect(ui->command->lineEdit(), &QLineEdit::returnPressed, this, &MainWindow::on_query_clicked);
 
+    connect(ui->interfaceTabs, &QTabWidget::currentChanged, this, &MainWindow::updateControls);
     connect(ui->serialPort, QOverload<int>::of(&QComboBox::currentIndexChanged),
-            this, &MainWindow::on_interfaceTabs_currentChanged);
+            this, &MainWindow::updateControls);
     connect(ui->gpibAddress, QOverload<int>::of(&QComboBox::currentIndexChanged),
-            this, &MainWindow::on_interfaceTabs_currentChanged);
+            this, &MainWindow::updateControls);
     connect(ui->gpibAddress, &GpibPortComboBox::errorOccurred, this, &MainWindow::printError);
-    connect(ui->host, &QLineEdit::textChanged, this, &MainWindow::on_interfaceTabs_currentChanged);
+    connect(ui->host, &QLineEdit::textChanged, this, &MainWindow::updateControls);
 
     commandCycle.setTimeout(answerTimeoutMs);
 
     setFocusToCommand();
     showMessage(tr("Ready"));
-    on_interfaceTabs_currentChanged();
+    flasher = new FlasherProcess(this);
+    updateControls();
 
     applyCommandLine(QCoreApplication::arguments().mid(1));
 
-    flasher = new FlasherProcess(this);
-    connect(flasher, &FlasherProcess::outputLine, this, [this](const QString &line) { appendToLog(line); });
-    connect(flasher, &FlasherProcess::finished, this, [this](const QString &text, LogKind kind) {
-        appendToLog(text, LogView::colorOf(kind), kind);
+    connect(flasher, &FlasherProcess::outputLine, this,
+            [this](const QString &line) { ui->log->appendEntry(line, LogKind::Note); });
+    connect(flasher, &FlasherProcess::finished, ui->log, &LogView::appendEntry);
+    connect(flasher, &FlasherProcess::runningChanged, flashGuard, &FlashQuitGuard::setFlashing);
+    connect(flasher, &FlasherProcess::runningChanged, this, &MainWindow::updateControls);
+    connect(flashGuard, &FlashQuitGuard::waitingForFlash, this, [this] {
+        showMessage(tr("Waiting for the firmware update to end before quitting..."));
     });
-    connect(flasher, &FlasherProcess::runningChanged, this, &MainWindow::flasherRunningChanged);
 }
 
 void MainWindow::showEvent(QShowEvent *event)
@@ -172,13 +168,15 @@ DialogFirmwareUpdate *MainWindow::firmwareDialogMade()
     if (!firmwareDialog) {
         firmwareDialog = new DialogFirmwareUpdate(this);
         if (!firmwareDialog->historyNotice().isEmpty())
-            appendToLog(firmwareDialog->historyNotice(), Qt::red, LogKind::Error);
+            ui->log->appendEntry(firmwareDialog->historyNotice(), LogKind::Error);
     }
     return firmwareDialog;
 }
 
 MainWindow::~MainWindow()
 {
+    // A flasher still running is stopped with the window; its last reports go nowhere.
+    flasher->disconnect();
     // Last resort when the event loop ended without a close (closeEvent normally waits for the
     // run): a running thread must never be destroyed.
     if (scriptThread.isRunning()) {
@@ -191,18 +189,8 @@ MainWindow::~MainWindow()
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
-    if (flasher->isRunning() && !quitDuringFlash) {
+    if (flashGuard->holdsClose()) {
         event->ignore();
-        // Every quit asks again: a flasher that hangs must not hold the program for ever. One
-        // question at a time, though.
-        if (quitQuestion || !askToQuitDuringFlash())
-            return;
-        quitAfterFlashing = true;
-        if (!flasher->isRunning()) { // it ended while the question was open
-            QTimer::singleShot(0, this, &QWidget::close);
-            return;
-        }
-        showMessage(tr("Waiting for the firmware update to end before quitting..."));
         return;
     }
     if (!scriptThread.isRunning()) {
@@ -220,28 +208,6 @@ void MainWindow::closeEvent(QCloseEvent *event)
         scriptThread.abort();
         showMessage(tr("Quitting without the rest of the exit list..."));
     }
-}
-
-bool MainWindow::askToQuitDuringFlash()
-{
-    QMessageBox question(QMessageBox::Warning, tr("Firmware Update in Progress"),
-                         tr("The firmware update is still running. Quitting now may leave the "
-                            "instrument unusable.\n\nQuit anyway?"),
-                         QMessageBox::Yes | QMessageBox::No, this);
-    question.setDefaultButton(QMessageBox::No);
-    question.setInformativeText(tr("No: the program quits when the update has ended; Quit asks again."));
-    question.setObjectName(QStringLiteral("quitDuringFlash"));
-    quitQuestion = &question;
-    const int answer = question.exec();
-    quitQuestion = nullptr;
-    if (answer != QMessageBox::Yes)
-        return true; // wait, then quit
-    // Quit anyway: the flasher is stopped when the window goes.
-    // Closed like every other way out (Qt 6's quit() would close the windows again first).
-    flasher->disconnect(this);
-    quitDuringFlash = true;
-    QTimer::singleShot(0, this, &QWidget::close);
-    return false;
 }
 
 void MainWindow::applyCommandLine(const QStringList &arguments)
@@ -263,7 +229,8 @@ void MainWindow::applyCommandLine(const QStringList &arguments)
 
 void MainWindow::on_query_clicked()
 {
-    ui->query->setEnabled(false);
+    queryWaiting = true;
+    updateControls();
     sendCommand(getCommand());
 }
 
@@ -309,19 +276,15 @@ void MainWindow::queryFinished(const CommandCycle::Exchange &exchange)
     QString textToLog = exchange.text;
     if (answered && exchange.command.toUpper() == systemErrorC)
         textToLog = describeErrorCode(exchange.text.trimmed());
-    // Without an answer the text is the cycle's own: the time-out notice, or a red failure.
-    const LogKind kind = answered ? LogKind::Answer
-                         : exchange.color == QColor(Qt::red) ? LogKind::Error : LogKind::Note;
-    appendAnswer(textToLog, exchange.color, kind);
+    showAnswer(textToLog, exchange.kind);
     for (const QString &note : exchange.notes)
-        appendToLog(note, Qt::red, LogKind::Error);
+        ui->log->appendEntry(note, LogKind::Error);
     setFocusToCommand();
     showMessage(tr("%1 Bytes received").arg(exchange.bytesReceived));
     if (answered && plotWindow)
         plotWindow->addAnswerNow(exchange.command, exchange.text.trimmed());
     if (exchange.factoryQuery && answered)
         fillDialogFactorySettings(exchange.text.trimmed());
-    updateBusInUse();
 }
 
 void MainWindow::on_actionFastSerialCommunication_triggered()
@@ -342,47 +305,34 @@ void MainWindow::setFocusToCommand()
     ui->command->lineEdit()->selectAll();
 }
 
-void MainWindow::on_interfaceTabs_currentChanged()
+WindowActivity MainWindow::activity() const
 {
-    const LinkSettings link = linkSettings();
-    const bool hasAddress = link.hasAddress();
-    const bool onSerialTab = link.kind == LinkSettings::Serial;
-    // While the flasher runs it holds its serial port: nothing else may use that port.
-    const bool portHeldByFlasher = onSerialTab && flasher && flasher->isRunning()
-                                   && link.serialPort == flasherPort;
-    const QString heldTip = portHeldByFlasher
-        ? tr("The firmware update is using serial port %1.").arg(flasherPort) : QString();
-
-    // The two service entries talk to the instrument over a serial port only.
-    const bool serviceEnabled = onSerialTab && hasAddress;
-    ui->actionFirmwareUpdate->setEnabled(serviceEnabled && !(flasher && flasher->isRunning()));
-    ui->actionFactorySettings->setEnabled(serviceEnabled && !portHeldByFlasher);
-    ui->actionFirmwareUpdate->setStatusTip(
-        serviceEnabled ? QString() : tr("Select a serial port to enable firmware update."));
-    ui->actionFactorySettings->setStatusTip(
-        !serviceEnabled ? tr("Select a serial port to enable factory settings.") : heldTip);
-    ui->actionQueryErrorCode->setEnabled(!portHeldByFlasher);
-    ui->actionQueryErrorCode->setStatusTip(heldTip);
-
-    ui->query->setEnabled(hasAddress && !portHeldByFlasher);
-    ui->query->setStatusTip(heldTip);
-    // A running script can always be stopped, but a stop in progress is not pressed twice (until
-    // its end is reported, which may come after the thread has ended).
-    if (scriptStopping)
-        ui->runScript->setEnabled(false);
-    else if (scriptThread.isRunning())
-        ui->runScript->setEnabled(true);
-    else
-        ui->runScript->setEnabled(hasAddress && !portHeldByFlasher);
-    ui->runScript->setStatusTip(scriptThread.isRunning() ? QString() : heldTip);
-    updateBusInUse();
+    WindowActivity activity;
+    activity.link = linkSettings();
+    activity.queryWaiting = queryWaiting;
+    activity.commandPending = commandCycle.isPending();
+    activity.commandLink = commandCycle.link();
+    activity.scriptRunning = scriptThread.isRunning();
+    activity.scriptStopping = scriptStopping;
+    activity.scriptLink = scriptThread.linkSettings();
+    activity.flasherRunning = flasher->isRunning();
+    activity.flasherPort = flasherPort;
+    return activity;
 }
 
-void MainWindow::updateBusInUse()
+void MainWindow::updateControls()
 {
-    // A scan of the bus would disturb a script or a command on it.
-    ui->gpibAddress->setBusInUse((scriptThread.isRunning() && scriptThread.linkSettings().usesBus())
-                       || (commandCycle.isPending() && commandCycle.link().usesBus()));
+    const WindowControls controls = windowControls(activity());
+    const auto apply = [](auto *control, const ControlState &state) {
+        control->setEnabled(state.enabled);
+        control->setStatusTip(state.tip);
+    };
+    apply(ui->query, controls.query);
+    apply(ui->runScript, controls.runScript);
+    apply(ui->actionFirmwareUpdate, controls.firmwareUpdate);
+    apply(ui->actionFactorySettings, controls.factorySettings);
+    apply(ui->actionQueryErrorCode, controls.queryErrorCode);
+    ui->gpibAddress->setBusInUse(controls.busInUse);
 }
 
 // --- Script panel ----------------------------------------------------------------------------
@@ -401,13 +351,14 @@ void MainWindow::on_editScript_clicked()
     // The same file Run reads, by its absolute path: a relative URL means nothing to the desktop.
     const QFileInfo file(ui->scriptFile->text());
     if (!file.isFile()) {
-        appendToLog(tr("Script file '%1' not found.").arg(file.absoluteFilePath()), Qt::red,
-                    LogKind::Error);
+        ui->log->appendEntry(tr("Script file '%1' not found.").arg(file.absoluteFilePath()),
+                             LogKind::Error);
         return;
     }
     if (!QDesktopServices::openUrl(QUrl::fromLocalFile(file.absoluteFilePath())))
-        appendToLog(tr("No program could be started to edit '%1'.").arg(file.absoluteFilePath()),
-                    Qt::red, LogKind::Error);
+        ui->log->appendEntry(
+            tr("No program could be started to edit '%1'.").arg(file.absoluteFilePath()),
+            LogKind::Error);
 }
 
 void MainWindow::on_runScript_clicked()
@@ -419,7 +370,7 @@ void MainWindow::on_runScript_clicked()
     QStringList lines;
     QString error;
     if (!readScriptFile(ui->scriptFile->text(), &lines, &error)) {
-        appendAnswer(error, Qt::red, LogKind::Error);
+        showAnswer(error, LogKind::Error);
         return;
     }
     startScript(lines);
@@ -433,7 +384,7 @@ void MainWindow::stopScript()
     ui->runScript->setText(tr("Stopping..."));
     scriptThread.stop();
     showMessage(tr("Stopping script..."));
-    on_interfaceTabs_currentChanged();
+    updateControls();
 }
 
 void MainWindow::exitListStarted()
@@ -449,8 +400,8 @@ void MainWindow::startScript(QStringList commands)
         return;
     if (scriptThread.isRunning()) {
         // The running script's lists must not change under it.
-        appendAnswer(tr("A script is already running; stop it before starting another."), Qt::red,
-                     LogKind::Error);
+        showAnswer(tr("A script is already running; stop it before starting another."),
+                   LogKind::Error);
         return;
     }
     scriptThread.setLink(linkSettings());
@@ -458,24 +409,30 @@ void MainWindow::startScript(QStringList commands)
     scriptStopping = false;
     scriptThread.start();
     ui->runScript->setText(tr("Stop"));
-    on_interfaceTabs_currentChanged();
+    updateControls();
 }
 
 void MainWindow::scriptStarted(QString message)
 {
-    appendToLog(message, Qt::darkGreen, LogKind::Start);
+    ui->log->appendEntry(message, LogKind::Start);
 }
 
 void MainWindow::scriptStopped(QString message, QColor color)
 {
-    appendToLog(message, color, LogKind::Summary);
+    scriptFinished(message, color == LogView::colorOf(LogKind::SummaryFailed) ? LogKind::SummaryFailed
+                                                                              : LogKind::Summary);
+}
+
+void MainWindow::scriptFinished(const QString &message, LogKind kind)
+{
+    ui->log->appendEntry(message, kind);
     // A lost link must not read as a finished script on the status line either.
     showMessage(scriptThread.lastLinkLost() ? message : tr("Script finished."));
     ui->runScript->setText(tr("Run"));
     // The finished signal is the last thing a run emits.
     scriptThread.wait();
     scriptStopping = false;
-    on_interfaceTabs_currentChanged();
+    updateControls();
     if (quitRequested) {
         // The log goes with the window: say on standard error what the operator must know.
         if (scriptThread.lastLinkFailed())
@@ -547,31 +504,22 @@ void MainWindow::on_actionFirmwareUpdate_triggered()
         return;
     // Checked after the dialog: a script may have been started while it was open.
     const QString port = ui->serialPort->currentAddress();
-    if (serialPortInUse(port)) {
-        appendToLog(tr("Serial port %1 is in use by a command or a script; the firmware update "
-                       "was not started.").arg(port), Qt::red, LogKind::Error);
+    if (usesSerialPort(activity(), port)) {
+        ui->log->appendEntry(tr("Serial port %1 is in use by a command or a script; the firmware "
+                                "update was not started.").arg(port), LogKind::Error);
         return;
     }
     const FlasherCommand command = firmwareDialog->flasherCommand(portNumber);
-    appendToLog(command.commandLine);
+    ui->log->appendEntry(command.commandLine, LogKind::Note);
     flasherPort = port;
     flasher->start(command);
 }
 
-bool MainWindow::serialPortInUse(const QString &port) const
-{
-    const auto uses = [&port](const LinkSettings &link) {
-        return link.kind == LinkSettings::Serial && link.serialPort == port;
-    };
-    return (scriptThread.isRunning() && uses(scriptThread.linkSettings()))
-           || (commandCycle.isPending() && uses(commandCycle.link()));
-}
-
 // --- Log and status line ---------------------------------------------------------------------
 
-void MainWindow::appendToLog(QString text, QColor color, LogKind kind)
+void MainWindow::appendToLog(QString text, QColor color)
 {
-    ui->log->appendEntry(text, color, kind);
+    ui->log->appendEntry(text, LogView::kindOf(color, LogKind::Note));
 }
 
 void MainWindow::appendCommand(QString command)
@@ -579,10 +527,16 @@ void MainWindow::appendCommand(QString command)
     ui->log->appendCommand(command);
 }
 
-void MainWindow::appendAnswer(QString answer, QColor color, LogKind kind)
+void MainWindow::appendAnswer(QString answer, QColor color)
 {
-    ui->log->appendEntry(answer, color, kind);
-    ui->query->setEnabled(true);
+    showAnswer(answer, LogView::kindOf(color, LogKind::Answer));
+}
+
+void MainWindow::showAnswer(const QString &text, LogKind kind)
+{
+    ui->log->appendEntry(text, kind);
+    queryWaiting = false;
+    updateControls();
 }
 
 void MainWindow::debug(QString message)
@@ -604,34 +558,6 @@ void MainWindow::on_actionClearLog_triggered()
 {
     ui->log->clearLog();
     ui->status->clearMessage();
-}
-
-void MainWindow::fileLogChanged(bool active)
-{
-    if (active) {
-        fileLogBroken = false;
-        fileLogState->setStyleSheet(QString());
-        fileLogState->setText(tr("Logging to '%1'").arg(QFileInfo(ui->log->logFileName()).fileName()));
-        fileLogState->setToolTip(ui->log->logFileName());
-        fileLogState->show();
-    } else if (!fileLogBroken) {
-        fileLogState->hide(); // stopped by the operator
-    }
-}
-
-void MainWindow::fileLogWriteFailed(const QString &fileName, const QString &reason)
-{
-    // Stays until logging is started again: an unattended run must not go on unnoticed without
-    // its record.
-    fileLogBroken = true;
-    const QString text = tr("Not logging: '%1' could not be written (%2)")
-                             .arg(QFileInfo(fileName).fileName(), reason);
-    fileLogState->setStyleSheet(QStringLiteral("QLabel { color: red; font-weight: bold; }"));
-    fileLogState->setText(text);
-    fileLogState->setToolTip(tr("Log file '%1' could not be written: %2. Use File > Log to "
-                                "File... to log again.").arg(fileName, reason));
-    fileLogState->show();
-    showMessage(text);
 }
 
 void MainWindow::on_actionLogToFile_triggered(bool checked)
@@ -665,8 +591,8 @@ void MainWindow::on_actionSaveLog_triggered()
     if (ui->log->saveTo(path, &error))
         showMessage(tr("Log saved to '%1'.").arg(path));
     else
-        appendToLog(tr("The log could not be saved to '%1': %2.").arg(path, error), Qt::red,
-                    LogKind::Error);
+        ui->log->appendEntry(tr("The log could not be saved to '%1': %2.").arg(path, error),
+                             LogKind::Error);
 }
 
 void MainWindow::on_log_customContextMenuRequested()
@@ -683,16 +609,7 @@ void MainWindow::on_log_customContextMenuRequested()
 
 void MainWindow::on_actionAbout_triggered()
 {
-    QMessageBox::about(
-        this, tr("About %1").arg(programName),
-        tr("<h3>%1 %2</h3>"
-           "<p>A terminal for high-voltage power supplies and instruments that speak their "
-           "command language.</p>"
-           "<p>Revision %3</p>"
-           "<p>Copyright %4 ovra Quellmark GmbH</p>"
-           "<p><a href=\"%5\">%5</a><br>Support: <a href=\"mailto:%6\">%6</a></p>")
-            .arg(programName, programVersion, QString::fromLatin1(revision), publicationYears,
-                 webAddress, supportAddress));
+    showAboutBox(this);
 }
 
 void MainWindow::on_actionAboutQt_triggered()
@@ -707,14 +624,4 @@ void MainWindow::on_actionQuit_triggered()
         close();
     else
         QCoreApplication::quit();
-}
-
-void MainWindow::flasherRunningChanged(bool running)
-{
-    on_interfaceTabs_currentChanged();
-    // The operator asked to quit: with the flasher gone, the question has nothing left to ask.
-    if (!running && quitQuestion)
-        quitQuestion->done(QMessageBox::No);
-    else if (!running && quitAfterFlashing)
-        QTimer::singleShot(0, this, &QWidget::close);
 }

@@ -2,6 +2,7 @@
 #define MAINWINDOW_H
 
 #include "app/commandcycle.h"
+#include "app/windowcontrols.h"
 #include "script/scriptthread.h"
 
 #include <QColor>
@@ -13,9 +14,8 @@ class DialogFactory;
 class DialogFirmwareUpdate;
 class DialogXport;
 class FlasherProcess;
+class FlashQuitGuard;
 class PlotWindow;
-class QLabel;
-class QMessageBox;
 class Ui_MainWindow;
 
 // The program's one window: the interface tabs that choose the link, the interactive command row,
@@ -48,7 +48,6 @@ private slots:
     void printError(QString error);
 
     void on_query_clicked();
-    void on_interfaceTabs_currentChanged();
     void on_actionFastSerialCommunication_triggered();
 
     void on_runScript_clicked();
@@ -59,8 +58,6 @@ private slots:
     void on_actionClearLog_triggered();
     void on_actionLogToFile_triggered(bool checked);
     void on_actionSaveLog_triggered();
-    void fileLogChanged(bool active);
-    void fileLogWriteFailed(const QString &fileName, const QString &reason);
 
     void on_actionAbout_triggered();
     void on_actionAboutQt_triggered();
@@ -79,17 +76,25 @@ private slots:
     void on_actionPlot_triggered();
 
     void appendCommand(QString command);
-    void appendAnswer(QString answer, QColor color = Qt::black, LogKind kind = LogKind::Answer);
-    void appendToLog(QString text, QColor color = Qt::black, LogKind kind = LogKind::Note);
+    // Forwarders for callers that speak in colours: the colour stands for the kind
+    // LogView::kindOf() gives it (black is an answer or a note, red an error).
+    void appendAnswer(QString answer, QColor color = Qt::black);
+    void appendToLog(QString text, QColor color = Qt::black);
 
     void exitListStarted();
-    void flasherRunningChanged(bool running);
 
     void scriptStarted(QString message);
+    // Forwarder: red is a run that ended in failure, any other colour one that ended well.
     void scriptStopped(QString message, QColor color);
     void startScript(QStringList commands);
 
 private:
+    // Sets every control that follows the link and the busy states by windowControls().
+    void updateControls();
+    WindowActivity activity() const;
+    // An answer or the command's own verdict: frees the Query button.
+    void showAnswer(const QString &text, LogKind kind);
+    void scriptFinished(const QString &message, LogKind kind);
     // The link settings of the current tab and the Settings menu.
     LinkSettings linkSettings() const;
     void sendCommand(const QString &command, CommandCycle::SendOptions options = CommandCycle::NoOption);
@@ -97,14 +102,8 @@ private:
     // factory dialog.
     void queryFinished(const CommandCycle::Exchange &exchange);
     QString getCommand();
-    // Tells the bus picker whether a script or a command uses the GPIB/VISA bus.
-    void updateBusInUse();
     // Asks the running script to stop: its exit list still runs.
     void stopScript();
-    // Whether an interactive command or a script uses the serial port now.
-    bool serialPortInUse(const QString &port) const;
-    // The question before quitting during a firmware update; true to wait for its end.
-    bool askToQuitDuringFlash();
     void setFocusToCommand();
     int serialPortNumber();
     // What the window needs only once it is up, done right after its first show so that it
@@ -123,14 +122,11 @@ private:
     DialogFactory *factoryDialog;
     DialogFirmwareUpdate *firmwareDialog;
     FlasherProcess *flasher;
+    FlashQuitGuard *flashGuard;
     PlotWindow *plotWindow;
     bool quitRequested;
     bool scriptStopping;
-    bool quitAfterFlashing;
-    bool quitDuringFlash; // the operator chose to quit anyway while the flasher runs
-    QMessageBox *quitQuestion; // the question about quitting during a flash, while it shows
-    QLabel *fileLogState;  // in the status line: the log file, or why logging to it ended
-    bool fileLogBroken;    // logging to the file ended by a write error, not restarted yet
+    bool queryWaiting; // Query was pressed and no answer has been shown since
     bool startFinished;   // finishStart() has run
     QString flasherPort; // the serial port the firmware update was started on
 };

@@ -6,11 +6,17 @@
 #include <QByteArrayList>
 #include <QMap>
 #include <QThread>
+#include <QTimer>
 
-// A link without I/O, for tests of what drives a link (the script engine, the fuzz targets). It
-// answers at once: a command with the answer scripted for it, any other command with the next of
-// the other answers, in turn (none when there are none). An answer is complete when it ends with
-// a line feed. Every command written is appended to a log the test keeps, so it survives the link.
+// A link without I/O, for tests of what drives a link (the script engine, the command cycle, the
+// fuzz targets). It answers a command with the answer scripted for it, any other command with the
+// next of the other answers, in turn (none when there are none). An answer is complete when it
+// ends with a line feed. Every command written is appended to a log the test keeps, so it
+// survives the link.
+//
+// In synchronous use the answer is there at once. Signal-driven (answerAfter()), it comes later,
+// as a real link's does: nothing is there before, then readyRead() when it is complete; an
+// incomplete answer, a failed echo or a lost link only show in read() and outcome().
 //
 // A test may also script how single exchanges end (by their index among the commands written,
 // from 0): an outcome of its own, with a hint and the pieces dropped before the command went out;
@@ -35,6 +41,9 @@ public:
     {
     }
 
+    // Signal-driven use: each answer, scripted ending included, comes msecs after its write. A
+    // later write discards an answer still to come.
+    void answerAfter(int msecs) { answerDelay = msecs; }
     // connectToPort() fails with this reason; an empty one lets it succeed.
     void setUnreachable(const QString &reason) { unreachable = reason; }
     // waitForConnected() never succeeds and gives no reason, as a connection still being made.
@@ -65,29 +74,35 @@ public:
     {
         beginExchange();
         const int index = count++;
-        scripted = exchanges.contains(index);
         answer.clear();
+        scripted = true;
+        Exchange coming; // how this exchange ends
         if (lostFrom >= 0 && index >= lostFrom) {
-            setErrorString(lostReason);
-            setOutcome(Outcome::LinkLost);
-            scripted = true;
+            coming.outcome = Outcome::LinkLost;
+            coming.reason = lostReason;
+        } else {
+            if (written)
+                written->append(command);
+            if (exchanges.contains(index)) {
+                coming = exchanges.value(index);
+                for (const QByteArray &piece : coming.dropped)
+                    addDropped(piece);
+            } else {
+                scripted = false;
+                if (answers.contains(command))
+                    coming.answer = answers.value(command);
+                else if (!otherAnswers.isEmpty())
+                    coming.answer = otherAnswers.at(next++ % otherAnswers.size());
+            }
+        }
+        if (answerDelay < 0) {
+            arrive(coming);
             return;
         }
-        if (written)
-            written->append(command);
-        if (scripted) {
-            const Exchange exchange = exchanges.value(index);
-            answer = exchange.answer;
-            for (const QByteArray &piece : exchange.dropped)
-                addDropped(piece);
-            if (exchange.outcome == Outcome::LinkLost)
-                setErrorString(exchange.reason);
-            setOutcome(exchange.outcome, exchange.hint);
-        } else if (answers.contains(command)) {
-            answer = answers.value(command);
-        } else if (!otherAnswers.isEmpty()) {
-            answer = otherAnswers.at(next++ % otherAnswers.size());
-        }
+        QTimer::singleShot(answerDelay, this, [this, coming, index] {
+            if (index == count - 1)
+                arrive(coming);
+        });
     }
     bool waitForReadyRead(int) override
     {
@@ -101,11 +116,26 @@ public:
     void close() override {}
 
 private:
+    void arrive(const Exchange &coming)
+    {
+        answer = coming.answer;
+        if (scripted) {
+            if (coming.outcome == Outcome::LinkLost)
+                setErrorString(coming.reason);
+            setOutcome(coming.outcome, coming.hint);
+        } else if (answerDelay >= 0 && answer.endsWith('\n')) {
+            setOutcome(Outcome::Answered);
+        }
+        if (answerDelay >= 0 && outcome() == Outcome::Answered)
+            emit readyRead();
+    }
+
     QMap<QByteArray, QByteArray> answers;
     QByteArrayList otherAnswers;
     QByteArrayList *written;
     QString unreachable;
     bool neverStands = false;
+    int answerDelay = -1; // synchronous
     QMap<int, Exchange> exchanges;
     int lostFrom = -1;
     QString lostReason;

@@ -40,7 +40,7 @@ void appendEntries(LogView *log)
         if (i == milestones[next] - sample + 1)
             clock.start();
         log->appendEntry(QStringLiteral("ovra Quellmark GmbH,HV-SIM,0,2.2.0 #%1").arg(i),
-                         QColor(i % 2 ? Qt::black : Qt::blue));
+                         i % 2 ? LogKind::Answer : LogKind::Command);
         if (i % 1000 == 0)
             QCoreApplication::processEvents();
         if (i == milestones[next]) {

@@ -19,6 +19,8 @@ private slots:
     void logForms_data();
     void logForms();
     void debugAndErrorFormsIgnoreSettings();
+    void coloursStandForKinds_data();
+    void coloursStandForKinds();
     void markupIsShownVerbatim();
     void oldestEntriesLeaveBeyondTheLimit();
     void longEntryIsCut();
@@ -91,7 +93,7 @@ void TestLogView::logForms()
     log->setShowLineEndings(showLineEndings);
     log->setAddTime(addTime);
     log->appendCommand(QStringLiteral("*IDN?"));
-    log->appendEntry(answer, Qt::red);
+    log->appendEntry(answer, LogKind::Error);
     log->setAddCommands(false);
     log->appendCommand(QStringLiteral("not logged"));
 
@@ -123,6 +125,40 @@ void TestLogView::debugAndErrorFormsIgnoreSettings()
     QCOMPARE(entries[1].color, QColor(Qt::red));
 }
 
+// The window's colour-speaking slots log a colour as the kind it stands for: shown in that very
+// colour, written to the file as that kind.
+void TestLogView::coloursStandForKinds_data()
+{
+    QTest::addColumn<QColor>("color");
+    QTest::addColumn<LogKind>("preferred");
+    QTest::addColumn<LogKind>("kind");
+    QTest::addColumn<QColor>("shown");
+    const QColor black(Qt::black), red(Qt::red);
+    QTest::newRow("black answer") << black << LogKind::Answer << LogKind::Answer << black;
+    QTest::newRow("black note") << black << LogKind::Note << LogKind::Note << black;
+    QTest::newRow("red answer is an error") << red << LogKind::Answer << LogKind::Error << red;
+    QTest::newRow("red note is an error") << red << LogKind::Note << LogKind::Error << red;
+    QTest::newRow("red failed summary") << red << LogKind::SummaryFailed << LogKind::SummaryFailed << red;
+    QTest::newRow("blue") << QColor(Qt::blue) << LogKind::Note << LogKind::Command << QColor(Qt::blue);
+    QTest::newRow("gray") << QColor(Qt::gray) << LogKind::Note << LogKind::Debug << QColor(Qt::gray);
+    QTest::newRow("dark green") << QColor(Qt::darkGreen) << LogKind::Note << LogKind::Start
+                                << QColor(Qt::darkGreen);
+    QTest::newRow("dark magenta") << QColor(Qt::darkMagenta) << LogKind::Answer << LogKind::Echo
+                                  << QColor(Qt::darkMagenta);
+    QTest::newRow("a colour of no kind") << QColor(Qt::yellow) << LogKind::Answer << LogKind::Answer << black;
+}
+
+void TestLogView::coloursStandForKinds()
+{
+    QFETCH(QColor, color);
+    QFETCH(LogKind, preferred);
+    QFETCH(LogKind, kind);
+    QFETCH(QColor, shown);
+    QCOMPARE(LogView::kindOf(color, preferred), kind);
+    log->appendEntry(QStringLiteral("entry"), kind);
+    QCOMPARE(logEntries(log).value(0).color, shown);
+}
+
 void TestLogView::markupIsShownVerbatim()
 {
     const QStringList texts{QStringLiteral("<b>x</b>"), QStringLiteral("a &lt; b"),
@@ -144,7 +180,7 @@ void TestLogView::oldestEntriesLeaveBeyondTheLimit()
     const int limit = log->maximumBlockCount();
     QCOMPARE(limit, 100000);
     for (int i = 0; i < limit + 5; ++i)
-        log->appendEntry(QString::number(i), i % 2 ? Qt::red : Qt::black);
+        log->appendEntry(QString::number(i), i % 2 ? LogKind::Error : LogKind::Answer);
     const QTextDocument *document = log->document();
     QCOMPARE(document->blockCount(), limit);
     QCOMPARE(document->firstBlock().text(), QStringLiteral("5"));
@@ -168,8 +204,8 @@ void TestLogView::scriptEntriesComeFirstAndAreAcknowledged()
     log->queueScriptCommand(QStringLiteral("*IDN?"));
     log->setAddCommands(false);
     log->queueScriptCommand(QStringLiteral("hidden"));
-    log->queueScriptAnswer(QStringLiteral("ovra\r\n"), Qt::black);
-    log->appendEntry(QStringLiteral("after"), Qt::darkGreen);
+    log->queueScriptAnswer(QStringLiteral("ovra\r\n"));
+    log->appendEntry(QStringLiteral("after"), LogKind::Summary);
     QCOMPARE(logTexts(log), (QStringList{"*IDN?", "ovra", "after"}));
     int total = 0;
     for (const QList<QVariant> &call : acknowledged)
@@ -181,8 +217,8 @@ void TestLogView::scriptEntriesComeFirstAndAreAcknowledged()
 void TestLogView::clearAcknowledgesQueuedEntries()
 {
     QSignalSpy acknowledged(log, &LogView::scriptEntriesShown);
-    log->queueScriptAnswer(QStringLiteral("a"), Qt::black);
-    log->queueScriptAnswer(QStringLiteral("b"), Qt::black);
+    log->queueScriptAnswer(QStringLiteral("a"));
+    log->queueScriptAnswer(QStringLiteral("b"));
     log->clearLog();
     QCOMPARE(acknowledged.count(), 1);
     QCOMPARE(acknowledged.at(0).at(0).toInt(), 2);
@@ -200,7 +236,7 @@ void TestLogView::fileHoldsEveryEntryWhole()
     const int longAt = count - 10;
     const QString longText = QStringLiteral("long ") + QString(LogView::maximumEntryLength, QLatin1Char('y'));
     for (int i = 0; i < count; ++i)
-        log->queueScriptAnswer(i == longAt ? longText : QString::number(i), Qt::darkMagenta, LogKind::Echo);
+        log->queueScriptAnswer(i == longAt ? longText : QString::number(i), LogKind::Echo);
     log->appendEntry(QStringLiteral("end")); // shows everything queued before it
     log->stopFileLog();
     QVERIFY(!log->isLoggingToFile());
@@ -231,21 +267,21 @@ void TestLogView::fileEntryKindsAndTexts()
     QVERIFY(log->startFileLog(path));
     log->setAddTime(true); // the log's own stamp is not part of the text
     log->appendCommand(QStringLiteral("*IDN?"));
-    log->appendEntry(QStringLiteral("ovra\r\n"), Qt::black, LogKind::Answer);
+    log->appendEntry(QStringLiteral("ovra\r\n"), LogKind::Answer);
     log->setShowLineEndings(true); // then the text is whole, line endings included
-    log->appendEntry(QStringLiteral(" 1.0\r\n"), Qt::black, LogKind::Answer);
+    log->appendEntry(QStringLiteral(" 1.0\r\n"), LogKind::Answer);
     log->setShowLineEndings(false);
     log->appendEntry(QStringLiteral("Command ':SYS:ERR?' sent."));
     log->appendDebug(QStringLiteral(" trace "));
     log->appendError(QStringLiteral("Error: Cannot load library ni4882."));
     log->queueScriptCommand(QStringLiteral(":MEAS:VOLT?"));
-    log->queueScriptAnswer(QStringLiteral("'12.50' does not match pattern '12'."), Qt::red, LogKind::CheckFailed);
+    log->queueScriptAnswer(QStringLiteral("'12.50' does not match pattern '12'."), LogKind::CheckFailed);
     log->queueScriptCommand(QStringLiteral("Sleeping for 5 ms..."), LogKind::Note);
     log->setAddCommands(false); // commands the log leaves out, the file leaves out too
     log->appendCommand(QStringLiteral("hidden"));
     log->queueScriptCommand(QStringLiteral("hidden too"));
-    log->appendEntry(QStringLiteral("Script finished with 1 errors."), Qt::red, LogKind::Summary);
-    log->appendEntry(QString::fromLatin1("1.0\0V", 5), Qt::gray, LogKind::Late);
+    log->appendEntry(QStringLiteral("Script finished with 1 errors."), LogKind::SummaryFailed);
+    log->appendEntry(QString::fromLatin1("1.0\0V", 5), LogKind::Late);
     log->stopFileLog();
     const qint64 to = QDateTime::currentMSecsSinceEpoch();
     log->appendEntry(QStringLiteral("not in the file"));
@@ -289,9 +325,9 @@ void TestLogView::saveWritesTheEntriesAsShown()
 {
     log->setAddTime(true);
     log->appendEntry(QStringLiteral("first"));
-    log->appendEntry(QStringLiteral("two\nlines \u00b5A"), Qt::red);
+    log->appendEntry(QStringLiteral("two\nlines \u00b5A"), LogKind::Error);
     log->appendEntry(QString(LogView::maximumEntryLength + 5, QLatin1Char('z')));
-    log->queueScriptAnswer(QStringLiteral("queued"), Qt::black); // not shown yet: shown first
+    log->queueScriptAnswer(QStringLiteral("queued")); // not shown yet: shown first
 
     const QString path = dir.filePath(QStringLiteral("saved.txt"));
     QString error;

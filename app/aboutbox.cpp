@@ -1,0 +1,35 @@
+#include "aboutbox.h"
+
+#include <QCoreApplication>
+#include <QMessageBox>
+
+namespace {
+const QString programName = QStringLiteral("ovra Terminal");
+const QString programVersion = QStringLiteral("2.2.0");
+const char *const revision = OVRA_REVISION;
+const QString publicationYears = QStringLiteral("2009-2026");
+const QString webAddress = QStringLiteral("https://www.ovra-quellmark.example");
+const QString supportAddress = QStringLiteral("support@ovra-quellmark.example");
+}
+
+// The texts keep the window's translation context.
+QString programTitle()
+{
+    return QCoreApplication::translate("MainWindow", "ovra Terminal %2").arg(programVersion);
+}
+
+void showAboutBox(QWidget *parent)
+{
+    QMessageBox::about(
+        parent, QCoreApplication::translate("MainWindow", "About %1").arg(programName),
+        QCoreApplication::translate(
+            "MainWindow",
+            "<h3>%1 %2</h3>"
+            "<p>A terminal for high-voltage power supplies and instruments that speak their "
+            "command language.</p>"
+            "<p>Revision %3</p>"
+            "<p>Copyright %4 ovra Quellmark GmbH</p>"
+            "<p><a href=\"%5\">%5</a><br>Support: <a href=\"mailto:%6\">%6</a></p>")
+            .arg(programName, programVersion, QString::fromLatin1(revision), publicationYears,
+                 webAddress, supportAddress));
+}
