@@ -99,13 +99,13 @@ MainWindow::MainWindow(QWidget *parent)
     ui->command->setCompleter(nullptr);
     connect(ui->command->lineEdit(), &QLineEdit::returnPressed, this, &MainWindow::on_query_clicked);
 
-    connect(ui->interfaceTabs, &QTabWidget::currentChanged, this, &MainWindow::updateControls);
+    // The tabs reach on_interfaceTabs_currentChanged() by its name.
     connect(ui->serialPort, QOverload<int>::of(&QComboBox::currentIndexChanged),
-            this, &MainWindow::updateControls);
+            this, &MainWindow::on_interfaceTabs_currentChanged);
     connect(ui->gpibAddress, QOverload<int>::of(&QComboBox::currentIndexChanged),
-            this, &MainWindow::updateControls);
+            this, &MainWindow::on_interfaceTabs_currentChanged);
     connect(ui->gpibAddress, &GpibPortComboBox::errorOccurred, this, &MainWindow::printError);
-    connect(ui->host, &QLineEdit::textChanged, this, &MainWindow::updateControls);
+    connect(ui->host, &QLineEdit::textChanged, this, &MainWindow::on_interfaceTabs_currentChanged);
 
     commandCycle.setTimeout(answerTimeoutMs);
 
@@ -226,6 +226,12 @@ void MainWindow::applyCommandLine(const QStringList &arguments)
 }
 
 // --- Interactive commands --------------------------------------------------------------------
+
+void MainWindow::on_interfaceTabs_currentChanged()
+{
+    queryWaiting = false;
+    updateControls();
+}
 
 void MainWindow::on_query_clicked()
 {

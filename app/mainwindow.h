@@ -48,6 +48,9 @@ private slots:
     void printError(QString error);
 
     void on_query_clicked();
+    // The chosen link changed (tab, picker or host): the tab's address alone decides whether
+    // Query can be pressed again.
+    void on_interfaceTabs_currentChanged();
     void on_actionFastSerialCommunication_triggered();
 
     void on_runScript_clicked();
