@@ -2,7 +2,6 @@
 
 #include "ports/ovrabaseport.h"
 
-#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QMutexLocker>

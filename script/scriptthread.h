@@ -27,11 +27,11 @@ class OvraBasePort;
 //
 // The signals are emitted in the thread this object lives in, in the order the run made them,
 // as queued connections would deliver them: that thread's event loop must run. They cross in
-// batches (ReportCrossing: a fast run wakes the receiving thread about every 10 ms, not for every
-// entry); a quiet run's entry, the end of every run, half the entry limit and the entries before
-// a wait for the entry limit cross at once. Whoever sees QThread::finished through a queued connection, or finished(), has
-// seen every entry of the run before it. (A run in this object's own thread, as a test may make
-// it, emits at once.)
+// batches as ReportCrossing says (a fast run wakes the receiving thread about every 10 ms, not
+// for every entry; a quiet run's entry, the end of every run, half the entry limit and the
+// entries before a wait for the entry limit cross at once). Whoever sees QThread::finished
+// through a queued connection, or finished(), has seen every entry of the run before it. (A run
+// in this object's own thread, as a test may make it, emits at once.)
 //
 // After every command the link's outcome decides what is reported. A complete answer is shown or
 // checked. An answer whose line did not end within the wait is never shown as a normal exchange:

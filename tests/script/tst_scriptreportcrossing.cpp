@@ -76,7 +76,7 @@ const int longPace = 60000; // longer than any wait of these tests: what crosses
 
 } // namespace
 
-class TestReportCrossing : public QObject
+class TestScriptReportCrossing : public QObject
 {
     Q_OBJECT
 
@@ -90,14 +90,14 @@ private slots:
     void ownThreadDeliversAtOnce();
 };
 
-void TestReportCrossing::orderKept_data()
+void TestScriptReportCrossing::orderKept_data()
 {
     QTest::addColumn<bool>("nestedLoop");
     QTest::newRow("receiver returns at once") << false;
     QTest::newRow("receiver spins an event loop while it handles a batch") << true;
 }
 
-void TestReportCrossing::orderKept()
+void TestScriptReportCrossing::orderKept()
 {
     QFETCH(bool, nestedLoop);
     ReportCrossing crossing;
@@ -133,7 +133,7 @@ void TestReportCrossing::orderKept()
 }
 
 // After a batch the receiving thread looks again a pace later, not for every report.
-void TestReportCrossing::batchesFollowThePace()
+void TestScriptReportCrossing::batchesFollowThePace()
 {
     const int pace = 100;
     ReportCrossing crossing(nullptr, pace);
@@ -163,7 +163,7 @@ void TestReportCrossing::batchesFollowThePace()
 }
 
 // Whoever waits for the end of a run does not wait for the pace as well.
-void TestReportCrossing::theEndCrossesAtOnce()
+void TestScriptReportCrossing::theEndCrossesAtOnce()
 {
     ReportCrossing crossing(nullptr, longPace);
     Receiver receiver(&crossing);
@@ -177,7 +177,7 @@ void TestReportCrossing::theEndCrossesAtOnce()
 }
 
 // The receiver shows one half of the entry limit while the worker makes the other.
-void TestReportCrossing::halfTheEntryLimitCrossesAtOnce()
+void TestScriptReportCrossing::halfTheEntryLimitCrossesAtOnce()
 {
     ReportCrossing crossing(nullptr, longPace);
     crossing.setEntryLimit(10);
@@ -197,7 +197,7 @@ void TestReportCrossing::halfTheEntryLimitCrossesAtOnce()
 }
 
 // The worker waits while the limit's entries are unacknowledged, and what it waits on has crossed.
-void TestReportCrossing::workerWaitsForRoom()
+void TestScriptReportCrossing::workerWaitsForRoom()
 {
     ReportCrossing crossing(nullptr, longPace);
     crossing.setEntryLimit(4);
@@ -241,7 +241,7 @@ void TestReportCrossing::workerWaitsForRoom()
 }
 
 // A run in the receiver's own thread (as a test may make it) has nothing to cross or wait for.
-void TestReportCrossing::ownThreadDeliversAtOnce()
+void TestScriptReportCrossing::ownThreadDeliversAtOnce()
 {
     ReportCrossing crossing(nullptr, longPace);
     crossing.setEntryLimit(1);
@@ -252,5 +252,5 @@ void TestReportCrossing::ownThreadDeliversAtOnce()
     }
 }
 
-QTEST_GUILESS_MAIN(TestReportCrossing)
-#include "tst_reportcrossing.moc"
+QTEST_GUILESS_MAIN(TestScriptReportCrossing)
+#include "tst_scriptreportcrossing.moc"
