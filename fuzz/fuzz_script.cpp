@@ -1,14 +1,15 @@
-// A script file as the script panel reads it, sorted into its lists and run line by line in the
-// calling thread against a link that answers at once. Pauses are cut short as a quit would cut
-// them, and a loop is stopped after its first pass, as the operator's stop would end it.
-#include "fakeport.h"
+// A script file as the script panel reads it, read into its sections and lines (ScriptProgram),
+// with every pattern compiled and matched as a run checks an answer. Nothing runs and nothing is
+// sent: the grammar is fuzzed without the script thread.
 #include "fuzzcheck.h"
 #include "script/scriptfile.h"
-#include "script/scriptthread.h"
+#include "script/scriptprogram.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegExp>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <cstddef>
@@ -17,53 +18,39 @@
 
 namespace {
 
-class FuzzScriptThread : public ScriptThread
-{
-public:
-    void runHere() { run(); }
+const ScriptProgram::Section allSections[] = {ScriptProgram::Init, ScriptProgram::Loop, ScriptProgram::Exit};
 
-protected:
-    // Answers every command at once, in turn with nothing, an error query answer, a bare "OK",
-    // bytes behind a zero byte and a line without its line end.
-    OvraBasePort *createPort() const override
-    {
-        return new FakePort({}, {QByteArray(), QByteArrayLiteral("-213,Init ignored,0,0\r\n"),
-                                 QByteArrayLiteral("OK\r\n"), QByteArray("\0garbage\r\n", 10),
-                                 QByteArrayLiteral("12.5")});
+bool isMarker(const QString &text)
+{
+    return text == QLatin1String("INIT:") || text == QLatin1String("LOOP:") || text == QLatin1String("EXIT:");
+}
+
+// What ScriptLine promises of every line, whatever its text.
+void checkLine(const ScriptLine &line)
+{
+    FUZZ_CHECK((line.kind == ScriptLine::Blank) == line.command.isEmpty());
+    FUZZ_CHECK(line.command == line.command.toUpper());
+    FUZZ_CHECK(line.bytes == line.command.toLatin1());
+    FUZZ_CHECK(line.pattern.isEmpty() || !line.command.isEmpty());
+    FUZZ_CHECK(!line.command.contains(QLatin1Char('\t')) && !line.pattern.contains(QLatin1Char('\t')));
+    FUZZ_CHECK(line.kind == ScriptLine::Echo ? line.text.contains(line.echoText) : line.echoText.isEmpty());
+    FUZZ_CHECK(line.kind == ScriptLine::Sleep || line.pauseMsecs == 0);
+    FUZZ_CHECK(line.pauseMsecs == 0 || line.text.contains(QString::number(line.pauseMsecs)));
+    FUZZ_CHECK(!line.goesToInstrument(false) || line.kind == ScriptLine::Instrument);
+    FUZZ_CHECK(line.goesToInstrument(false) <= line.goesToInstrument(true));
+}
+
+// A run compiles each pattern once and matches the whole answer against it; an invalid one is
+// reported with Qt's reason.
+void checkPattern(const QString &pattern, const ScriptLine &line)
+{
+    QRegExp expected(pattern, Qt::CaseSensitive, QRegExp::RegExp);
+    if (!expected.isValid()) {
+        FUZZ_CHECK(!expected.errorString().isEmpty());
+        return;
     }
-};
-
-// What one pass over the lines reports: a line for the instrument reports the command and the
-// answer, ECHO, SLEEP and RELAXED report once, STOP, comments and empty lines not at all.
-struct Pass
-{
-    int reports = 0;
-    bool reachesInstrument = false;
-    bool canEnd = false; // reports or stops
-};
-
-Pass pass(const QStringList &lines)
-{
-    static const QStringList once = {QStringLiteral("ECHO"), QStringLiteral("SLEEP"),
-                                     QStringLiteral("RELAXED")};
-    Pass result;
-    for (const QString &line : lines) {
-        const QStringList fields = line.split(QLatin1Char('\t'), Qt::SkipEmptyParts);
-        if (fields.isEmpty())
-            continue;
-        const QString command = fields.first().toUpper();
-        if (command.startsWith(QLatin1String("//")))
-            continue;
-        result.canEnd = true;
-        if (command.startsWith(QLatin1String("STOP")))
-            continue;
-        bool keyword = false;
-        for (const QString &word : once)
-            keyword = keyword || command.startsWith(word);
-        result.reports += keyword ? 1 : 2;
-        result.reachesInstrument = result.reachesInstrument || !keyword;
-    }
-    return result;
+    expected.exactMatch(line.command);
+    expected.exactMatch(QStringLiteral("-213,Init ignored,0,0"));
 }
 
 QTemporaryDir *workDir = nullptr;
@@ -97,40 +84,50 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     }
 
-    FuzzScriptThread thread;
-    thread.setCommands(lines);
-    const QStringList init = thread.initCommandList();
-    const QStringList loop = thread.loopCommandList();
-    const QStringList exit = thread.exitCommandList();
-    FUZZ_CHECK(init.size() + loop.size() + exit.size() <= lines.size());
+    const ScriptProgram program(lines);
+    bool anyMarker = false;
+    for (const QString &line : lines)
+        anyMarker = anyMarker || isMarker(line);
+    FUZZ_CHECK(program.isSectioned() == anyMarker);
+    if (!program.isSectioned()) {
+        FUZZ_CHECK(program.lines(ScriptProgram::Init).isEmpty() && program.lines(ScriptProgram::Exit).isEmpty());
+        FUZZ_CHECK(program.texts(ScriptProgram::Loop) == lines);
+    }
 
-    // A loop that can never end, and nothing before it that could stop it, is an endless script
-    // by the operator's wish; only its lists are checked.
-    const Pass initPass = pass(init);
-    const Pass loopPass = pass(loop);
-    if (!initPass.canEnd && !loopPass.canEnd)
-        return 0;
+    // Every kept line comes from its own line of the script, once, in file order within its
+    // section; a sectioned script keeps it trimmed and drops markers and empty lines.
+    QSet<int> numbers;
+    QSet<QString> patterns;
+    for (ScriptProgram::Section section : allSections) {
+        int previous = 0;
+        for (const ScriptLine &line : program.lines(section)) {
+            FUZZ_CHECK(line.number > previous && line.number <= lines.size());
+            previous = line.number;
+            FUZZ_CHECK(!numbers.contains(line.number));
+            numbers.insert(line.number);
+            const QString &given = lines.at(line.number - 1);
+            if (program.isSectioned()) {
+                FUZZ_CHECK(line.text == given.trimmed());
+                FUZZ_CHECK(!line.text.isEmpty() && !isMarker(line.text));
+            } else {
+                FUZZ_CHECK(line.text == given);
+            }
+            checkLine(line);
+            if (!line.pattern.isEmpty() && !patterns.contains(line.pattern)) {
+                patterns.insert(line.pattern);
+                checkPattern(line.pattern, line);
+            }
+        }
+    }
 
-    // The run stops with the last report of the first loop pass, or at the first report when the
-    // loop never reaches the instrument and so would wait after every pass.
-    const bool stopAtOnce = !loopPass.reachesInstrument;
-    const int budget = initPass.reports + loopPass.reports;
-    int events = 0;
-    int finishedCount = 0;
-    auto note = [&] {
-        if (++events >= budget || stopAtOnce)
-            thread.stop();
-    };
-    QObject::connect(&thread, &ScriptThread::commandSent, [&](const QString &text) {
-        if (text.startsWith(QLatin1String("Sleeping for")))
-            thread.stopAndCutPause();
-        note();
-    });
-    QObject::connect(&thread, &ScriptThread::dataReceived, [&](const QString &, LogKind) { note(); });
-    QObject::connect(&thread, &ScriptThread::finished,
-                     [&](const QString &, LogKind) { ++finishedCount; });
-    thread.runHere();
-    FUZZ_CHECK(finishedCount == 1);
-    FUZZ_CHECK(thread.lastErrorCount() >= 0);
+    // A sectioned script written out again with one marker per section reads the same.
+    if (program.isSectioned()) {
+        const QStringList rewritten = QStringList{QStringLiteral("INIT:")} + program.texts(ScriptProgram::Init)
+                                      + QStringList{QStringLiteral("LOOP:")} + program.texts(ScriptProgram::Loop)
+                                      + QStringList{QStringLiteral("EXIT:")} + program.texts(ScriptProgram::Exit);
+        const ScriptProgram again(rewritten);
+        for (ScriptProgram::Section section : allSections)
+            FUZZ_CHECK(again.texts(section) == program.texts(section));
+    }
     return 0;
 }

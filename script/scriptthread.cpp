@@ -2,36 +2,18 @@
 
 #include "ports/ovrabaseport.h"
 
-#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QMutexLocker>
 #include <QRegExp>
-#include <QTimer>
 
 #include <algorithm>
 #include <limits>
 
 namespace {
-const QString commandEcho = QStringLiteral("ECHO");
-const QString commandSleep = QStringLiteral("SLEEP");
-const QString commandStop = QStringLiteral("STOP");
-const QString commandRelaxed = QStringLiteral("RELAXED");
-const QString commandComment = QStringLiteral("//");
-
 const int connectWaitMsecs = 30000;
 const int connectSliceMsecs = 100;
 const int answerWaitMsecs = 1000;
-// How soon the receiving thread looks again for reports after a delivery that found some.
-const int deliveryPaceMsecs = 10;
-}
-
-ScriptThread::Report::Report(Signal signal, const QString &text, LogKind kind, qint64 time)
-    : signal(signal)
-    , text(text)
-    , kind(kind)
-    , time(time != 0 ? time : QDateTime::currentMSecsSinceEpoch())
-{
 }
 
 ScriptThread::ScriptThread(QObject *parent)
@@ -44,17 +26,12 @@ ScriptThread::ScriptThread(QObject *parent)
     , aborted(false)
     , inExitList(false)
     , passDidWork(false)
-    , entriesInFlight(0)
-    , entryLimit(0)
-    , deliveryPending(false)
-    , delivering(false)
-    , pacer(new QTimer(this))
+    , crossing(this)
 {
     qRegisterMetaType<LogKind>("LogKind");
     qRegisterMetaType<ScriptCheck>("ScriptCheck");
-    pacer->setSingleShot(true);
-    pacer->setInterval(deliveryPaceMsecs);
-    connect(pacer, &QTimer::timeout, this, &ScriptThread::deliverReports);
+    connect(&crossing, &ReportCrossing::delivered, this, &ScriptThread::emitReports,
+            Qt::DirectConnection);
 }
 
 ScriptThread::~ScriptThread()
@@ -66,124 +43,45 @@ ScriptThread::~ScriptThread()
     }
 }
 
-void ScriptThread::setEntryLimit(int limit)
-{
-    QMutexLocker locker(&entryMutex);
-    entryLimit = qMax(0, limit);
-    entryRoom.wakeAll();
-}
-
-void ScriptThread::entriesShown(int count)
-{
-    QMutexLocker locker(&entryMutex);
-    entriesInFlight = qMax(0, entriesInFlight - count);
-    entryRoom.wakeAll();
-}
-
-void ScriptThread::waitForRoomForEntry()
-{
-    QMutexLocker locker(&entryMutex);
-    // The receiver can acknowledge only what it got. Half way to the limit, and before a wait for
-    // room, what waits for the pacer goes at once: the receiver shows entries meanwhile instead
-    // of the worker standing still while it does.
-    if (entryLimit > 0 && (entriesInFlight == entryLimit / 2 || entriesInFlight >= entryLimit)) {
-        QMutexLocker reportLocker(&reportMutex);
-        if (!reports.isEmpty()) {
-            deliveryPending = true;
-            QMetaObject::invokeMethod(this, &ScriptThread::deliverReports, Qt::QueuedConnection);
-        }
-    }
-    while (entryLimit > 0 && entriesInFlight >= entryLimit)
-        entryRoom.wait(&entryMutex);
-    ++entriesInFlight;
-}
-
 void ScriptThread::reportCommand(const QString &command, LogKind kind)
 {
-    const qint64 made = QDateTime::currentMSecsSinceEpoch();
-    waitForRoomForEntry();
-    post(Report(Report::CommandSent, command, kind, made));
+    crossing.post(ScriptReport(ScriptReport::CommandSent, command, kind));
 }
 
 void ScriptThread::reportData(const QString &answer, LogKind kind)
 {
-    const qint64 made = QDateTime::currentMSecsSinceEpoch();
-    waitForRoomForEntry();
-    post(Report(Report::DataReceived, answer, kind, made));
+    crossing.post(ScriptReport(ScriptReport::DataReceived, answer, kind));
 }
 
-void ScriptThread::post(Report report)
+void ScriptThread::emitReports(const QVector<ScriptReport> &batch)
 {
-    if (QThread::currentThread() == thread()) {
-        // Run in this object's own thread: nothing to cross.
-        deliverReports();
-        emitReport(report);
-        return;
-    }
-    const bool last = report.signal == Report::Finished;
-    QMutexLocker locker(&reportMutex);
-    reports.append(std::move(report));
-    // The end of a run crosses at once, behind every report before it, even while the pacer
-    // waits: whoever waits for the end must not wait for the pace as well.
-    if (!deliveryPending || last) {
-        deliveryPending = true;
-        QMetaObject::invokeMethod(this, &ScriptThread::deliverReports, Qt::QueuedConnection);
-    }
-}
-
-void ScriptThread::deliverReports()
-{
-    if (delivering) {
-        // A receiver spins an event loop of its own: the reports queued behind the ones being
-        // emitted wait for the outer delivery's turn, so that the order stays.
-        pacer->start();
-        return;
-    }
-    QVector<Report> batch;
-    {
-        QMutexLocker locker(&reportMutex);
-        batch.swap(reports);
-        reports.reserve(batch.size()); // the next batch is likely as long: no growing in the worker
-        // After reports were found, the pacer looks again a little later instead of the worker
-        // waking this thread for every report; once a look finds none, the next one posts again.
-        deliveryPending = !batch.isEmpty();
-    }
-    if (batch.isEmpty())
-        return;
-    pacer->start();
-    delivering = true;
-    for (const Report &report : qAsConst(batch))
-        emitReport(report);
-    delivering = false;
-}
-
-void ScriptThread::emitReport(const Report &report)
-{
-    // Receivers may read entryTime() while the signal is emitted.
+    // Receivers may read entryTime() while a signal is emitted.
     const qint64 outer = emittingTime;
-    emittingTime = report.time;
-    switch (report.signal) {
-    case Report::Started:
-        emit started(report.text);
-        break;
-    case Report::CommandSent:
-        emit commandSent(report.text, report.kind);
-        break;
-    case Report::DataReceived:
-        emit dataReceived(report.text, report.kind);
-        break;
-    case Report::CheckFinished:
-        emit checkFinished(report.check);
-        break;
-    case Report::AnswerReceived:
-        emit answerReceived(report.text, report.answer);
-        break;
-    case Report::ExitListStarted:
-        emit exitListStarted();
-        break;
-    case Report::Finished:
-        emit finished(report.text, report.kind);
-        break;
+    for (const ScriptReport &report : batch) {
+        emittingTime = report.time;
+        switch (report.signal) {
+        case ScriptReport::Started:
+            emit started(report.text);
+            break;
+        case ScriptReport::CommandSent:
+            emit commandSent(report.text, report.kind);
+            break;
+        case ScriptReport::DataReceived:
+            emit dataReceived(report.text, report.kind);
+            break;
+        case ScriptReport::CheckFinished:
+            emit checkFinished(report.check);
+            break;
+        case ScriptReport::AnswerReceived:
+            emit answerReceived(report.text, report.answer);
+            break;
+        case ScriptReport::ExitListStarted:
+            emit exitListStarted();
+            break;
+        case ScriptReport::Finished:
+            emit finished(report.text, report.kind);
+            break;
+        }
     }
     emittingTime = outer;
 }
@@ -211,47 +109,10 @@ void ScriptThread::setPeerName(const QString &name)
 
 void ScriptThread::setCommands(const QStringList &lines)
 {
-    initCommands.clear();
-    loopCommands.clear();
-    exitCommands.clear();
-    initLineNumbers.clear();
-    loopLineNumbers.clear();
-    exitLineNumbers.clear();
-
-    const QRegExp marker(QStringLiteral("(INIT|LOOP|EXIT):"));
-    bool sectioned = false;
-    for (const QString &line : lines) {
-        if (marker.exactMatch(line)) {
-            sectioned = true;
-            break;
-        }
-    }
-    if (!sectioned) {
-        loopCommands = lines;
-        loopLineNumbers.reserve(lines.size());
-        for (int i = 0; i < lines.size(); ++i)
-            loopLineNumbers.append(i + 1);
-        return;
-    }
-
-    QStringList *current = &loopCommands;
-    QVector<int> *currentNumbers = &loopLineNumbers;
-    for (int i = 0; i < lines.size(); ++i) {
-        const QString trimmed = lines.at(i).trimmed();
-        if (trimmed == QLatin1String("INIT:")) {
-            current = &initCommands;
-            currentNumbers = &initLineNumbers;
-        } else if (trimmed == QLatin1String("LOOP:")) {
-            current = &loopCommands;
-            currentNumbers = &loopLineNumbers;
-        } else if (trimmed == QLatin1String("EXIT:")) {
-            current = &exitCommands;
-            currentNumbers = &exitLineNumbers;
-        } else if (!trimmed.isEmpty()) {
-            current->append(trimmed);
-            currentNumbers->append(i + 1);
-        }
-    }
+    program = ScriptProgram(lines);
+    initCommands = program.texts(ScriptProgram::Init);
+    loopCommands = program.texts(ScriptProgram::Loop);
+    exitCommands = program.texts(ScriptProgram::Exit);
 }
 
 void ScriptThread::stop()
@@ -323,19 +184,11 @@ void ScriptThread::reportFailure(const QString &message, LogKind kind)
     reportData(message, kind);
 }
 
-bool ScriptThread::goesToInstrument(const Line &line, bool force)
-{
-    const QString &command = line.command;
-    return !command.isEmpty() && !command.startsWith(commandEcho) && !command.startsWith(commandSleep)
-           && !command.startsWith(commandRelaxed) && !command.startsWith(commandComment)
-           && (force || !command.startsWith(commandStop));
-}
-
-void ScriptThread::reportUnsent(const QVector<Line> &lines)
+void ScriptThread::reportUnsent(const QVector<ScriptLine> &lines)
 {
     QStringList unsent;
-    for (const Line &line : lines) {
-        if (goesToInstrument(line, true))
+    for (const ScriptLine &line : lines) {
+        if (line.goesToInstrument(true))
             unsent << QStringLiteral("'%1'").arg(line.command);
     }
     if (!unsent.isEmpty())
@@ -344,7 +197,7 @@ void ScriptThread::reportUnsent(const QVector<Line> &lines)
                       LogKind::Error);
 }
 
-OvraBasePort *ScriptThread::reopenForExitList(const QVector<Line> &exitLines)
+OvraBasePort *ScriptThread::reopenForExitList(const QVector<ScriptLine> &exitLines)
 {
     reportCommand(tr("Opening the link again for the exit list..."), LogKind::Note);
     OvraBasePort *port = createPort();
@@ -363,7 +216,7 @@ OvraBasePort *ScriptThread::reopenForExitList(const QVector<Line> &exitLines)
 
 void ScriptThread::run()
 {
-    post(Report(Report::Started, tr("Script started.")));
+    crossing.post(ScriptReport(ScriptReport::Started, tr("Script started.")));
     errorCount = 0;
     droppedCount = 0;
     patterns.clear();
@@ -376,8 +229,8 @@ void ScriptThread::run()
 
     OvraBasePort *port = createPort();
     if (connectLink(port)) {
-        handleCommands(port, takeApart(initCommands, initLineNumbers), false);
-        const QVector<Line> loop = takeApart(loopCommands, loopLineNumbers);
+        handleCommands(port, program.lines(ScriptProgram::Init), false);
+        const QVector<ScriptLine> &loop = program.lines(ScriptProgram::Loop);
         while (!stopRequested) {
             passDidWork = false;
             handleCommands(port, loop, false);
@@ -385,8 +238,8 @@ void ScriptThread::run()
                 msleep(1);
         }
         inExitList = true;
-        post(Report(Report::ExitListStarted));
-        const QVector<Line> exitLines = takeApart(exitCommands, exitLineNumbers);
+        crossing.post(ScriptReport(ScriptReport::ExitListStarted));
+        const QVector<ScriptLine> &exitLines = program.lines(ScriptProgram::Exit);
         bool exitLinkStands = true;
         if (linkGone && !aborted) {
             // The instrument may still be on and must reach its safe state: the exit list gets a
@@ -396,7 +249,7 @@ void ScriptThread::run()
             port = nullptr;
             linkGone = false;
             if (std::any_of(exitLines.begin(), exitLines.end(),
-                            [](const Line &line) { return goesToInstrument(line, true); })) {
+                            [](const ScriptLine &line) { return line.goesToInstrument(true); })) {
                 port = reopenForExitList(exitLines);
                 exitLinkStands = port != nullptr;
             }
@@ -433,33 +286,14 @@ void ScriptThread::run()
     if (droppedCount > 0)
         summary += QLatin1Char(' ') + tr("Late or unsolicited answers: %1.").arg(droppedCount);
     const bool good = !linkFailed && !linkLost && errorCount == 0;
-    post(Report(Report::Finished, summary, good ? LogKind::Summary : LogKind::SummaryFailed));
+    crossing.post(ScriptReport(ScriptReport::Finished, summary,
+                               good ? LogKind::Summary : LogKind::SummaryFailed));
     stopRequested = false;
     cutPauses = false;
     aborted = false;
 }
 
-QVector<ScriptThread::Line> ScriptThread::takeApart(const QStringList &commands,
-                                                    const QVector<int> &lineNumbers)
-{
-    QVector<Line> lines;
-    lines.reserve(commands.size());
-    for (int i = 0; i < commands.size(); ++i) {
-        Line line;
-        line.text = commands.at(i);
-        line.number = lineNumbers.value(i);
-        const QStringList fields = line.text.split(QLatin1Char('\t'), Qt::SkipEmptyParts);
-        if (!fields.isEmpty()) {
-            line.command = fields.at(0).toUpper();
-            line.pattern = fields.size() > 1 ? fields.at(1) : QString();
-            line.bytes = line.command.toLatin1();
-        }
-        lines.append(line);
-    }
-    return lines;
-}
-
-void ScriptThread::handleCommands(OvraBasePort *port, const QVector<Line> &lines, bool force)
+void ScriptThread::handleCommands(OvraBasePort *port, const QVector<ScriptLine> &lines, bool force)
 {
     for (int i = 0; i < lines.size(); ++i) {
         if (aborted || (!force && stopRequested))
@@ -475,44 +309,37 @@ void ScriptThread::handleCommands(OvraBasePort *port, const QVector<Line> &lines
     }
 }
 
-void ScriptThread::handleSingleCommand(OvraBasePort *port, const Line &script, bool force)
+void ScriptThread::handleSingleCommand(OvraBasePort *port, const ScriptLine &script, bool force)
 {
-    if (script.command.isEmpty())
+    if (script.kind == ScriptLine::Blank)
         return;
-    const QString &line = script.text;
-    const QString &command = script.command;
-
-    if (!force && (stopRequested || command.startsWith(commandStop))) {
+    if (!force && (stopRequested || script.kind == ScriptLine::Stop)) {
         stopRequested = true;
         return;
     }
-    if (command.startsWith(commandComment))
+    switch (script.kind) {
+    case ScriptLine::Comment:
         return;
-    // The keyword's text runs from its first field to the end of the line: TABs before the first
-    // field must not shift it.
-    int fieldStart = 0;
-    while (line.at(fieldStart) == QLatin1Char('\t'))
-        ++fieldStart;
-    if (command.startsWith(commandEcho)) {
-        reportData(line.mid(fieldStart + commandEcho.size()).trimmed(), LogKind::Echo);
+    case ScriptLine::Echo:
+        reportData(script.echoText, LogKind::Echo);
         return;
-    }
-    if (command.startsWith(commandSleep)) {
-        const quint64 msecs = line.mid(fieldStart + commandSleep.size()).trimmed().toULongLong();
-        reportCommand(tr("Sleeping for %1 ms...").arg(msecs), LogKind::Note);
-        pause(msecs);
+    case ScriptLine::Sleep:
+        reportCommand(tr("Sleeping for %1 ms...").arg(script.pauseMsecs), LogKind::Note);
+        pause(script.pauseMsecs);
         return;
-    }
-    if (command.startsWith(commandRelaxed)) {
+    case ScriptLine::Relaxed:
         strictMode = false;
         reportCommand(tr("Enabling relaxed mode"), LogKind::Note);
         return;
+    default:
+        break;
     }
+    const QString &command = script.command;
 
     // The command's entry follows what the link dropped before it went out, so that the log reads
     // in the order things happened; both are stamped when the command has gone.
     // A stop line of the exit list goes out without a notice of its own.
-    const bool notice = !command.startsWith(commandStop);
+    const bool notice = script.kind != ScriptLine::Stop;
     QElapsedTimer clock;
     clock.start();
     if (!port) {
@@ -569,8 +396,8 @@ void ScriptThread::reportLoss(OvraBasePort *port, const QString &answer)
         reportData(tr("Incomplete answer before the loss, not checked: %1").arg(answer), LogKind::Error);
 }
 
-void ScriptThread::reportEchoFailure(OvraBasePort *port, const Line &line, const QString &answer,
-                                     qint64 durationUs)
+void ScriptThread::reportEchoFailure(OvraBasePort *port, const ScriptLine &line,
+                                     const QString &answer, qint64 durationUs)
 {
     ++errorCount;
     const QString message = tr("Communication error.");
@@ -581,7 +408,7 @@ void ScriptThread::reportEchoFailure(OvraBasePort *port, const Line &line, const
     // The instrument may have read another command: in strict mode nothing more is risked.
     if (strictMode)
         stopRequested = true;
-    Report checked(Report::CheckFinished);
+    ScriptReport checked(ScriptReport::CheckFinished);
     checked.check.line = currentLine;
     checked.check.command = line.command;
     checked.check.pattern = line.pattern;
@@ -589,17 +416,17 @@ void ScriptThread::reportEchoFailure(OvraBasePort *port, const Line &line, const
     checked.check.result = ScriptCheck::CommunicationError;
     checked.check.message = hint.isEmpty() ? message : message + QLatin1Char(' ') + hint;
     checked.check.durationUs = durationUs;
-    post(std::move(checked));
+    crossing.post(std::move(checked));
 }
 
-void ScriptThread::checkAnswer(const Line &line, const QString &answer, bool complete, qint64 durationUs)
+void ScriptThread::checkAnswer(const ScriptLine &line, const QString &answer, bool complete, qint64 durationUs)
 {
     const QString &command = line.command;
     const QString &pattern = line.pattern;
     if (complete) {
-        Report received(Report::AnswerReceived, command);
+        ScriptReport received(ScriptReport::AnswerReceived, command);
         received.answer = answer;
-        post(std::move(received));
+        crossing.post(std::move(received));
     }
 
     if (pattern.isEmpty()) {
@@ -640,9 +467,9 @@ void ScriptThread::checkAnswer(const Line &line, const QString &answer, bool com
         if (strictMode)
             stopRequested = true;
     }
-    Report checked(Report::CheckFinished);
+    ScriptReport checked(ScriptReport::CheckFinished);
     checked.check = check;
-    post(std::move(checked));
+    crossing.post(std::move(checked));
 }
 
 void ScriptThread::pause(quint64 msecs)

@@ -3,10 +3,13 @@
 
 #include "log/logkind.h"
 #include "ports/linksettings.h"
+#include "script/reportcrossing.h"
+#include "script/scriptcheck.h"
+#include "script/scriptprogram.h"
 
 #include <QHash>
-#include <QRegExp>
 #include <QMutex>
+#include <QRegExp>
 #include <QString>
 #include <QStringList>
 #include <QThread>
@@ -16,24 +19,6 @@
 #include <atomic>
 
 class OvraBasePort;
-class QTimer;
-
-// One answer checked against the pattern of its script line.
-struct ScriptCheck
-{
-    // CommunicationError: the echo of the command was wrong or missing, so the instrument may
-    // have read another command; reported for every command, with a pattern or without.
-    enum Result { Passed, Failed, InvalidPattern, CommunicationError };
-
-    int line = 0;     // the line's number among the lines given to setCommands, from 1
-    QString command;  // as sent
-    QString pattern;
-    QString answer;   // as checked (or as far as it came)
-    Result result = Passed;
-    QString message;  // the log entry of a failure; empty when passed
-    qint64 durationUs = 0; // from the write to the end of the answer wait
-};
-Q_DECLARE_METATYPE(ScriptCheck)
 
 // Runs a script (initial, loop and exit lists) against the instrument in a worker thread, on a
 // link of its own, and reports through its signals. The settings and lists may be changed only
@@ -42,11 +27,11 @@ Q_DECLARE_METATYPE(ScriptCheck)
 //
 // The signals are emitted in the thread this object lives in, in the order the run made them,
 // as queued connections would deliver them: that thread's event loop must run. They cross in
-// batches (a fast run wakes the receiving thread about every 10 ms, not for every entry); a
-// quiet run's entry, the end of every run and the entries before a wait for the entry limit
-// cross at once. Whoever sees QThread::finished through a queued connection, or finished(), has
-// seen every entry of the run before it. (A run in this object's own thread, as a test may make
-// it, emits at once.)
+// batches as ReportCrossing says (a fast run wakes the receiving thread about every 10 ms, not
+// for every entry; a quiet run's entry, the end of every run, half the entry limit and the
+// entries before a wait for the entry limit cross at once). Whoever sees QThread::finished
+// through a queued connection, or finished(), has seen every entry of the run before it. (A run
+// in this object's own thread, as a test may make it, emits at once.)
 //
 // After every command the link's outcome decides what is reported. A complete answer is shown or
 // checked. An answer whose line did not end within the wait is never shown as a normal exchange:
@@ -58,11 +43,8 @@ Q_DECLARE_METATYPE(ScriptCheck)
 // answer, lines no command asked for) are shown before that command as late answers, in gray,
 // and counted in the summary.
 //
-// Script lines: fields are separated by TABs (empty fields dropped). The first field, upper-cased,
-// is the command, the second an optional pattern (QRegExp) that must match the whole answer. A
-// command beginning with "//" is a comment, "ECHO" shows the rest of the line, "SLEEP" pauses for
-// the rest of the line in milliseconds, "STOP" ends the run (not in the exit list) and "RELAXED"
-// keeps failed checks from stopping the run; anything else goes to the instrument.
+// Script lines are read as ScriptProgram and ScriptLine say. A stop line ends the run; in the exit
+// list it goes to the instrument (without a notice of its own) instead.
 class ScriptThread : public QThread
 {
     Q_OBJECT
@@ -82,11 +64,8 @@ public:
     void setGpibAddress(const QString &address);
     void setPeerName(const QString &peerName);
 
-    // Sorts the lines into the initial, loop and exit lists. A script with at least one line that
-    // is exactly "INIT:", "LOOP:" or "EXIT:" is sectioned: its lines are trimmed, empty ones
-    // dropped, lines before the first marker go to the loop list. Any other script is the loop
-    // list as it is. Each kept line remembers its number (its index in lines, from 1), which
-    // checkFinished() reports.
+    // Sorts the lines into the initial, loop and exit lists as ScriptProgram does. Each kept line
+    // remembers its number (its index in lines, from 1), which checkFinished() reports.
     void setCommands(const QStringList &lines);
 
     // Asks the run to stop after the current line: a pause of the initial or loop list ends at
@@ -109,8 +88,8 @@ public:
     // with a limit above 0 the worker waits while that many commandSent() and dataReceived()
     // entries have not yet been acknowledged with entriesShown(). 0, the default, means no limit.
     // Lifting the limit wakes a waiting worker. Both may be called at any time.
-    void setEntryLimit(int limit);
-    void entriesShown(int count);
+    void setEntryLimit(int limit) { crossing.setEntryLimit(limit); }
+    void entriesShown(int count) { crossing.entriesShown(count); }
 
     // The failed checks of the last run; valid once the run has ended.
     int lastErrorCount() const { return errorCount; }
@@ -167,56 +146,26 @@ private:
     bool connectLink(OvraBasePort *port, bool forExitList = false);
     // Why connectLink() failed, for the operator.
     QString connectFailure(OvraBasePort *port) const;
-    // A script line taken apart once per run, not once per pass.
-    struct Line
-    {
-        QString text;      // as given
-        QString command;   // the first field, upper-cased; empty for a line without fields
-        QString pattern;   // the second field; empty when there is none
-        QByteArray bytes;  // the command as it goes to the instrument
-        int number = 0;    // among the lines given to setCommands, from 1
-    };
-    static QVector<Line> takeApart(const QStringList &commands, const QVector<int> &lineNumbers);
     // After a loss: a link of its own for the exit list. Returns it when it stands; otherwise
     // nullptr, after red lines that say why and name the commands that will not be sent.
-    OvraBasePort *reopenForExitList(const QVector<Line> &exitLines);
-    // Whether the line goes to the instrument (in the exit list a stop line does).
-    static bool goesToInstrument(const Line &line, bool force);
+    OvraBasePort *reopenForExitList(const QVector<ScriptLine> &exitLines);
     // A red line naming the exit-list commands among lines that did not reach the instrument.
-    void reportUnsent(const QVector<Line> &lines);
-    void handleCommands(OvraBasePort *port, const QVector<Line> &lines, bool force);
-    void handleSingleCommand(OvraBasePort *port, const Line &line, bool force);
+    void reportUnsent(const QVector<ScriptLine> &lines);
+    void handleCommands(OvraBasePort *port, const QVector<ScriptLine> &lines, bool force);
+    void handleSingleCommand(OvraBasePort *port, const ScriptLine &line, bool force);
     // The answer of a command as its outcome allows; the outcome is not LinkLost or EchoFailed.
-    void checkAnswer(const Line &line, const QString &answer, bool complete, qint64 durationUs);
+    void checkAnswer(const ScriptLine &line, const QString &answer, bool complete, qint64 durationUs);
     void reportLoss(OvraBasePort *port, const QString &answer);
-    void reportEchoFailure(OvraBasePort *port, const Line &line, const QString &answer, qint64 durationUs);
+    void reportEchoFailure(OvraBasePort *port, const ScriptLine &line, const QString &answer,
+                           qint64 durationUs);
     void reportFailure(const QString &message, LogKind kind); // also kept for lastLinkProblem()
     void pause(quint64 msecs);
-    // Emit commandSent() / dataReceived() once the receiver has room for another entry.
-    // Each entry is stamped when it is made, before any wait for room.
+    // commandSent() / dataReceived() once the receiver has room for another entry; each entry is
+    // stamped when it is made, before any wait for room.
     void reportCommand(const QString &command, LogKind kind);
     void reportData(const QString &answer, LogKind kind);
-    void waitForRoomForEntry();
-
-    // One signal on its way to this object's thread.
-    struct Report
-    {
-        enum Signal { Started, CommandSent, DataReceived, CheckFinished, AnswerReceived,
-                      ExitListStarted, Finished };
-        Report(Signal signal, const QString &text = QString(), LogKind kind = LogKind::Note,
-               qint64 time = 0);
-        Signal signal;
-        QString text;     // every signal's first argument, but checkFinished()'s
-        QString answer;   // answerReceived()
-        LogKind kind;
-        ScriptCheck check;
-        qint64 time;      // when it was made, in milliseconds since the epoch
-    };
-    // From the worker: queues a report, and asks for a delivery unless one is on its way.
-    void post(Report report);
-    // In this object's thread: emits every queued report in order.
-    void deliverReports();
-    void emitReport(const Report &report);
+    // In this object's thread: emits the signal of each report in order.
+    void emitReports(const QVector<ScriptReport> &batch);
 
     int errorCount;
     // The run's compiled patterns, one per distinct pattern rather than one per line: every
@@ -235,13 +184,10 @@ private:
     std::atomic<unsigned> stopCalls{0};
     bool strictMode;
     LinkSettings link;
+    ScriptProgram program;
     QStringList initCommands;
     QStringList loopCommands;
     QStringList exitCommands;
-    // The script line number of each entry of the three lists.
-    QVector<int> initLineNumbers;
-    QVector<int> loopLineNumbers;
-    QVector<int> exitLineNumbers;
     int currentLine;
 
     // Pauses wait on pauseEnded, so that a stop can wake them.
@@ -254,16 +200,7 @@ private:
     // yields the processor before the next one.
     bool passDidWork;
 
-    QMutex entryMutex;
-    QWaitCondition entryRoom;
-    int entriesInFlight;
-    int entryLimit;
-
-    QMutex reportMutex;        // taken after entryMutex where both are held
-    QVector<Report> reports;   // queued by the worker, not yet delivered
-    bool deliveryPending;      // a delivery is posted, or the pacer will look again
-    bool delivering;           // in this object's thread: a delivery is emitting
-    QTimer *pacer;             // looks again a little after a delivery that found reports
+    ReportCrossing crossing;
 };
 
 #endif // SCRIPTTHREAD_H

@@ -1,4 +1,4 @@
-// Script runs: the grammar and the runner's rules on a fake link in the test's own thread, and
+// Script runs: the runner's rules on a fake link in the test's own thread, and
 // one run per real link kind (the simulator over TCP and a pseudo-terminal, the GPIB library
 // double) where the link matters.
 
@@ -118,6 +118,7 @@ class TestScriptThread : public QObject
 
 private slots:
     void initTestCase();
+    void commandListsAreTheProgramsTexts();
     void run_data();
     void run();
     void realLinks_data();
@@ -165,6 +166,25 @@ bool TestScriptThread::runScript(ScriptThread *thread, int timeoutMsecs)
         return false;
     QCoreApplication::processEvents(); // the queued reports
     return true;
+}
+
+// How the lines are read is tst_scriptprogram's; the thread shows the lists it runs.
+void TestScriptThread::commandListsAreTheProgramsTexts()
+{
+    const QStringList script = {"INIT:", " a", "LOOP:", "b\t.*", "", "EXIT:", "c"};
+    const ScriptProgram program(script);
+    ScriptThread thread;
+    thread.setCommands(script);
+    QCOMPARE(thread.initCommandList(), program.texts(ScriptProgram::Init));
+    QCOMPARE(thread.loopCommandList(), program.texts(ScriptProgram::Loop));
+    QCOMPARE(thread.exitCommandList(), program.texts(ScriptProgram::Exit));
+    QCOMPARE(thread.loopCommandList(), QStringList{"b\t.*"});
+
+    // A new script replaces the earlier one whole.
+    thread.setCommands({"d"});
+    QCOMPARE(thread.initCommandList(), QStringList());
+    QCOMPARE(thread.loopCommandList(), QStringList{"d"});
+    QCOMPARE(thread.exitCommandList(), QStringList());
 }
 
 void TestScriptThread::run_data()
@@ -224,11 +244,6 @@ void TestScriptThread::run_data()
         {"markers only: the exit list runs after a stop",
          {"INIT:", "ECHO a", "STOP", "LOOP:", "EXIT:"},
          {started, "< a [echo]", good}},
-        {"unsectioned lines indented by tabs: echo and pause keep their text",
-         {"\tECHO hello", "\t\tSLEEP 20", "\t*IDN?", "\tSTOP"},
-         {started, "< hello [echo]", "> Sleeping for 20 ms...", "> *IDN?", id, good}},
-        {"echo with a pattern field shows both",
-         {"ECHO a\tb", "STOP"}, {started, "< a\tb [echo]", good}},
     };
     for (const Row &row : rows)
         QTest::newRow(row.name) << row.script << row.expected;

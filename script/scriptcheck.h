@@ -1,0 +1,24 @@
+#ifndef SCRIPTCHECK_H
+#define SCRIPTCHECK_H
+
+#include <QMetaType>
+#include <QString>
+
+// One answer checked against the pattern of its script line.
+struct ScriptCheck
+{
+    // CommunicationError: the echo of the command was wrong or missing, so the instrument may
+    // have read another command; reported for every command, with a pattern or without.
+    enum Result { Passed, Failed, InvalidPattern, CommunicationError };
+
+    int line = 0;     // the line's number among the lines given to setCommands, from 1
+    QString command;  // as sent
+    QString pattern;
+    QString answer;   // as checked (or as far as it came)
+    Result result = Passed;
+    QString message;  // the log entry of a failure; empty when passed
+    qint64 durationUs = 0; // from the write to the end of the answer wait
+};
+Q_DECLARE_METATYPE(ScriptCheck)
+
+#endif // SCRIPTCHECK_H
