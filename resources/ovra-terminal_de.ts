@@ -4,52 +4,52 @@
 <context>
     <name>CommandCycle</name>
     <message>
-        <location filename="../app/commandcycle.cpp" line="41"/>
+        <location filename="../app/commandcycle.cpp" line="47"/>
         <source>No link is chosen.</source>
         <translation>Keine Verbindung gewählt.</translation>
     </message>
     <message>
-        <location filename="../app/commandcycle.cpp" line="48"/>
+        <location filename="../app/commandcycle.cpp" line="54"/>
         <source>Can not open port &apos;%1&apos;.</source>
         <translation>Port &apos;%1&apos; kann nicht geöffnet werden.</translation>
     </message>
     <message>
-        <location filename="../app/commandcycle.cpp" line="49"/>
+        <location filename="../app/commandcycle.cpp" line="55"/>
         <source>Maybe the port is already opened by another program?</source>
         <translation>Ist der Port bereits von einem anderen Programm geöffnet?</translation>
     </message>
     <message>
-        <location filename="../app/commandcycle.cpp" line="50"/>
+        <location filename="../app/commandcycle.cpp" line="56"/>
         <source>Also check the serial ports access permissions.</source>
         <translation>Prüfen Sie auch die Zugriffsrechte der seriellen Schnittstellen.</translation>
     </message>
     <message>
-        <location filename="../app/commandcycle.cpp" line="98"/>
+        <location filename="../app/commandcycle.cpp" line="104"/>
         <source>The link was lost.</source>
         <translation>Die Verbindung ging verloren.</translation>
     </message>
     <message>
-        <location filename="../app/commandcycle.cpp" line="101"/>
+        <location filename="../app/commandcycle.cpp" line="107"/>
         <source>Received before the link was lost: %1</source>
         <translation>Vor dem Verbindungsverlust empfangen: %1</translation>
     </message>
     <message>
-        <location filename="../app/commandcycle.cpp" line="114"/>
+        <location filename="../app/commandcycle.cpp" line="120"/>
         <source>Received: %1</source>
         <translation>Empfangen: %1</translation>
     </message>
     <message>
-        <location filename="../app/commandcycle.cpp" line="115"/>
+        <location filename="../app/commandcycle.cpp" line="121"/>
         <source>Communication error.</source>
         <translation>Kommunikationsfehler.</translation>
     </message>
     <message>
-        <location filename="../app/commandcycle.cpp" line="124"/>
+        <location filename="../app/commandcycle.cpp" line="130"/>
         <source>Command &apos;%1&apos; sent.</source>
         <translation>Befehl &apos;%1&apos; gesendet.</translation>
     </message>
     <message>
-        <location filename="../app/commandcycle.cpp" line="128"/>
+        <location filename="../app/commandcycle.cpp" line="134"/>
         <source>Incomplete answer (no line end within %1 ms): %2</source>
         <translation>Unvollständige Antwort (kein Zeilenende innerhalb von %1 ms): %2</translation>
     </message>
@@ -338,7 +338,7 @@ Antwort: %2</translation>
 <context>
     <name>LogFileWriter</name>
     <message>
-        <location filename="../app/logrecord.cpp" line="185"/>
+        <location filename="../log/logfilewriter.cpp" line="62"/>
         <source>the file was removed or replaced</source>
         <translation>die Datei wurde entfernt oder ersetzt</translation>
     </message>
@@ -346,37 +346,37 @@ Antwort: %2</translation>
 <context>
     <name>LogView</name>
     <message>
-        <location filename="../app/logview.cpp" line="83"/>
+        <location filename="../app/logview.cpp" line="114"/>
         <source>%1 DEBUG: %2</source>
         <translation>%1 DEBUG: %2</translation>
     </message>
     <message>
-        <location filename="../app/logview.cpp" line="92"/>
+        <location filename="../app/logview.cpp" line="123"/>
         <source>%1 ERROR: %2</source>
         <translation>%1 FEHLER: %2</translation>
     </message>
     <message>
-        <location filename="../app/logview.cpp" line="121"/>
+        <location filename="../app/logview.cpp" line="151"/>
         <source>Log file &apos;%1&apos; could not be opened: %2.</source>
         <translation>Protokolldatei &apos;%1&apos; konnte nicht geöffnet werden: %2.</translation>
     </message>
     <message>
-        <location filename="../app/logview.cpp" line="126"/>
+        <location filename="../app/logview.cpp" line="156"/>
         <source>Logging to file &apos;%1&apos;.</source>
         <translation>Protokollierung in Datei &apos;%1&apos;.</translation>
     </message>
     <message>
-        <location filename="../app/logview.cpp" line="135"/>
+        <location filename="../app/logview.cpp" line="165"/>
         <source>Logging to file &apos;%1&apos; stopped.</source>
         <translation>Protokollierung in Datei &apos;%1&apos; beendet.</translation>
     </message>
     <message>
-        <location filename="../app/logview.cpp" line="143"/>
+        <location filename="../app/logview.cpp" line="172"/>
         <source>Log file &apos;%1&apos; could not be written: %2. Logging to the file stopped.</source>
         <translation>Protokolldatei &apos;%1&apos; konnte nicht geschrieben werden: %2. Protokollierung in die Datei beendet.</translation>
     </message>
     <message>
-        <location filename="../app/logview.cpp" line="183"/>
+        <location filename="../app/logview.cpp" line="212"/>
         <source>... (%1 more characters not shown)</source>
         <translation>... (weitere %1 Zeichen nicht angezeigt)</translation>
     </message>
@@ -455,7 +455,7 @@ Antwort: %2</translation>
     </message>
     <message>
         <location filename="../app/mainwindow.ui" line="344"/>
-        <location filename="../app/mainwindow.cpp" line="474"/>
+        <location filename="../app/mainwindow.cpp" line="437"/>
         <source>Run</source>
         <translation>Starten</translation>
     </message>
@@ -605,172 +605,172 @@ Antwort: %2</translation>
         <translation>Über &amp;Qt...</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="69"/>
+        <location filename="../app/aboutbox.cpp" line="18"/>
         <source>ovra Terminal %2</source>
         <translation>ovra Terminal %2</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="120"/>
+        <location filename="../app/mainwindow.cpp" line="113"/>
         <source>Ready</source>
         <translation>Bereit</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="205"/>
+        <location filename="../app/mainwindow.cpp" line="125"/>
         <source>Waiting for the firmware update to end before quitting...</source>
         <translation>Warte vor dem Beenden auf das Ende der Firmware-Aktualisierung...</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="217"/>
+        <location filename="../app/mainwindow.cpp" line="205"/>
         <source>Stopping script before quitting...</source>
         <translation>Skript wird vor dem Beenden gestoppt...</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="101"/>
+        <location filename="../app/mainwindow.cpp" line="93"/>
         <source>Sending command...</source>
         <translation>Befehl wird gesendet...</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="232"/>
+        <location filename="../app/flashquitguard.cpp" line="56"/>
         <source>No: the program quits when the update has ended; Quit asks again.</source>
         <translation>Nein: Das Programm wird beendet, sobald die Aktualisierung abgeschlossen ist; Beenden fragt erneut.</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="319"/>
+        <location filename="../app/mainwindow.cpp" line="289"/>
         <source>%1 Bytes received</source>
         <translation>%1 Byte empfangen</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="354"/>
+        <location filename="../app/windowcontrols.cpp" line="13"/>
         <source>The firmware update is using serial port %1.</source>
         <translation>Die Firmware-Aktualisierung belegt die serielle Schnittstelle %1.</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="361"/>
+        <location filename="../app/windowcontrols.cpp" line="22"/>
         <source>Select a serial port to enable firmware update.</source>
         <translation>Für die Firmware-Aktualisierung eine serielle Schnittstelle wählen.</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="363"/>
+        <location filename="../app/windowcontrols.cpp" line="25"/>
         <source>Select a serial port to enable factory settings.</source>
         <translation>Für die Werkseinstellungen eine serielle Schnittstelle wählen.</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="392"/>
+        <location filename="../app/mainwindow.cpp" line="348"/>
         <source>Open Script File</source>
         <translation>Skriptdatei öffnen</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="394"/>
+        <location filename="../app/mainwindow.cpp" line="350"/>
         <source>Script files (*.txt);;All files (*.*)</source>
         <translation>Skriptdateien (*.txt);;Alle Dateien (*.*)</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="404"/>
+        <location filename="../app/mainwindow.cpp" line="360"/>
         <source>Script file &apos;%1&apos; not found.</source>
         <translation>Skriptdatei &apos;%1&apos; nicht gefunden.</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="409"/>
+        <location filename="../app/mainwindow.cpp" line="366"/>
         <source>No program could be started to edit &apos;%1&apos;.</source>
         <translation>Es konnte kein Programm zum Bearbeiten von &apos;%1&apos; gestartet werden.</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="433"/>
+        <location filename="../app/mainwindow.cpp" line="390"/>
         <source>Stopping...</source>
         <translation>Stoppt...</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="435"/>
+        <location filename="../app/mainwindow.cpp" line="392"/>
         <source>Stopping script...</source>
         <translation>Skript wird gestoppt...</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="442"/>
+        <location filename="../app/mainwindow.cpp" line="399"/>
         <source>Running the exit list before quitting...</source>
         <translation>Vor dem Beenden wird die EXIT-Liste ausgeführt...</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="443"/>
+        <location filename="../app/mainwindow.cpp" line="400"/>
         <source>Stopping script: running the exit list...</source>
         <translation>Skript wird gestoppt: EXIT-Liste wird ausgeführt...</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="460"/>
+        <location filename="../app/mainwindow.cpp" line="417"/>
         <source>Stop</source>
         <translation>Stopp</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="482"/>
+        <location filename="../app/mainwindow.cpp" line="445"/>
         <source>The script&apos;s link did not stand: its exit list could not reach the instrument.</source>
         <translation>Die Verbindung des Skripts kam nicht zustande: Die EXIT-Liste konnte das Gerät nicht erreichen.</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="551"/>
+        <location filename="../app/mainwindow.cpp" line="514"/>
         <source>Serial port %1 is in use by a command or a script; the firmware update was not started.</source>
         <translation>Die serielle Schnittstelle %1 ist durch einen Befehl oder ein Skript belegt; die Firmware-Aktualisierung wurde nicht gestartet.</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="614"/>
+        <location filename="../app/filelogstate.cpp" line="24"/>
         <source>Logging to &apos;%1&apos;</source>
         <translation>Protokoll in &apos;%1&apos;</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="627"/>
+        <location filename="../app/filelogstate.cpp" line="37"/>
         <source>Not logging: &apos;%1&apos; could not be written (%2)</source>
         <translation>Kein Protokoll: &apos;%1&apos; konnte nicht geschrieben werden (%2)</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="631"/>
+        <location filename="../app/filelogstate.cpp" line="39"/>
         <source>Log file &apos;%1&apos; could not be written: %2. Use File &gt; Log to File... to log again.</source>
         <translation>Protokolldatei &apos;%1&apos; konnte nicht geschrieben werden: %2. Mit Datei &gt; In Datei protokollieren... wieder protokollieren.</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="646"/>
+        <location filename="../app/mainwindow.cpp" line="578"/>
         <source>Log to File</source>
         <translation>In Datei protokollieren</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="648"/>
+        <location filename="../app/mainwindow.cpp" line="580"/>
         <source>Log files (*.log);;All files (*)</source>
         <translation>Protokolldateien (*.log);;Alle Dateien (*)</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="660"/>
+        <location filename="../app/mainwindow.cpp" line="592"/>
         <source>Save Log</source>
         <translation>Protokoll speichern</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="661"/>
+        <location filename="../app/mainwindow.cpp" line="593"/>
         <source>Text files (*.txt);;All files (*)</source>
         <translation>Textdateien (*.txt);;Alle Dateien (*)</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="666"/>
+        <location filename="../app/mainwindow.cpp" line="598"/>
         <source>Log saved to &apos;%1&apos;.</source>
         <translation>Protokoll in &apos;%1&apos; gespeichert.</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="668"/>
+        <location filename="../app/mainwindow.cpp" line="600"/>
         <source>The log could not be saved to &apos;%1&apos;: %2.</source>
         <translation>Das Protokoll konnte nicht in &apos;%1&apos; gespeichert werden: %2.</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="452"/>
+        <location filename="../app/mainwindow.cpp" line="409"/>
         <source>A script is already running; stop it before starting another.</source>
         <translation>Es läuft bereits ein Skript; stoppen Sie es, bevor Sie ein weiteres starten.</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="221"/>
+        <location filename="../app/mainwindow.cpp" line="209"/>
         <source>Quitting without the rest of the exit list...</source>
         <translation>Beenden ohne den Rest der EXIT-Liste...</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="227"/>
+        <location filename="../app/flashquitguard.cpp" line="50"/>
         <source>Firmware Update in Progress</source>
         <translation>Firmware-Aktualisierung läuft</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="228"/>
+        <location filename="../app/flashquitguard.cpp" line="51"/>
         <source>The firmware update is still running. Quitting now may leave the instrument unusable.
 
 Quit anyway?</source>
@@ -779,32 +779,32 @@ Quit anyway?</source>
 Trotzdem beenden?</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="473"/>
+        <location filename="../app/mainwindow.cpp" line="436"/>
         <source>Script finished.</source>
         <translation>Skript beendet.</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="675"/>
+        <location filename="../app/mainwindow.cpp" line="607"/>
         <source>Select all</source>
         <translation>Alles auswählen</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="676"/>
+        <location filename="../app/mainwindow.cpp" line="608"/>
         <source>Copy</source>
         <translation>Kopieren</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="678"/>
+        <location filename="../app/mainwindow.cpp" line="610"/>
         <source>Clear</source>
         <translation>Leeren</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="687"/>
+        <location filename="../app/aboutbox.cpp" line="24"/>
         <source>About %1</source>
         <translation>Über %1</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="688"/>
+        <location filename="../app/aboutbox.cpp" line="25"/>
         <source>&lt;h3&gt;%1 %2&lt;/h3&gt;&lt;p&gt;A terminal for high-voltage power supplies and instruments that speak their command language.&lt;/p&gt;&lt;p&gt;Revision %3&lt;/p&gt;&lt;p&gt;Copyright %4 ovra Quellmark GmbH&lt;/p&gt;&lt;p&gt;&lt;a href=&quot;%5&quot;&gt;%5&lt;/a&gt;&lt;br&gt;Support: &lt;a href=&quot;mailto:%6&quot;&gt;%6&lt;/a&gt;&lt;/p&gt;</source>
         <translation>&lt;h3&gt;%1 %2&lt;/h3&gt;&lt;p&gt;Ein Terminal für Hochspannungsnetzgeräte und Geräte, die deren Befehlssprache sprechen.&lt;/p&gt;&lt;p&gt;Revision %3&lt;/p&gt;&lt;p&gt;Copyright %4 ovra Quellmark GmbH&lt;/p&gt;&lt;p&gt;&lt;a href=&quot;%5&quot;&gt;%5&lt;/a&gt;&lt;br&gt;Support: &lt;a href=&quot;mailto:%6&quot;&gt;%6&lt;/a&gt;&lt;/p&gt;</translation>
     </message>
@@ -812,22 +812,22 @@ Trotzdem beenden?</translation>
 <context>
     <name>OvraGpibPort</name>
     <message>
-        <location filename="../ports/ovragpibport.cpp" line="139"/>
+        <location filename="../ports/ovragpibport.cpp" line="130"/>
         <source>&apos;%1&apos; is not a GPIB primary address.</source>
         <translation>&apos;%1&apos; ist keine GPIB-Primäradresse.</translation>
     </message>
     <message>
-        <location filename="../ports/ovragpibport.cpp" line="146"/>
+        <location filename="../ports/ovragpibport.cpp" line="137"/>
         <source>The GPIB library refused the device at address %1.</source>
         <translation>Die GPIB-Bibliothek hat das Gerät an Adresse %1 abgewiesen.</translation>
     </message>
     <message>
-        <location filename="../ports/ovragpibport.cpp" line="212"/>
+        <location filename="../ports/ovragpibport.cpp" line="202"/>
         <source>No instrument listens at GPIB address %1.</source>
         <translation>An GPIB-Adresse %1 antwortet kein Gerät.</translation>
     </message>
     <message>
-        <location filename="../ports/ovragpibport.cpp" line="243"/>
+        <location filename="../ports/ovragpibport.cpp" line="232"/>
         <source>Error: Invalid GPIB address %1 scanned</source>
         <translation>Fehler: Ungültige GPIB-Adresse %1 bei der Suche</translation>
     </message>
@@ -848,58 +848,58 @@ Trotzdem beenden?</translation>
 <context>
     <name>OvraSerialPort</name>
     <message>
-        <location filename="../ports/ovraserialport.cpp" line="54"/>
+        <location filename="../ports/ovraserialport.cpp" line="53"/>
         <source>No serial port is selected.</source>
         <translation>Keine serielle Schnittstelle gewählt.</translation>
     </message>
     <message>
-        <location filename="../ports/ovraserialport.cpp" line="56"/>
+        <location filename="../ports/ovraserialport.cpp" line="55"/>
         <source>Serial port &apos;%1&apos; does not exist.</source>
         <translation>Serielle Schnittstelle &apos;%1&apos; existiert nicht.</translation>
     </message>
     <message>
-        <location filename="../ports/ovraserialport.cpp" line="58"/>
+        <location filename="../ports/ovraserialport.cpp" line="57"/>
         <source>Serial port &apos;%1&apos; is busy or not accessible: %2</source>
         <translation>Serielle Schnittstelle &apos;%1&apos; ist belegt oder nicht zugänglich: %2</translation>
     </message>
     <message>
-        <location filename="../ports/ovraserialport.cpp" line="61"/>
+        <location filename="../ports/ovraserialport.cpp" line="60"/>
         <source>Serial port &apos;%1&apos; cannot be opened: %2</source>
         <translation>Serielle Schnittstelle &apos;%1&apos; kann nicht geöffnet werden: %2</translation>
     </message>
     <message>
-        <location filename="../ports/ovraserialport.cpp" line="93"/>
+        <location filename="../ports/ovraserialport.cpp" line="92"/>
         <source>Writing next char: %1.</source>
         <translation>Schreibe nächstes Zeichen: %1.</translation>
     </message>
     <message>
-        <location filename="../ports/ovraserialport.cpp" line="117"/>
-        <location filename="../ports/ovraserialport.cpp" line="156"/>
+        <location filename="../ports/ovraserialport.cpp" line="116"/>
+        <location filename="../ports/ovraserialport.cpp" line="155"/>
         <source>Received chars: %1.</source>
         <translation>Empfangene Zeichen: %1.</translation>
     </message>
     <message>
-        <location filename="../ports/ovraserialport.cpp" line="131"/>
+        <location filename="../ports/ovraserialport.cpp" line="130"/>
         <source>Received wrong echo: Expected %1, was %2.</source>
         <translation>Falsches Echo empfangen: Erwartet %1, erhalten %2.</translation>
     </message>
     <message>
-        <location filename="../ports/ovraserialport.cpp" line="133"/>
+        <location filename="../ports/ovraserialport.cpp" line="132"/>
         <source>Received echo: %1.</source>
         <translation>Echo empfangen: %1.</translation>
     </message>
     <message>
-        <location filename="../ports/ovraserialport.cpp" line="232"/>
+        <location filename="../ports/ovraserialport.cpp" line="229"/>
         <source>No echo from the instrument: is its echo switched off? Then choose Settings &gt; Serial Communication without Echo (ovra-script: --no-echo).</source>
         <translation>Kein Echo vom Gerät: Ist sein Echo ausgeschaltet? Dann Einstellungen &gt; Serielle Kommunikation ohne Echo wählen (ovra-script: --no-echo).</translation>
     </message>
     <message>
-        <location filename="../ports/ovraserialport.cpp" line="291"/>
+        <location filename="../ports/ovraserialport.cpp" line="288"/>
         <source>Communication error.</source>
         <translation>Kommunikationsfehler.</translation>
     </message>
     <message>
-        <location filename="../ports/ovraserialport.cpp" line="303"/>
+        <location filename="../ports/ovraserialport.cpp" line="300"/>
         <source>Serial port &apos;%1&apos; is gone.</source>
         <translation>Serielle Schnittstelle &apos;%1&apos; ist nicht mehr vorhanden.</translation>
     </message>
@@ -907,39 +907,39 @@ Trotzdem beenden?</translation>
 <context>
     <name>OvraTcpPort</name>
     <message>
-        <location filename="../ports/ovratcpport.cpp" line="115"/>
+        <location filename="../ports/ovratcpport.cpp" line="101"/>
         <source>No host is given.</source>
         <translation>Kein Host angegeben.</translation>
     </message>
     <message>
-        <location filename="../ports/ovratcpport.cpp" line="171"/>
+        <location filename="../ports/ovratcpport.cpp" line="157"/>
         <source>The connection to %1 was refused.</source>
         <translation>Die Verbindung zu %1 wurde abgelehnt.</translation>
     </message>
     <message>
-        <location filename="../ports/ovratcpport.cpp" line="174"/>
+        <location filename="../ports/ovratcpport.cpp" line="160"/>
         <source>Host of %1 not found.</source>
         <translation>Host von %1 nicht gefunden.</translation>
     </message>
     <message>
-        <location filename="../ports/ovratcpport.cpp" line="180"/>
-        <location filename="../ports/ovratcpport.cpp" line="366"/>
+        <location filename="../ports/ovratcpport.cpp" line="166"/>
+        <location filename="../ports/ovratcpport.cpp" line="303"/>
         <source>%1 closed the connection.</source>
         <translation>%1 hat die Verbindung geschlossen.</translation>
     </message>
     <message>
-        <location filename="../ports/ovratcpport.cpp" line="183"/>
-        <location filename="../ports/ovratcpport.cpp" line="368"/>
+        <location filename="../ports/ovratcpport.cpp" line="169"/>
+        <location filename="../ports/ovratcpport.cpp" line="305"/>
         <source>No connection to %1: %2</source>
         <translation>Keine Verbindung zu %1: %2</translation>
     </message>
     <message>
-        <location filename="../ports/ovratcpport.cpp" line="191"/>
+        <location filename="../ports/ovratcpport.cpp" line="177"/>
         <source>no answer from %1 within %2 s</source>
         <translation>keine Antwort von %1 innerhalb von %2 s</translation>
     </message>
     <message>
-        <location filename="../ports/ovratcpport.cpp" line="434"/>
+        <location filename="../ports/ovratcpport.cpp" line="367"/>
         <source>Communication error.</source>
         <translation>Kommunikationsfehler.</translation>
     </message>
@@ -947,27 +947,27 @@ Trotzdem beenden?</translation>
 <context>
     <name>OvraVisaPort</name>
     <message>
-        <location filename="../ports/ovravisaport.cpp" line="91"/>
+        <location filename="../ports/ovravisaport.cpp" line="88"/>
         <source>No VISA library is available.</source>
         <translation>Keine VISA-Bibliothek verfügbar.</translation>
     </message>
     <message>
-        <location filename="../ports/ovravisaport.cpp" line="97"/>
+        <location filename="../ports/ovravisaport.cpp" line="94"/>
         <source>The VISA resource manager cannot be opened.</source>
         <translation>Der VISA-Ressourcenmanager kann nicht geöffnet werden.</translation>
     </message>
     <message>
-        <location filename="../ports/ovravisaport.cpp" line="114"/>
+        <location filename="../ports/ovravisaport.cpp" line="111"/>
         <source>VISA resource &apos;%1&apos; not found.</source>
         <translation>VISA-Ressource &apos;%1&apos; nicht gefunden.</translation>
     </message>
     <message>
-        <location filename="../ports/ovravisaport.cpp" line="115"/>
+        <location filename="../ports/ovravisaport.cpp" line="112"/>
         <source>VISA resource &apos;%1&apos; cannot be opened (status %2).</source>
         <translation>VISA-Ressource &apos;%1&apos; kann nicht geöffnet werden (Status %2).</translation>
     </message>
     <message>
-        <location filename="../ports/ovravisaport.cpp" line="288"/>
+        <location filename="../ports/ovravisaport.cpp" line="277"/>
         <source>VISA resource &apos;%1&apos; is not available.</source>
         <translation>VISA-Ressource &apos;%1&apos; ist nicht verfügbar.</translation>
     </message>
@@ -1198,127 +1198,127 @@ Trotzdem beenden?</translation>
 <context>
     <name>ScriptThread</name>
     <message>
-        <location filename="../script/scriptthread.cpp" line="365"/>
+        <location filename="../script/scriptthread.cpp" line="219"/>
         <source>Script started.</source>
         <translation>Skript gestartet.</translation>
     </message>
     <message>
-        <location filename="../script/scriptthread.cpp" line="315"/>
+        <location filename="../script/scriptthread.cpp" line="177"/>
         <source>No connection within %1 s.</source>
         <translation>Keine Verbindung innerhalb von %1 s.</translation>
     </message>
     <message>
-        <location filename="../script/scriptthread.cpp" line="411"/>
+        <location filename="../script/scriptthread.cpp" line="265"/>
         <source>Stopped while connecting to &apos;%1&apos;; nothing was sent, the exit list neither.</source>
         <translation>Beim Verbindungsaufbau zu &apos;%1&apos; gestoppt; nichts wurde gesendet, auch die EXIT-Liste nicht.</translation>
     </message>
     <message>
-        <location filename="../script/scriptthread.cpp" line="414"/>
+        <location filename="../script/scriptthread.cpp" line="268"/>
         <source>The link to &apos;%1&apos; cannot be used: %2</source>
         <translation>Die Verbindung zu &apos;%1&apos; ist nicht nutzbar: %2</translation>
     </message>
     <message>
-        <location filename="../script/scriptthread.cpp" line="423"/>
+        <location filename="../script/scriptthread.cpp" line="277"/>
         <source>Script finished without reaching the instrument.</source>
         <translation>Skript beendet, ohne das Gerät zu erreichen.</translation>
     </message>
     <message>
-        <location filename="../script/scriptthread.cpp" line="429"/>
+        <location filename="../script/scriptthread.cpp" line="283"/>
         <source>Script finished with %1 errors.</source>
         <translation>Skript beendet, %1 Fehler.</translation>
     </message>
     <message>
-        <location filename="../script/scriptthread.cpp" line="431"/>
+        <location filename="../script/scriptthread.cpp" line="285"/>
         <source>Script finished.</source>
         <translation>Skript beendet.</translation>
     </message>
     <message>
-        <location filename="../script/scriptthread.cpp" line="501"/>
+        <location filename="../script/scriptthread.cpp" line="327"/>
         <source>Sleeping for %1 ms...</source>
         <translation>Warte %1 ms...</translation>
     </message>
     <message>
-        <location filename="../script/scriptthread.cpp" line="507"/>
+        <location filename="../script/scriptthread.cpp" line="332"/>
         <source>Enabling relaxed mode</source>
         <translation>Toleranter Modus (RELAXED) wird eingeschaltet</translation>
     </message>
     <message>
-        <location filename="../script/scriptthread.cpp" line="629"/>
+        <location filename="../script/scriptthread.cpp" line="454"/>
         <source>Error in pattern &apos;%1&apos;: %2</source>
         <translation>Fehler im Muster &apos;%1&apos;: %2</translation>
     </message>
     <message>
-        <location filename="../script/scriptthread.cpp" line="638"/>
+        <location filename="../script/scriptthread.cpp" line="463"/>
         <source>&apos;%1&apos; does not match pattern &apos;%2&apos;.</source>
         <translation>&apos;%1&apos; passt nicht zum Muster &apos;%2&apos;.</translation>
     </message>
     <message>
-        <location filename="../script/scriptthread.cpp" line="341"/>
+        <location filename="../script/scriptthread.cpp" line="195"/>
         <source>These exit-list commands did not reach the instrument: %1.</source>
         <translation>Diese Befehle der EXIT-Liste haben das Gerät nicht erreicht: %1.</translation>
     </message>
     <message>
-        <location filename="../script/scriptthread.cpp" line="348"/>
+        <location filename="../script/scriptthread.cpp" line="202"/>
         <source>Opening the link again for the exit list...</source>
         <translation>Verbindung wird für die EXIT-Liste neu geöffnet...</translation>
     </message>
     <message>
-        <location filename="../script/scriptthread.cpp" line="354"/>
+        <location filename="../script/scriptthread.cpp" line="208"/>
         <source>stopped while connecting.</source>
         <translation>beim Verbindungsaufbau gestoppt.</translation>
     </message>
     <message>
-        <location filename="../script/scriptthread.cpp" line="355"/>
+        <location filename="../script/scriptthread.cpp" line="209"/>
         <source>The link to &apos;%1&apos; could not be opened again: %2</source>
         <translation>Die Verbindung zu &apos;%1&apos; konnte nicht neu geöffnet werden: %2</translation>
     </message>
     <message>
-        <location filename="../script/scriptthread.cpp" line="425"/>
+        <location filename="../script/scriptthread.cpp" line="279"/>
         <source>Script finished with %1 errors: the link to the instrument was lost.</source>
         <translation>Skript beendet, %1 Fehler: die Verbindung zum Gerät ging verloren.</translation>
     </message>
     <message>
-        <location filename="../script/scriptthread.cpp" line="427"/>
+        <location filename="../script/scriptthread.cpp" line="281"/>
         <source>Script finished: the link to the instrument was lost.</source>
         <translation>Skript beendet: die Verbindung zum Gerät ging verloren.</translation>
     </message>
     <message>
-        <location filename="../script/scriptthread.cpp" line="433"/>
+        <location filename="../script/scriptthread.cpp" line="287"/>
         <source>Late or unsolicited answers: %1.</source>
         <translation>Verspätete oder unangeforderte Antworten: %1.</translation>
     </message>
     <message>
-        <location filename="../script/scriptthread.cpp" line="528"/>
+        <location filename="../script/scriptthread.cpp" line="356"/>
         <source>Late or unsolicited answer: %1</source>
         <translation>Verspätete oder unangeforderte Antwort: %1</translation>
     </message>
     <message>
-        <location filename="../script/scriptthread.cpp" line="566"/>
+        <location filename="../script/scriptthread.cpp" line="393"/>
         <source>the link gave no reason.</source>
         <translation>die Verbindung nannte keinen Grund.</translation>
     </message>
     <message>
-        <location filename="../script/scriptthread.cpp" line="567"/>
+        <location filename="../script/scriptthread.cpp" line="394"/>
         <source>Link lost: %1</source>
         <translation>Verbindung verloren: %1</translation>
     </message>
     <message>
-        <location filename="../script/scriptthread.cpp" line="569"/>
+        <location filename="../script/scriptthread.cpp" line="396"/>
         <source>Incomplete answer before the loss, not checked: %1</source>
         <translation>Unvollständige Antwort vor dem Verlust, nicht geprüft: %1</translation>
     </message>
     <message>
-        <location filename="../script/scriptthread.cpp" line="577"/>
+        <location filename="../script/scriptthread.cpp" line="403"/>
         <source>Communication error.</source>
         <translation>Kommunikationsfehler.</translation>
     </message>
     <message>
-        <location filename="../script/scriptthread.cpp" line="610"/>
+        <location filename="../script/scriptthread.cpp" line="436"/>
         <source>Incomplete answer (its line did not end within %1 ms): %2</source>
         <translation>Unvollständige Antwort (ihre Zeile endete nicht innerhalb von %1 ms): %2</translation>
     </message>
     <message>
-        <location filename="../script/scriptthread.cpp" line="639"/>
+        <location filename="../script/scriptthread.cpp" line="464"/>
         <source>&apos;%1&apos; is incomplete: its line did not end within %2 ms.</source>
         <translation>&apos;%1&apos; ist unvollständig: die Zeile endete nicht innerhalb von %2 ms.</translation>
     </message>
