@@ -266,6 +266,7 @@ LinkSettings MainWindow::linkSettings() const
     link.gpibAddress = ui->gpibAddress->currentAddress();
     link.host = ui->host->text();
     link.port = ui->port->text();
+    link.lineEnd = ui->lineEnd->currentIndex() == 1 ? LineEnd::Lf : LineEnd::CrLf;
     return link;
 }
 

@@ -53,5 +53,5 @@ OvraBasePort *createLink(const LinkSettings &settings, bool synchronous, bool wh
     case LinkSettings::None:
         return nullptr;
     }
-    return new OvraTcpPort(synchronous);
+    return new OvraTcpPort(synchronous, settings.lineEnd);
 }

@@ -1,6 +1,8 @@
 #ifndef LINKSETTINGS_H
 #define LINKSETTINGS_H
 
+#include "lineend.h"
+
 #include <QString>
 
 class OvraBasePort;
@@ -19,6 +21,7 @@ struct LinkSettings
     QString gpibAddress;       // GPIB primary address or VISA resource name
     QString host;              // a name, an IPv4 or IPv6 address; may carry its port ("[::1]:5025")
     QString port;              // as typed; a port in host wins over it
+    LineEnd lineEnd = LineEnd::CrLf; // TCP: after every command and answer (LF: raw SCPI sockets)
 
     // The address handed to the link's connectToPort(); for TCP host and port joined, an IPv6
     // host in brackets.

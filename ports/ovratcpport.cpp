@@ -73,8 +73,9 @@ QString joinTcpAddress(const QString &host, const QString &port)
     return joined;
 }
 
-OvraTcpPort::OvraTcpPort(bool synchronous)
+OvraTcpPort::OvraTcpPort(bool synchronous, LineEnd lineEnd)
     : synchronous(synchronous)
+    , lineEnd(lineEndBytes(lineEnd))
     , commandSent(false)
     , answerComplete(false)
 {
@@ -182,7 +183,7 @@ void OvraTcpPort::write(const QByteArray &bytes)
     beginExchange();
     received.clear();
     answerComplete = false;
-    command = framedLine(bytes);
+    command = bytes.trimmed() + lineEnd;
     commandSent = false;
     if (socket.state() != QAbstractSocket::ConnectedState)
         return;

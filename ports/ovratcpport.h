@@ -2,6 +2,7 @@
 #define OVRATCPPORT_H
 
 #include "blockingdescriptor.h"
+#include "lineend.h"
 #include "ovrabaseport.h"
 
 #include <QElapsedTimer>
@@ -24,10 +25,12 @@ TcpAddress splitTcpAddress(const QString &address);
 // brackets, "[::1]:5025"; "host:port" otherwise.
 QString joinTcpAddress(const QString &host, const QString &port);
 
-// The link for instruments reached over TCP, usually through a serial-to-Ethernet module. The
-// command goes out in one piece; the answer is what comes back up to and including the first line
-// feed (with or without a carriage return before it). Whatever follows that line end belongs to
-// no command and is dropped. The address is "host:port"; without a port part the port is 10001, a
+// The link for instruments reached over TCP: through a serial-to-Ethernet module (XPORT, line end
+// CR LF) or on an instrument's raw SCPI socket (port 5025, line end LF). The command goes out in
+// one piece, ended by the link's line end; the answer is what comes back up to and including the
+// first line feed, with or without a carriage return before it, whichever line end the link has
+// (an instrument that answers CR LF on an LF link is understood, and the reverse). Whatever
+// follows that line end belongs to no command and is dropped. The address is "host:port"; without a port part the port is 10001, a
 // port part that is not a number from 0 to 65535 gives port 0 (which cannot connect).
 //
 // Signal-driven use carries one exchange per port: the command is held until the connection
@@ -40,7 +43,7 @@ class OvraTcpPort : public OvraBasePort
     Q_OBJECT
 
 public:
-    explicit OvraTcpPort(bool synchronous);
+    explicit OvraTcpPort(bool synchronous, LineEnd lineEnd = LineEnd::CrLf);
 
     // Starts connecting to the host and port of address. Returns false only for an address
     // without a host; whether the connection comes about shows later.
@@ -52,7 +55,7 @@ public:
     // (and those 30 s are not over), returns false with an empty errorString() and the attempt
     // goes on: call again to wait longer. Runs the calling thread's events meanwhile.
     bool waitForConnected(int msecs) override;
-    // Sends the trimmed command with EndOfLine at once if connected. Signal-driven, it is held
+    // Sends the trimmed command with the link's line end at once if connected. Signal-driven, it is held
     // and sent when the connection comes about; synchronous, it is lost. In synchronous use
     // what waits on the connection is dropped first, one piece per line in
     // droppedBeforeCommand(): what followed the last answer's line end, lines nobody asked for.
@@ -97,6 +100,7 @@ private:
     void connectionLost();
 
     bool synchronous;
+    QByteArray lineEnd;
     bool commandSent;
     bool answerComplete;
     QByteArray command;

@@ -425,182 +425,202 @@ Antwort: %2</translation>
     </message>
     <message>
         <location filename="../app/mainwindow.ui" line="201"/>
+        <source>Line end:</source>
+        <translation>Zeilenende:</translation>
+    </message>
+    <message>
+        <location filename="../app/mainwindow.ui" line="211"/>
+        <source>CR LF for XPORT modules; LF for instruments on a raw SCPI socket (port 5025)</source>
+        <translation>CR LF für XPORT-Module; LF für Geräte an einem SCPI-Raw-Socket (Port 5025)</translation>
+    </message>
+    <message>
+        <location filename="../app/mainwindow.ui" line="215"/>
+        <source>CR LF</source>
+        <translation>CR LF</translation>
+    </message>
+    <message>
+        <location filename="../app/mainwindow.ui" line="220"/>
+        <source>LF</source>
+        <translation>LF</translation>
+    </message>
+    <message>
+        <location filename="../app/mainwindow.ui" line="228"/>
         <source>Scan...</source>
         <translation>Suchen...</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.ui" line="212"/>
+        <location filename="../app/mainwindow.ui" line="239"/>
         <source>Interactive Command</source>
         <translation>Interaktiver Befehl</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.ui" line="239"/>
+        <location filename="../app/mainwindow.ui" line="266"/>
         <source>Command:</source>
         <translation>Befehl:</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.ui" line="264"/>
+        <location filename="../app/mainwindow.ui" line="291"/>
         <source>Query</source>
         <translation>Abfragen</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.ui" line="274"/>
+        <location filename="../app/mainwindow.ui" line="301"/>
         <source>Script</source>
         <translation>Skript</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.ui" line="295"/>
+        <location filename="../app/mainwindow.ui" line="322"/>
         <source>Script File:</source>
         <translation>Skriptdatei:</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.ui" line="344"/>
-        <location filename="../app/mainwindow.cpp" line="437"/>
+        <location filename="../app/mainwindow.ui" line="371"/>
+        <location filename="../app/mainwindow.cpp" line="438"/>
         <source>Run</source>
         <translation>Starten</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.ui" line="351"/>
+        <location filename="../app/mainwindow.ui" line="378"/>
         <source>Edit</source>
         <translation>Bearbeiten</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.ui" line="378"/>
+        <location filename="../app/mainwindow.ui" line="405"/>
         <source>&amp;File</source>
         <translation>&amp;Datei</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.ui" line="395"/>
+        <location filename="../app/mainwindow.ui" line="422"/>
         <source>&amp;Settings</source>
         <translation>&amp;Einstellungen</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.ui" line="406"/>
+        <location filename="../app/mainwindow.ui" line="433"/>
         <source>&amp;Help</source>
         <translation>&amp;Hilfe</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.ui" line="413"/>
+        <location filename="../app/mainwindow.ui" line="440"/>
         <source>&amp;View</source>
         <translation>&amp;Ansicht</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.ui" line="425"/>
+        <location filename="../app/mainwindow.ui" line="452"/>
         <source>&amp;Plot...</source>
         <translation>&amp;Diagramm...</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.ui" line="428"/>
+        <location filename="../app/mainwindow.ui" line="455"/>
         <source>Plot the numbers in the answers to chosen commands against time</source>
         <translation>Zahlenwerte aus den Antworten gewählter Befehle über der Zeit darstellen</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.ui" line="433"/>
+        <location filename="../app/mainwindow.ui" line="460"/>
         <source>&amp;Firmware Update...</source>
         <translation>&amp;Firmware-Aktualisierung...</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.ui" line="438"/>
+        <location filename="../app/mainwindow.ui" line="465"/>
         <source>Factory Settings...</source>
         <translation>Werkseinstellungen...</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.ui" line="441"/>
+        <location filename="../app/mainwindow.ui" line="468"/>
         <source>Ctrl+F</source>
         <translation>Ctrl+F</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.ui" line="449"/>
+        <location filename="../app/mainwindow.ui" line="476"/>
         <source>&amp;Scan for XPORTs...</source>
         <translation>XPORTs &amp;suchen...</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.ui" line="454"/>
+        <location filename="../app/mainwindow.ui" line="481"/>
         <source>&amp;Clear Log</source>
         <translation>Protokoll &amp;leeren</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.ui" line="457"/>
+        <location filename="../app/mainwindow.ui" line="484"/>
         <source>Ctrl+L</source>
         <translation>Ctrl+L</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.ui" line="462"/>
+        <location filename="../app/mainwindow.ui" line="489"/>
         <source>Query &amp;Error Code</source>
         <translation>Fehler&amp;code abfragen</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.ui" line="465"/>
+        <location filename="../app/mainwindow.ui" line="492"/>
         <source>Ctrl+Shift+E</source>
         <translation>Ctrl+Shift+E</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.ui" line="473"/>
+        <location filename="../app/mainwindow.ui" line="500"/>
         <source>Log to File...</source>
         <translation>In Datei protokollieren...</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.ui" line="476"/>
+        <location filename="../app/mainwindow.ui" line="503"/>
         <source>Write every log entry, whole and with its date and time, to a file</source>
         <translation>Jeden Protokolleintrag vollständig mit Datum und Uhrzeit in eine Datei schreiben</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.ui" line="481"/>
+        <location filename="../app/mainwindow.ui" line="508"/>
         <source>Save Log...</source>
         <translation>Protokoll speichern...</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.ui" line="484"/>
+        <location filename="../app/mainwindow.ui" line="511"/>
         <source>Save the entries the log shows now to a text file</source>
         <translation>Die jetzt angezeigten Protokolleinträge in einer Textdatei speichern</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.ui" line="489"/>
+        <location filename="../app/mainwindow.ui" line="516"/>
         <source>&amp;Quit</source>
         <translation>&amp;Beenden</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.ui" line="500"/>
+        <location filename="../app/mainwindow.ui" line="527"/>
         <source>&amp;Add Command to Log</source>
         <translation>&amp;Befehle protokollieren</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.ui" line="508"/>
+        <location filename="../app/mainwindow.ui" line="535"/>
         <source>Add &amp;Time to Log</source>
         <translation>&amp;Uhrzeit protokollieren</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.ui" line="516"/>
+        <location filename="../app/mainwindow.ui" line="543"/>
         <source>Show Line Endings</source>
         <translation>Zeilenenden anzeigen</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.ui" line="524"/>
+        <location filename="../app/mainwindow.ui" line="551"/>
         <source>&amp;Debug Mode</source>
         <translation>&amp;Debug-Modus</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.ui" line="532"/>
+        <location filename="../app/mainwindow.ui" line="559"/>
         <source>&amp;Fast Serial Communication</source>
         <translation>&amp;Schnelle serielle Kommunikation</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.ui" line="540"/>
+        <location filename="../app/mainwindow.ui" line="567"/>
         <source>&amp;Serial Communication without Echo</source>
         <translation>Serielle Kommunikation &amp;ohne Echo</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.ui" line="543"/>
+        <location filename="../app/mainwindow.ui" line="570"/>
         <source>Check this to communicate with a device that has serial echo disabled</source>
         <translation>Für Geräte mit abgeschaltetem seriellem Echo einschalten</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.ui" line="548"/>
+        <location filename="../app/mainwindow.ui" line="575"/>
         <source>&amp;About...</source>
         <translation>Ü&amp;ber...</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.ui" line="553"/>
+        <location filename="../app/mainwindow.ui" line="580"/>
         <source>About &amp;Qt...</source>
         <translation>Über &amp;Qt...</translation>
     </message>
@@ -635,7 +655,7 @@ Antwort: %2</translation>
         <translation>Nein: Das Programm wird beendet, sobald die Aktualisierung abgeschlossen ist; Beenden fragt erneut.</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="289"/>
+        <location filename="../app/mainwindow.cpp" line="290"/>
         <source>%1 Bytes received</source>
         <translation>%1 Byte empfangen</translation>
     </message>
@@ -655,57 +675,57 @@ Antwort: %2</translation>
         <translation>Für die Werkseinstellungen eine serielle Schnittstelle wählen.</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="348"/>
+        <location filename="../app/mainwindow.cpp" line="349"/>
         <source>Open Script File</source>
         <translation>Skriptdatei öffnen</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="350"/>
+        <location filename="../app/mainwindow.cpp" line="351"/>
         <source>Script files (*.txt);;All files (*.*)</source>
         <translation>Skriptdateien (*.txt);;Alle Dateien (*.*)</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="360"/>
+        <location filename="../app/mainwindow.cpp" line="361"/>
         <source>Script file &apos;%1&apos; not found.</source>
         <translation>Skriptdatei &apos;%1&apos; nicht gefunden.</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="366"/>
+        <location filename="../app/mainwindow.cpp" line="367"/>
         <source>No program could be started to edit &apos;%1&apos;.</source>
         <translation>Es konnte kein Programm zum Bearbeiten von &apos;%1&apos; gestartet werden.</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="390"/>
+        <location filename="../app/mainwindow.cpp" line="391"/>
         <source>Stopping...</source>
         <translation>Stoppt...</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="392"/>
+        <location filename="../app/mainwindow.cpp" line="393"/>
         <source>Stopping script...</source>
         <translation>Skript wird gestoppt...</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="399"/>
+        <location filename="../app/mainwindow.cpp" line="400"/>
         <source>Running the exit list before quitting...</source>
         <translation>Vor dem Beenden wird die EXIT-Liste ausgeführt...</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="400"/>
+        <location filename="../app/mainwindow.cpp" line="401"/>
         <source>Stopping script: running the exit list...</source>
         <translation>Skript wird gestoppt: EXIT-Liste wird ausgeführt...</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="417"/>
+        <location filename="../app/mainwindow.cpp" line="418"/>
         <source>Stop</source>
         <translation>Stopp</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="445"/>
+        <location filename="../app/mainwindow.cpp" line="446"/>
         <source>The script&apos;s link did not stand: its exit list could not reach the instrument.</source>
         <translation>Die Verbindung des Skripts kam nicht zustande: Die EXIT-Liste konnte das Gerät nicht erreichen.</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="514"/>
+        <location filename="../app/mainwindow.cpp" line="515"/>
         <source>Serial port %1 is in use by a command or a script; the firmware update was not started.</source>
         <translation>Die serielle Schnittstelle %1 ist durch einen Befehl oder ein Skript belegt; die Firmware-Aktualisierung wurde nicht gestartet.</translation>
     </message>
@@ -725,37 +745,37 @@ Antwort: %2</translation>
         <translation>Protokolldatei &apos;%1&apos; konnte nicht geschrieben werden: %2. Mit Datei &gt; In Datei protokollieren... wieder protokollieren.</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="578"/>
+        <location filename="../app/mainwindow.cpp" line="579"/>
         <source>Log to File</source>
         <translation>In Datei protokollieren</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="580"/>
+        <location filename="../app/mainwindow.cpp" line="581"/>
         <source>Log files (*.log);;All files (*)</source>
         <translation>Protokolldateien (*.log);;Alle Dateien (*)</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="592"/>
+        <location filename="../app/mainwindow.cpp" line="593"/>
         <source>Save Log</source>
         <translation>Protokoll speichern</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="593"/>
+        <location filename="../app/mainwindow.cpp" line="594"/>
         <source>Text files (*.txt);;All files (*)</source>
         <translation>Textdateien (*.txt);;Alle Dateien (*)</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="598"/>
+        <location filename="../app/mainwindow.cpp" line="599"/>
         <source>Log saved to &apos;%1&apos;.</source>
         <translation>Protokoll in &apos;%1&apos; gespeichert.</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="600"/>
+        <location filename="../app/mainwindow.cpp" line="601"/>
         <source>The log could not be saved to &apos;%1&apos;: %2.</source>
         <translation>Das Protokoll konnte nicht in &apos;%1&apos; gespeichert werden: %2.</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="409"/>
+        <location filename="../app/mainwindow.cpp" line="410"/>
         <source>A script is already running; stop it before starting another.</source>
         <translation>Es läuft bereits ein Skript; stoppen Sie es, bevor Sie ein weiteres starten.</translation>
     </message>
@@ -779,22 +799,22 @@ Quit anyway?</source>
 Trotzdem beenden?</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="436"/>
+        <location filename="../app/mainwindow.cpp" line="437"/>
         <source>Script finished.</source>
         <translation>Skript beendet.</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="607"/>
+        <location filename="../app/mainwindow.cpp" line="608"/>
         <source>Select all</source>
         <translation>Alles auswählen</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="608"/>
+        <location filename="../app/mainwindow.cpp" line="609"/>
         <source>Copy</source>
         <translation>Kopieren</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="610"/>
+        <location filename="../app/mainwindow.cpp" line="611"/>
         <source>Clear</source>
         <translation>Leeren</translation>
     </message>
@@ -907,39 +927,39 @@ Trotzdem beenden?</translation>
 <context>
     <name>OvraTcpPort</name>
     <message>
-        <location filename="../ports/ovratcpport.cpp" line="101"/>
+        <location filename="../ports/ovratcpport.cpp" line="102"/>
         <source>No host is given.</source>
         <translation>Kein Host angegeben.</translation>
     </message>
     <message>
-        <location filename="../ports/ovratcpport.cpp" line="157"/>
+        <location filename="../ports/ovratcpport.cpp" line="158"/>
         <source>The connection to %1 was refused.</source>
         <translation>Die Verbindung zu %1 wurde abgelehnt.</translation>
     </message>
     <message>
-        <location filename="../ports/ovratcpport.cpp" line="160"/>
+        <location filename="../ports/ovratcpport.cpp" line="161"/>
         <source>Host of %1 not found.</source>
         <translation>Host von %1 nicht gefunden.</translation>
     </message>
     <message>
-        <location filename="../ports/ovratcpport.cpp" line="166"/>
-        <location filename="../ports/ovratcpport.cpp" line="303"/>
+        <location filename="../ports/ovratcpport.cpp" line="167"/>
+        <location filename="../ports/ovratcpport.cpp" line="304"/>
         <source>%1 closed the connection.</source>
         <translation>%1 hat die Verbindung geschlossen.</translation>
     </message>
     <message>
-        <location filename="../ports/ovratcpport.cpp" line="169"/>
-        <location filename="../ports/ovratcpport.cpp" line="305"/>
+        <location filename="../ports/ovratcpport.cpp" line="170"/>
+        <location filename="../ports/ovratcpport.cpp" line="306"/>
         <source>No connection to %1: %2</source>
         <translation>Keine Verbindung zu %1: %2</translation>
     </message>
     <message>
-        <location filename="../ports/ovratcpport.cpp" line="177"/>
+        <location filename="../ports/ovratcpport.cpp" line="178"/>
         <source>no answer from %1 within %2 s</source>
         <translation>keine Antwort von %1 innerhalb von %2 s</translation>
     </message>
     <message>
-        <location filename="../ports/ovratcpport.cpp" line="367"/>
+        <location filename="../ports/ovratcpport.cpp" line="368"/>
         <source>Communication error.</source>
         <translation>Kommunikationsfehler.</translation>
     </message>
@@ -1340,15 +1360,17 @@ Trotzdem beenden?</translation>
 <context>
     <name>ovra-script</name>
     <message>
-        <location filename="../tools/script-runner/main.cpp" line="15"/>
-        <source>Usage: ovra-script [--serial DEVICE [--no-echo] | --tcp HOST[:PORT] | --gpib ADDRESS]
-                   [--log FILE] [--junit FILE] [--json] FILE
+        <location filename="../tools/script-runner/main.cpp" line="16"/>
+        <source>Usage: ovra-script [--serial DEVICE [--no-echo] | --tcp HOST[:PORT] [--line-end lf|crlf]
+                   | --gpib ADDRESS] [--log FILE] [--junit FILE] [--json] FILE
 Runs the script FILE against the instrument on the given link and prints every log
 line to standard output. Without a link option the commands reach no instrument.
   --serial DEVICE    serial port, e.g. /dev/ttyUSB0 (9600 baud, echo)
   --tcp HOST[:PORT]  TCP host, port 10001 unless given
   --gpib ADDRESS     GPIB primary address or VISA resource name
   --no-echo          the serial instrument&apos;s echo is switched off
+  --line-end lf|crlf the line end of commands and answers on TCP: crlf (the default)
+                     for XPORT modules, lf for raw SCPI sockets (port 5025)
   --log FILE         also write every entry to FILE (appended): time, kind, text
   --junit FILE       write the checks as a JUnit XML report to FILE
   --json             print one JSON object per entry instead of the plain lines
@@ -1357,8 +1379,8 @@ The first Ctrl+C or SIGTERM stops the script (its exit section still runs);
 a second one ends the program at once.
 Exit code: 0 no check failed, 1 checks failed, 2 usage error, unreadable or empty file, or a --log or --junit file that could not be written, 3 the link could not be opened or did not stand (nothing was sent), 4 the link stood and was then lost (the exit section ran on a link opened afresh, or the log names what of it was not sent).
 </source>
-        <translation>Aufruf: ovra-script [--serial DEVICE [--no-echo] | --tcp HOST[:PORT] | --gpib ADDRESS]
-                    [--log FILE] [--junit FILE] [--json] FILE
+        <translation>Aufruf: ovra-script [--serial DEVICE [--no-echo] | --tcp HOST[:PORT] [--line-end lf|crlf]
+                    | --gpib ADDRESS] [--log FILE] [--junit FILE] [--json] FILE
 Führt die Skriptdatei FILE über die angegebene Verbindung am Gerät aus und gibt jede
 Protokollzeile auf der Standardausgabe aus. Ohne Verbindungsoption erreichen die
 Befehle kein Gerät.
@@ -1366,6 +1388,8 @@ Befehle kein Gerät.
   --tcp HOST[:PORT]  TCP-Host, Port 10001, wenn nicht angegeben
   --gpib ADDRESS     GPIB-Primäradresse oder Name einer VISA-Ressource
   --no-echo          das Echo des seriellen Geräts ist abgeschaltet
+  --line-end lf|crlf das Zeilenende der Befehle und Antworten über TCP: crlf (Vorgabe)
+                     für XPORT-Module, lf für SCPI-Raw-Sockets (Port 5025)
   --log FILE         jeden Eintrag zusätzlich an FILE anhängen: Zeit, Art, Text
   --junit FILE       die Prüfungen als JUnit-XML-Bericht in FILE schreiben
   --json             je Eintrag ein JSON-Objekt statt der Textzeilen ausgeben
@@ -1376,30 +1400,41 @@ Exit-Code: 0 keine Prüfung fehlgeschlagen, 1 Prüfungen fehlgeschlagen, 2 Aufru
 </translation>
     </message>
     <message>
-        <location filename="../tools/script-runner/main.cpp" line="73"/>
-        <location filename="../tools/script-runner/main.cpp" line="97"/>
+        <location filename="../tools/script-runner/main.cpp" line="75"/>
+        <location filename="../tools/script-runner/main.cpp" line="88"/>
+        <location filename="../tools/script-runner/main.cpp" line="112"/>
         <source>%1 needs a value.</source>
         <translation>%1 braucht einen Wert.</translation>
     </message>
     <message>
-        <location filename="../tools/script-runner/main.cpp" line="84"/>
+        <location filename="../tools/script-runner/main.cpp" line="78"/>
+        <source>--line-end takes lf or crlf, not &apos;%1&apos;.</source>
+        <translation>--line-end nimmt lf oder crlf, nicht &apos;%1&apos;.</translation>
+    </message>
+    <message>
+        <location filename="../tools/script-runner/main.cpp" line="99"/>
         <source>unknown option &apos;%1&apos;.</source>
         <translation>unbekannte Option &apos;%1&apos;.</translation>
     </message>
     <message>
-        <location filename="../tools/script-runner/main.cpp" line="87"/>
+        <location filename="../tools/script-runner/main.cpp" line="102"/>
         <source>give only one FILE.</source>
         <translation>nur eine Datei FILE angeben.</translation>
     </message>
     <message>
-        <location filename="../tools/script-runner/main.cpp" line="94"/>
+        <location filename="../tools/script-runner/main.cpp" line="109"/>
         <source>give only one of --serial, --tcp and --gpib.</source>
         <translation>nur eine von --serial, --tcp und --gpib angeben.</translation>
     </message>
     <message>
-        <location filename="../tools/script-runner/main.cpp" line="107"/>
+        <location filename="../tools/script-runner/main.cpp" line="122"/>
         <source>no script FILE given.</source>
         <translation>keine Skriptdatei FILE angegeben.</translation>
+    </message>
+    <message>
+        <location filename="../tools/script-runner/main.cpp" line="125"/>
+        <source>--line-end needs a TCP link.</source>
+        <translation>--line-end braucht eine TCP-Verbindung.</translation>
     </message>
 </context>
 </TS>

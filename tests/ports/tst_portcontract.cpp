@@ -1,6 +1,7 @@
 // The contract every link keeps, proven once: the same rows run against the serial link on a
 // pseudo-terminal (the test plays the instrument, echo included or switched off), the TCP link on
-// a loopback peer, and the GPIB and VISA links on their library doubles, loaded through the real
+// a loopback peer (behind an XPORT module with CR LF, or a raw SCPI socket with LF), and the GPIB
+// and VISA links on their library doubles, loaded through the real
 // run-time path. Every link is made by createLink() from the settings the operator would give, and
 // a row fails when it makes another link than the far end needs. What differs by design between
 // the links (framing, trimming, the fixed 100 ms signal of the GPIB and VISA links) each far end
@@ -21,7 +22,8 @@
 
 namespace {
 
-enum class Shape { Whole, Split, Unterminated, Silent, LineFeedOnly };
+// Whole and Split end in the far end's own line end; the last two in a line end of their own.
+enum class Shape { Whole, Split, Unterminated, Silent, LineFeedOnly, CrLf };
 
 const char *shapeName(Shape shape)
 {
@@ -31,6 +33,7 @@ const char *shapeName(Shape shape)
     case Shape::Unterminated: return "answer without its end";
     case Shape::Silent: return "no answer";
     case Shape::LineFeedOnly: return "answer ending in a line feed alone";
+    case Shape::CrLf: return "answer ending in carriage return and line feed";
     }
     return "";
 }
@@ -142,28 +145,30 @@ public:
     }
 };
 
-QByteArrayList lineChunks(Shape shape, const QByteArray &text)
+QByteArrayList lineChunks(Shape shape, const QByteArray &text, const QByteArray &end = "\r\n")
 {
     switch (shape) {
-    case Shape::Whole: return {text + "\r\n"};
-    case Shape::Split: return {text.left(text.size() / 2), text.mid(text.size() / 2) + "\r\n"};
+    case Shape::Whole: return {text + end};
+    case Shape::Split: return {text.left(text.size() / 2), text.mid(text.size() / 2) + end};
     case Shape::Unterminated: return {text};
     case Shape::Silent: return {};
     case Shape::LineFeedOnly: return {text + "\n"};
+    case Shape::CrLf: return {text + "\r\n"};
     }
     return {};
 }
 
-// The serial and TCP links send a trimmed line with carriage return and line feed and give the
-// answer with its line end; an answer that does not end is given as far as it came.
-QByteArray lineFor(const QByteArray &command)
+// The serial and TCP links send a trimmed line with their line end (carriage return and line
+// feed unless the TCP link is set to a line feed alone) and give the answer with its line end;
+// an answer that does not end is given as far as it came.
+QByteArray lineFor(const QByteArray &command, const QByteArray &end = "\r\n")
 {
-    return command.trimmed() + "\r\n";
+    return command.trimmed() + end;
 }
 
-QList<Expected> lineAnswers()
+QList<Expected> lineAnswers(const QByteArray &end = "\r\n")
 {
-    const QByteArray line = identity + "\r\n";
+    const QByteArray line = identity + end;
     return {{Shape::Whole, true, line},
             {Shape::Split, true, line},
             {Shape::Unterminated, false, identity},
@@ -212,9 +217,12 @@ private:
     PtyPeer pty;
 };
 
+// An XPORT module (line end CR LF) or an instrument's raw SCPI socket (LF), as the Ethernet
+// tab's line end chooses.
 class TcpEnd : public FarEnd
 {
 public:
+    explicit TcpEnd(LineEnd lineEnd = LineEnd::CrLf) : lineEnd(lineEnd), end(lineEndBytes(lineEnd)) {}
     LinkSettings settingsFor(const QString &address) const override
     {
         // Host and port typed apart, as on the Ethernet tab.
@@ -223,12 +231,13 @@ public:
         settings.kind = LinkSettings::Tcp;
         settings.host = split.host;
         settings.port = split.portGiven ? QString::number(split.port) : QString();
+        settings.lineEnd = lineEnd;
         return settings;
     }
     const char *linkClass() const override { return "OvraTcpPort"; }
     bool serve(Shape shape) override
     {
-        const QList<QByteArray> chunks = lineChunks(shape, identity);
+        const QList<QByteArray> chunks = lineChunks(shape, identity, end);
         peer = std::make_unique<TcpPeer>(QList<QList<QByteArray>>{chunks, chunks, chunks}, splitGapMs);
         QTcpServer unused;
         if (!unused.listen(QHostAddress::LocalHost, 0))
@@ -247,13 +256,18 @@ public:
     QByteArray received() override { return peer->received(); }
     void goAway() override { peer->hangUp(); }
     QString goneReason() const override { return QStringLiteral("closed the connection"); }
-    QByteArray sentFor(const QByteArray &command) const override { return lineFor(command); }
+    QByteArray sentFor(const QByteArray &command) const override { return lineFor(command, end); }
+    // An answer is complete at its line feed, with or without a carriage return before it, on
+    // either line end: an instrument that ends its answers otherwise than the link is understood.
     QList<Expected> answers() const override
     {
-        return lineAnswers() << Expected{Shape::LineFeedOnly, true, identity + "\n"};
+        const Shape other = lineEnd == LineEnd::Lf ? Shape::CrLf : Shape::LineFeedOnly;
+        return lineAnswers(end) << Expected{other, true, lineChunks(other, identity).join()};
     }
 
 private:
+    LineEnd lineEnd;
+    QByteArray end;
     std::unique_ptr<TcpPeer> peer;
     quint16 refusing = 0;
 };
@@ -275,7 +289,7 @@ public:
     const char *linkClass() const override { return "OvraGpibPort"; }
     bool serve(Shape shape) override
     {
-        if (shape == Shape::LineFeedOnly)
+        if (shape == Shape::LineFeedOnly || shape == Shape::CrLf)
             return false;
         bus->setBus(shape == Shape::Silent ? QByteArray("5") : "5=" + identity);
         if (shape == Shape::Split)
@@ -321,7 +335,7 @@ public:
     const char *linkClass() const override { return "OvraVisaPort"; }
     bool serve(Shape shape) override
     {
-        if (shape == Shape::LineFeedOnly)
+        if (shape == Shape::LineFeedOnly || shape == Shape::CrLf)
             return false;
         visa->reset();
         resource = shape == Shape::Silent ? quietVisaResource : visaResource;
@@ -397,6 +411,7 @@ private:
             {"serial", [] { return std::make_unique<SerialEnd>(); }},
             {"serial without echo", [] { return std::make_unique<SerialEnd>(false); }},
             {"tcp", [] { return std::make_unique<TcpEnd>(); }},
+            {"tcp raw socket", [] { return std::make_unique<TcpEnd>(LineEnd::Lf); }},
             {"gpib", [this] { return std::make_unique<GpibEnd>(&bus); }},
             {"visa on the gpib tab", [this] { return std::make_unique<VisaEnd>(&visa); }},
         };

@@ -159,6 +159,7 @@ private slots:
     void junitReportOfAStoppedLoop();
     void linkLost_data();
     void linkLost();
+    void rawSocketLineEnd();
     void junitReportOfFaults_data();
     void junitReportOfFaults();
 
@@ -243,6 +244,15 @@ void TestScriptRunner::exitCodes_data()
         << 2 << "" << "JUnit report '$MISSING/report.xml' cannot be written: ";
     QTest::newRow("junit without value") << QStringList{"$FILE", "--junit"} << QByteArray("*IDN?\n")
                                          << 2 << "" << "--junit needs a value.";
+    QTest::newRow("line end LF on the simulator, which answers CR LF")
+        << QStringList{"--tcp", "$TCP", "--line-end", "LF", "$FILE"} << QByteArray("*IDN?\tovra.*\nSTOP\n")
+        << 0 << passed << "";
+    QTest::newRow("unknown line end") << QStringList{"--tcp", "$TCP", "--line-end", "cr", "$FILE"}
+                                      << QByteArray("*IDN?\n") << 2 << ""
+                                      << "--line-end takes lf or crlf, not 'cr'.";
+    QTest::newRow("line end on a serial link") << QStringList{"--serial", "$PTY", "--line-end", "lf", "$FILE"}
+                                               << QByteArray("*IDN?\n") << 2 << ""
+                                               << "--line-end needs a TCP link.";
     QTest::newRow("empty lines before the first section")
         << QStringList{"--tcp", "$TCP", "$FILE"} << QByteArray("\nINIT:\nSTOP\n") << 0
         << "Script started.\nScript finished.\n" << "";
@@ -598,6 +608,21 @@ void TestScriptRunner::linkLost()
     const QStringList parsed = junitparserView(report);
     QCOMPARE(parsed.value(0), QStringLiteral("suite|2|0|1"));
     QVERIFY2(parsed.value(2).startsWith(QLatin1String("link|error: Link lost: ")), qPrintable(parsed.join('\n')));
+}
+
+// An instrument on a raw SCPI socket gets its commands ended by LF alone and answers with LF.
+void TestScriptRunner::rawSocketLineEnd()
+{
+    TcpPeer peer({{"ovra,HV,1\n"}, {"12.5\n"}});
+    QVERIFY(peer.isListening());
+    QProcess runner;
+    startRunner(&runner, {"--tcp", QStringLiteral("127.0.0.1:%1").arg(peer.port()), "--line-end", "lf",
+                          writeScript(QStringLiteral("raw.txt"), "*IDN?\tovra.*\n:MEAS:VOLT?\t12\\.5\nSTOP\n")});
+    QVERIFY(runner.waitForFinished(20000));
+    QCOMPARE(QString::fromLocal8Bit(runner.readAllStandardOutput()),
+             QStringLiteral("Script started.\n*IDN?\novra,HV,1\n:MEAS:VOLT?\n12.5\nScript finished.\n"));
+    QCOMPARE(runner.exitCode(), 0);
+    QCOMPARE(peer.received(), QByteArray("*IDN?\n:MEAS:VOLT?\n"));
 }
 
 void TestScriptRunner::junitReportOfFaults_data()

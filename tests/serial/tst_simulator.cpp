@@ -140,19 +140,25 @@ void TestSimulator::tcpAnswerInOneChunk()
 void TestSimulator::answerShapes_data()
 {
     QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QByteArray>("command");
     QTest::addColumn<QByteArray>("first");  // the first piece the client receives
     QTest::addColumn<QByteArray>("answer"); // all of it
 
     const QByteArray id = identification.left(identification.size() - 2);
-    QTest::newRow("split answer") << QStringList{"--split-answer", "300"}
+    const QByteArray query("*IDN?\r\n");
+    QTest::newRow("split answer") << QStringList{"--split-answer", "300"} << query
                                   << identification.left(identification.size() / 2) << identification;
-    QTest::newRow("no line end") << QStringList{"--no-line-end"} << id << id;
-    QTest::newRow("line feed alone") << QStringList{"--lf-only"} << id + "\n" << id + "\n";
+    QTest::newRow("no line end") << QStringList{"--no-line-end"} << query << id << id;
+    QTest::newRow("line feed alone") << QStringList{"--lf-only"} << query << id + "\n" << id + "\n";
+    // A raw SCPI socket: the command ends in LF as well.
+    QTest::newRow("line feed alone both ways") << QStringList{"--lf-only"} << QByteArray("*IDN?\n")
+                                               << id + "\n" << id + "\n";
 }
 
 void TestSimulator::answerShapes()
 {
     QFETCH(QStringList, options);
+    QFETCH(QByteArray, command);
     QFETCH(QByteArray, first);
     QFETCH(QByteArray, answer);
 
@@ -161,7 +167,7 @@ void TestSimulator::answerShapes()
     QTcpSocket socket;
     socket.connectToHost(QHostAddress::LocalHost, sim.tcpPort());
     QVERIFY(socket.waitForConnected(3000));
-    socket.write("*IDN?\r\n");
+    socket.write(command);
     QVERIFY(socket.waitForReadyRead(3000));
     QByteArray received = socket.readAll();
     QCOMPARE(received, first);

@@ -31,6 +31,8 @@ private slots:
     void unpluggedDeviceEndsCleanly();
     void tcpAnswer();
     void tcpRefusedIsCommunicationError();
+    void tcpLineEnd_data();
+    void tcpLineEnd();
     void errorQueryIsDecoded_data();
     void errorQueryIsDecoded();
     void errorQueryTimeoutIsNotDecoded();
@@ -227,6 +229,44 @@ void TestCommandCycle::tcpRefusedIsCommunicationError()
     const QList<LogEntry> entries = logEntries(log());
     QCOMPARE(entries.value(1).text, QStringLiteral("Communication error."));
     QCOMPARE(entries.value(1).color, QColor(Qt::red));
+}
+
+void TestCommandCycle::tcpLineEnd_data()
+{
+    QTest::addColumn<QString>("lineEnd");   // as the Ethernet tab offers it
+    QTest::addColumn<QByteArray>("reply");  // what the instrument answers
+    QTest::addColumn<QByteArray>("sent");   // what reached it
+
+    QTest::newRow("LF: a raw SCPI socket") << "LF" << QByteArray("ovra,HV,1\n") << QByteArray("*IDN?\n");
+    QTest::newRow("LF, the instrument answers CR LF")
+        << "LF" << QByteArray("ovra,HV,1\r\n") << QByteArray("*IDN?\n");
+    QTest::newRow("CR LF: an XPORT module") << "CR LF" << QByteArray("ovra,HV,1\r\n") << QByteArray("*IDN?\r\n");
+    QTest::newRow("CR LF, the instrument answers LF")
+        << "CR LF" << QByteArray("ovra,HV,1\n") << QByteArray("*IDN?\r\n");
+}
+
+// The line end chosen on the Ethernet tab ends the command; the answer shows the same whichever
+// of the two line ends the instrument uses.
+void TestCommandCycle::tcpLineEnd()
+{
+    QFETCH(QString, lineEnd);
+    QFETCH(QByteArray, reply);
+    QFETCH(QByteArray, sent);
+
+    TcpPeer tcp({{reply}});
+    QVERIFY(tcp.isListening());
+    useTcp(tcp.port());
+    auto *lineEnds = child<QComboBox>("lineEnd");
+    QVERIFY(lineEnds->findText(lineEnd) >= 0);
+    lineEnds->setCurrentIndex(lineEnds->findText(lineEnd));
+    query(QStringLiteral("*IDN?"));
+    QVERIFY(waitForCommandEnd());
+    QCOMPARE(tcp.received(), sent);
+    const QList<LogEntry> entries = logEntries(log());
+    QCOMPARE(entries.size(), 2);
+    QCOMPARE(entries.at(1).text, QStringLiteral("ovra,HV,1"));
+    QCOMPARE(entries.at(1).color, QColor(Qt::black));
+    QVERIFY2(status().endsWith(QStringLiteral("] %1 Bytes received").arg(reply.size())), qPrintable(status()));
 }
 
 void TestCommandCycle::errorQueryIsDecoded_data()

@@ -1,6 +1,7 @@
 // ovra-script: runs a script file against an instrument without the window, for automation and
 // test rigs. Prints the log lines to standard output; the exit code tells whether checks failed.
 
+#include "ports/lineend.h"
 #include "script/scriptfile.h"
 #include "scriptrunner.h"
 
@@ -14,14 +15,16 @@ QString usage()
 {
     return QCoreApplication::translate(
         "ovra-script",
-        "Usage: ovra-script [--serial DEVICE [--no-echo] | --tcp HOST[:PORT] | --gpib ADDRESS]\n"
-        "                   [--log FILE] [--junit FILE] [--json] FILE\n"
+        "Usage: ovra-script [--serial DEVICE [--no-echo] | --tcp HOST[:PORT] [--line-end lf|crlf]\n"
+        "                   | --gpib ADDRESS] [--log FILE] [--junit FILE] [--json] FILE\n"
         "Runs the script FILE against the instrument on the given link and prints every log\n"
         "line to standard output. Without a link option the commands reach no instrument.\n"
         "  --serial DEVICE    serial port, e.g. /dev/ttyUSB0 (9600 baud, echo)\n"
         "  --tcp HOST[:PORT]  TCP host, port 10001 unless given\n"
         "  --gpib ADDRESS     GPIB primary address or VISA resource name\n"
         "  --no-echo          the serial instrument's echo is switched off\n"
+        "  --line-end lf|crlf the line end of commands and answers on TCP: crlf (the default)\n"
+        "                     for XPORT modules, lf for raw SCPI sockets (port 5025)\n"
         "  --log FILE         also write every entry to FILE (appended): time, kind, text\n"
         "  --junit FILE       write the checks as a JUnit XML report to FILE\n"
         "  --json             print one JSON object per entry instead of the plain lines\n"
@@ -51,6 +54,8 @@ int main(int argc, char *argv[])
     link.kind = LinkSettings::None;
     bool linkGiven = false;
     bool withoutEcho = false;
+    bool lineEndGiven = false;
+    LineEnd lineEnd = LineEnd::CrLf;
     bool json = false;
     QString logFile;
     QString junitFile;
@@ -64,6 +69,16 @@ int main(int argc, char *argv[])
             return 0;
         } else if (argument == QLatin1String("--no-echo")) {
             withoutEcho = true;
+            continue;
+        } else if (argument == QLatin1String("--line-end")) {
+            if (i + 1 >= arguments.size() || arguments.at(i + 1).isEmpty())
+                return usageError(QCoreApplication::translate("ovra-script", "%1 needs a value.")
+                                      .arg(argument));
+            if (!lineEndFromName(arguments.at(++i), &lineEnd))
+                return usageError(QCoreApplication::translate(
+                                      "ovra-script", "--line-end takes lf or crlf, not '%1'.")
+                                      .arg(arguments.at(i)));
+            lineEndGiven = true;
             continue;
         } else if (argument == QLatin1String("--json")) {
             json = true;
@@ -105,6 +120,9 @@ int main(int argc, char *argv[])
     }
     if (!fileGiven)
         return usageError(QCoreApplication::translate("ovra-script", "no script FILE given."));
+    // The serial link and the buses have line ends of their own.
+    if (lineEndGiven && link.kind != LinkSettings::Tcp)
+        return usageError(QCoreApplication::translate("ovra-script", "--line-end needs a TCP link."));
 
     QStringList lines;
     QString errorText;
@@ -114,6 +132,7 @@ int main(int argc, char *argv[])
     }
 
     link.withoutEcho = withoutEcho;
+    link.lineEnd = lineEnd;
     ScriptRunner runner;
     if (!runner.watchStopSignals())
         return exitUsage;
