@@ -1,5 +1,6 @@
 #include "commandcycle.h"
 
+#include "ports/answerexplanation.h"
 #include "ports/ovrabaseport.h"
 
 namespace {
@@ -130,10 +131,12 @@ void CommandCycle::conclude(bool complete)
         finish(tr("Command '%1' sent.").arg(lastCommand), LogKind::Note, NoAnswer);
         return;
     }
-    // Shown, not dropped, yet never as a normal exchange: the rest of it may still come.
+    // Shown, not dropped, yet never as a normal exchange: the rest of it may still come. What came
+    // is told byte by byte, its line ends visible: they often say why the answer did not end.
     finish(tr("Incomplete answer (no line end within %1 ms): %2")
                .arg(QString::number(answerTimeout()), cameText),
-           LogKind::Error, PartialAnswer, QStringList(), came.size());
+           LogKind::Error, PartialAnswer, {explainIncompleteAnswer(came, activePort->answerEnd())},
+           came.size());
 }
 
 void CommandCycle::finish(const QString &text, LogKind kind, Answer answer,

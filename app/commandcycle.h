@@ -17,7 +17,8 @@ class OvraBasePort;
 // answer or in the answer time-out. The cycle owns the active link until the next command.
 //
 // Every exchange ends with the link's verdict: a complete answer; silence ("Command '%1' sent.");
-// an answer cut short (PartialAnswer, an error, with what came); a failed echo ("Communication
+// an answer cut short (PartialAnswer, an error, with what came and a note that tells its bytes and
+// the likely cause, see explainIncompleteAnswer()); a failed echo ("Communication
 // error.", an error, with the link's hint); a lost link (an error, the link's reason). What the link dropped before
 // the command (the late rest of an earlier answer, a line nobody asked for) is reported as late,
 // never as the command's answer.

@@ -20,6 +20,11 @@ QString OvraBasePort::result()
     return QString();
 }
 
+QByteArray OvraBasePort::answerEnd() const
+{
+    return EndOfLine;
+}
+
 QString OvraBasePort::errorString() const
 {
     return reason;

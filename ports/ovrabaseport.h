@@ -69,6 +69,11 @@ public:
     };
     Outcome outcome() const;
 
+    // The line end that completes an answer on this link ("\r\n" unless the link says otherwise);
+    // empty for a link whose answers end by other means (a bus). explainIncompleteAnswer() reads
+    // what came of an incomplete answer against it.
+    virtual QByteArray answerEnd() const;
+
     // A further word on the outcome for the operator, such as the likely cause of a missing echo
     // and where to change it; empty when there is none.
     QString outcomeHint() const;

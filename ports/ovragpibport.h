@@ -38,6 +38,8 @@ public:
     QByteArray read() override;
     // Takes the device offline. Harmless when it is not online.
     void close() override;
+    // Empty: the bus ends an answer, not a line end.
+    QByteArray answerEnd() const override { return QByteArray(); }
 
     // Scans the bus for listeners (addresses 1 to 30, at most 30 of them) and asks each for its
     // identification. Blocks the calling thread, 300 ms for every silent listener. error is

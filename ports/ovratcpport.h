@@ -73,6 +73,8 @@ public:
     void close() override;
     // Empty once the current command went out, otherwise "Communication error.".
     QString result() override;
+    // The link's line end, CR LF or LF.
+    QByteArray answerEnd() const override { return lineEnd; }
 
 private slots:
     void connected();

@@ -80,6 +80,8 @@ public:
     QByteArray read() override;
     // Closes the connection. Harmless when it is not open.
     void close() override;
+    // Empty: the VISA library ends an answer, not a line end.
+    QByteArray answerEnd() const override { return QByteArray(); }
 
     // The USB instruments reachable through VISA, each with its identification. Ends after the
     // instrument it is asking once abandoned says so.

@@ -2,54 +2,102 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de_DE">
 <context>
+    <name>AnswerExplanation</name>
+    <message>
+        <location filename="../ports/answerexplanation.cpp" line="14"/>
+        <source>1 byte</source>
+        <translation>1 Byte</translation>
+    </message>
+    <message>
+        <location filename="../ports/answerexplanation.cpp" line="15"/>
+        <source>%1 bytes</source>
+        <translation>%1 Bytes</translation>
+    </message>
+    <message>
+        <location filename="../ports/answerexplanation.cpp" line="48"/>
+        <source>No answer: nothing came back.</source>
+        <translation>Keine Antwort: es kam nichts zurück.</translation>
+    </message>
+    <message>
+        <location filename="../ports/answerexplanation.cpp" line="52"/>
+        <source>%1, the answer did not end: &apos;%2&apos;.</source>
+        <translation>%1, die Antwort endete nicht: &apos;%2&apos;.</translation>
+    </message>
+    <message>
+        <location filename="../ports/answerexplanation.cpp" line="64"/>
+        <source>%1 without a line end: &apos;%2&apos;.</source>
+        <translation>%1 ohne Zeilenende: &apos;%2&apos;.</translation>
+    </message>
+    <message>
+        <location filename="../ports/answerexplanation.cpp" line="66"/>
+        <source>%1, more after the line end: &apos;%2&apos;.</source>
+        <translation>%1, weitere nach dem Zeilenende: &apos;%2&apos;.</translation>
+    </message>
+    <message>
+        <location filename="../ports/answerexplanation.cpp" line="68"/>
+        <source>%1 without a line end: &apos;%2&apos;. The instrument may end its answers with CR only.</source>
+        <translation>%1 ohne Zeilenende: &apos;%2&apos;. Das Gerät beendet seine Antworten womöglich nur mit CR.</translation>
+    </message>
+    <message>
+        <location filename="../ports/answerexplanation.cpp" line="74"/>
+        <source>%1 with a line end of LF alone: &apos;%2&apos;. The instrument may end its answers with LF only.</source>
+        <translation>%1 mit LF allein als Zeilenende: &apos;%2&apos;. Das Gerät beendet seine Antworten womöglich nur mit LF.</translation>
+    </message>
+    <message>
+        <location filename="../ports/answerexplanation.cpp" line="79"/>
+        <source>%1 with a line end of CR LF: &apos;%2&apos;. The instrument may end its answers with CR LF.</source>
+        <translation>%1 mit CR LF als Zeilenende: &apos;%2&apos;. Das Gerät beendet seine Antworten womöglich mit CR LF.</translation>
+    </message>
+</context>
+<context>
     <name>CommandCycle</name>
     <message>
-        <location filename="../app/commandcycle.cpp" line="47"/>
+        <location filename="../app/commandcycle.cpp" line="48"/>
         <source>No link is chosen.</source>
         <translation>Keine Verbindung gewählt.</translation>
     </message>
     <message>
-        <location filename="../app/commandcycle.cpp" line="54"/>
+        <location filename="../app/commandcycle.cpp" line="55"/>
         <source>Can not open port &apos;%1&apos;.</source>
         <translation>Port &apos;%1&apos; kann nicht geöffnet werden.</translation>
     </message>
     <message>
-        <location filename="../app/commandcycle.cpp" line="55"/>
+        <location filename="../app/commandcycle.cpp" line="56"/>
         <source>Maybe the port is already opened by another program?</source>
         <translation>Ist der Port bereits von einem anderen Programm geöffnet?</translation>
     </message>
     <message>
-        <location filename="../app/commandcycle.cpp" line="56"/>
+        <location filename="../app/commandcycle.cpp" line="57"/>
         <source>Also check the serial ports access permissions.</source>
         <translation>Prüfen Sie auch die Zugriffsrechte der seriellen Schnittstellen.</translation>
     </message>
     <message>
-        <location filename="../app/commandcycle.cpp" line="104"/>
+        <location filename="../app/commandcycle.cpp" line="105"/>
         <source>The link was lost.</source>
         <translation>Die Verbindung ging verloren.</translation>
     </message>
     <message>
-        <location filename="../app/commandcycle.cpp" line="107"/>
+        <location filename="../app/commandcycle.cpp" line="108"/>
         <source>Received before the link was lost: %1</source>
         <translation>Vor dem Verbindungsverlust empfangen: %1</translation>
     </message>
     <message>
-        <location filename="../app/commandcycle.cpp" line="120"/>
+        <location filename="../app/commandcycle.cpp" line="121"/>
         <source>Received: %1</source>
         <translation>Empfangen: %1</translation>
     </message>
     <message>
-        <location filename="../app/commandcycle.cpp" line="121"/>
+        <location filename="../app/commandcycle.cpp" line="122"/>
         <source>Communication error.</source>
         <translation>Kommunikationsfehler.</translation>
     </message>
     <message>
-        <location filename="../app/commandcycle.cpp" line="130"/>
+        <location filename="../app/commandcycle.cpp" line="131"/>
         <source>Command &apos;%1&apos; sent.</source>
         <translation>Befehl &apos;%1&apos; gesendet.</translation>
     </message>
     <message>
-        <location filename="../app/commandcycle.cpp" line="134"/>
+        <location filename="../app/commandcycle.cpp" line="136"/>
         <source>Incomplete answer (no line end within %1 ms): %2</source>
         <translation>Unvollständige Antwort (kein Zeilenende innerhalb von %1 ms): %2</translation>
     </message>
@@ -1218,127 +1266,127 @@ Trotzdem beenden?</translation>
 <context>
     <name>ScriptThread</name>
     <message>
-        <location filename="../script/scriptthread.cpp" line="219"/>
+        <location filename="../script/scriptthread.cpp" line="220"/>
         <source>Script started.</source>
         <translation>Skript gestartet.</translation>
     </message>
     <message>
-        <location filename="../script/scriptthread.cpp" line="177"/>
+        <location filename="../script/scriptthread.cpp" line="178"/>
         <source>No connection within %1 s.</source>
         <translation>Keine Verbindung innerhalb von %1 s.</translation>
     </message>
     <message>
-        <location filename="../script/scriptthread.cpp" line="265"/>
+        <location filename="../script/scriptthread.cpp" line="266"/>
         <source>Stopped while connecting to &apos;%1&apos;; nothing was sent, the exit list neither.</source>
         <translation>Beim Verbindungsaufbau zu &apos;%1&apos; gestoppt; nichts wurde gesendet, auch die EXIT-Liste nicht.</translation>
     </message>
     <message>
-        <location filename="../script/scriptthread.cpp" line="268"/>
+        <location filename="../script/scriptthread.cpp" line="269"/>
         <source>The link to &apos;%1&apos; cannot be used: %2</source>
         <translation>Die Verbindung zu &apos;%1&apos; ist nicht nutzbar: %2</translation>
     </message>
     <message>
-        <location filename="../script/scriptthread.cpp" line="277"/>
+        <location filename="../script/scriptthread.cpp" line="278"/>
         <source>Script finished without reaching the instrument.</source>
         <translation>Skript beendet, ohne das Gerät zu erreichen.</translation>
     </message>
     <message>
-        <location filename="../script/scriptthread.cpp" line="283"/>
+        <location filename="../script/scriptthread.cpp" line="284"/>
         <source>Script finished with %1 errors.</source>
         <translation>Skript beendet, %1 Fehler.</translation>
     </message>
     <message>
-        <location filename="../script/scriptthread.cpp" line="285"/>
+        <location filename="../script/scriptthread.cpp" line="286"/>
         <source>Script finished.</source>
         <translation>Skript beendet.</translation>
     </message>
     <message>
-        <location filename="../script/scriptthread.cpp" line="327"/>
+        <location filename="../script/scriptthread.cpp" line="328"/>
         <source>Sleeping for %1 ms...</source>
         <translation>Warte %1 ms...</translation>
     </message>
     <message>
-        <location filename="../script/scriptthread.cpp" line="332"/>
+        <location filename="../script/scriptthread.cpp" line="333"/>
         <source>Enabling relaxed mode</source>
         <translation>Toleranter Modus (RELAXED) wird eingeschaltet</translation>
     </message>
     <message>
-        <location filename="../script/scriptthread.cpp" line="454"/>
+        <location filename="../script/scriptthread.cpp" line="460"/>
         <source>Error in pattern &apos;%1&apos;: %2</source>
         <translation>Fehler im Muster &apos;%1&apos;: %2</translation>
     </message>
     <message>
-        <location filename="../script/scriptthread.cpp" line="463"/>
+        <location filename="../script/scriptthread.cpp" line="469"/>
         <source>&apos;%1&apos; does not match pattern &apos;%2&apos;.</source>
         <translation>&apos;%1&apos; passt nicht zum Muster &apos;%2&apos;.</translation>
     </message>
     <message>
-        <location filename="../script/scriptthread.cpp" line="195"/>
+        <location filename="../script/scriptthread.cpp" line="196"/>
         <source>These exit-list commands did not reach the instrument: %1.</source>
         <translation>Diese Befehle der EXIT-Liste haben das Gerät nicht erreicht: %1.</translation>
     </message>
     <message>
-        <location filename="../script/scriptthread.cpp" line="202"/>
+        <location filename="../script/scriptthread.cpp" line="203"/>
         <source>Opening the link again for the exit list...</source>
         <translation>Verbindung wird für die EXIT-Liste neu geöffnet...</translation>
     </message>
     <message>
-        <location filename="../script/scriptthread.cpp" line="208"/>
+        <location filename="../script/scriptthread.cpp" line="209"/>
         <source>stopped while connecting.</source>
         <translation>beim Verbindungsaufbau gestoppt.</translation>
     </message>
     <message>
-        <location filename="../script/scriptthread.cpp" line="209"/>
+        <location filename="../script/scriptthread.cpp" line="210"/>
         <source>The link to &apos;%1&apos; could not be opened again: %2</source>
         <translation>Die Verbindung zu &apos;%1&apos; konnte nicht neu geöffnet werden: %2</translation>
     </message>
     <message>
-        <location filename="../script/scriptthread.cpp" line="279"/>
+        <location filename="../script/scriptthread.cpp" line="280"/>
         <source>Script finished with %1 errors: the link to the instrument was lost.</source>
         <translation>Skript beendet, %1 Fehler: die Verbindung zum Gerät ging verloren.</translation>
     </message>
     <message>
-        <location filename="../script/scriptthread.cpp" line="281"/>
+        <location filename="../script/scriptthread.cpp" line="282"/>
         <source>Script finished: the link to the instrument was lost.</source>
         <translation>Skript beendet: die Verbindung zum Gerät ging verloren.</translation>
     </message>
     <message>
-        <location filename="../script/scriptthread.cpp" line="287"/>
+        <location filename="../script/scriptthread.cpp" line="288"/>
         <source>Late or unsolicited answers: %1.</source>
         <translation>Verspätete oder unangeforderte Antworten: %1.</translation>
     </message>
     <message>
-        <location filename="../script/scriptthread.cpp" line="356"/>
+        <location filename="../script/scriptthread.cpp" line="357"/>
         <source>Late or unsolicited answer: %1</source>
         <translation>Verspätete oder unangeforderte Antwort: %1</translation>
     </message>
     <message>
-        <location filename="../script/scriptthread.cpp" line="393"/>
+        <location filename="../script/scriptthread.cpp" line="396"/>
         <source>the link gave no reason.</source>
         <translation>die Verbindung nannte keinen Grund.</translation>
     </message>
     <message>
-        <location filename="../script/scriptthread.cpp" line="394"/>
+        <location filename="../script/scriptthread.cpp" line="397"/>
         <source>Link lost: %1</source>
         <translation>Verbindung verloren: %1</translation>
     </message>
     <message>
-        <location filename="../script/scriptthread.cpp" line="396"/>
+        <location filename="../script/scriptthread.cpp" line="399"/>
         <source>Incomplete answer before the loss, not checked: %1</source>
         <translation>Unvollständige Antwort vor dem Verlust, nicht geprüft: %1</translation>
     </message>
     <message>
-        <location filename="../script/scriptthread.cpp" line="403"/>
+        <location filename="../script/scriptthread.cpp" line="406"/>
         <source>Communication error.</source>
         <translation>Kommunikationsfehler.</translation>
     </message>
     <message>
-        <location filename="../script/scriptthread.cpp" line="436"/>
+        <location filename="../script/scriptthread.cpp" line="440"/>
         <source>Incomplete answer (its line did not end within %1 ms): %2</source>
         <translation>Unvollständige Antwort (ihre Zeile endete nicht innerhalb von %1 ms): %2</translation>
     </message>
     <message>
-        <location filename="../script/scriptthread.cpp" line="464"/>
+        <location filename="../script/scriptthread.cpp" line="470"/>
         <source>&apos;%1&apos; is incomplete: its line did not end within %2 ms.</source>
         <translation>&apos;%1&apos; ist unvollständig: die Zeile endete nicht innerhalb von %2 ms.</translation>
     </message>

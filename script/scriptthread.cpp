@@ -1,5 +1,6 @@
 #include "scriptthread.h"
 
+#include "ports/answerexplanation.h"
 #include "ports/ovrabaseport.h"
 
 #include <QDeadlineTimer>
@@ -362,7 +363,8 @@ void ScriptThread::handleSingleCommand(OvraBasePort *port, const ScriptLine &scr
     passDidWork = true;
     // Whole: a NUL byte is part of the answer like any other.
     // (Qt 5's fromLatin1(QByteArray) would stop at a NUL; the size is passed for that reason.)
-    const QByteArray bytes = port->read().trimmed();
+    const QByteArray received = port->read();
+    const QByteArray bytes = received.trimmed();
     const QString answer = QString::fromLatin1(bytes.constData(), bytes.size());
     const qint64 durationUs = clock.nsecsElapsed() / 1000;
     switch (outcome) {
@@ -375,7 +377,8 @@ void ScriptThread::handleSingleCommand(OvraBasePort *port, const ScriptLine &scr
     case OvraBasePort::Outcome::TimedOut:
         // Silence is a normal end for a command without an answer; a line begun and not ended
         // is not.
-        checkAnswer(script, answer, answer.isEmpty(), durationUs);
+        checkAnswer(script, answer, answer.isEmpty(), durationUs,
+                    explainIncompleteAnswer(received, port->answerEnd()));
         return;
     case OvraBasePort::Outcome::Answered:
         checkAnswer(script, answer, true, durationUs);
@@ -419,7 +422,8 @@ void ScriptThread::reportEchoFailure(OvraBasePort *port, const ScriptLine &line,
     crossing.post(std::move(checked));
 }
 
-void ScriptThread::checkAnswer(const ScriptLine &line, const QString &answer, bool complete, qint64 durationUs)
+void ScriptThread::checkAnswer(const ScriptLine &line, const QString &answer, bool complete, qint64 durationUs,
+                               const QString &explanation)
 {
     const QString &command = line.command;
     const QString &pattern = line.pattern;
@@ -435,6 +439,8 @@ void ScriptThread::checkAnswer(const ScriptLine &line, const QString &answer, bo
         else
             reportData(tr("Incomplete answer (its line did not end within %1 ms): %2")
                            .arg(answerWaitMsecs).arg(answer), LogKind::Error);
+        if (!complete)
+            reportData(explanation, LogKind::Error);
         return;
     }
     ScriptCheck check;
@@ -464,6 +470,11 @@ void ScriptThread::checkAnswer(const ScriptLine &line, const QString &answer, bo
                             : tr("'%1' is incomplete: its line did not end within %2 ms.")
                                   .arg(answer, QString::number(answerWaitMsecs));
         reportData(check.message, LogKind::CheckFailed);
+        // Silence or part of an answer: what came says why.
+        if (!explanation.isEmpty()) {
+            reportData(explanation, LogKind::Error);
+            check.message += QLatin1Char(' ') + explanation;
+        }
         if (strictMode)
             stopRequested = true;
     }

@@ -154,7 +154,10 @@ private:
     void handleCommands(OvraBasePort *port, const QVector<ScriptLine> &lines, bool force);
     void handleSingleCommand(OvraBasePort *port, const ScriptLine &line, bool force);
     // The answer of a command as its outcome allows; the outcome is not LinkLost or EchoFailed.
-    void checkAnswer(const ScriptLine &line, const QString &answer, bool complete, qint64 durationUs);
+    // explanation: what came when no complete answer did (explainIncompleteAnswer()), logged after
+    // an incomplete answer and after a failed check; empty when the answer was complete.
+    void checkAnswer(const ScriptLine &line, const QString &answer, bool complete, qint64 durationUs,
+                     const QString &explanation = QString());
     void reportLoss(OvraBasePort *port, const QString &answer);
     void reportEchoFailure(OvraBasePort *port, const ScriptLine &line, const QString &answer,
                            qint64 durationUs);

@@ -53,7 +53,8 @@ void TestLinkFaults::interactiveAnswers_data()
     QTest::addColumn<bool>("serial");
     QTest::addColumn<QStringList>("simArguments");
     // The answer entry as logged; "DIGITS" for a run of digits, "INCOMPLETE" for the red notice of
-    // an answer whose line did not end in time, followed by the digits that came.
+    // an answer whose line did not end in time, followed by the digits that came, and a red line
+    // that tells how many bytes came, by their start and end.
     QTest::addColumn<QString>("answer");
     QTest::addColumn<QColor>("color");
 
@@ -96,8 +97,15 @@ void TestLinkFaults::interactiveAnswers()
     QVERIFY(window.waitForCommandEnd(30000));
 
     const QList<LogEntry> entries = logEntries(window.log());
-    QCOMPARE(entries.size(), 2);
+    const bool incomplete = answer == QLatin1String("INCOMPLETE");
+    QCOMPARE(entries.size(), incomplete ? 3 : 2);
     QCOMPARE(entries[1].color, color);
+    if (incomplete) {
+        QVERIFY2(QRegularExpression(QStringLiteral("^\\d+ bytes without a line end: '[0-9]{28}\\.\\.\\.[0-9]{8}'\\.$"))
+                     .match(entries[2].text).hasMatch(),
+                 qPrintable(entries[2].text));
+        QCOMPARE(entries[2].color, QColor(Qt::red));
+    }
     if (answer == QLatin1String("DIGITS") || answer == QLatin1String("INCOMPLETE")) {
         const QString prefix = answer == QLatin1String("INCOMPLETE")
             ? QStringLiteral("Incomplete answer \\(no line end within 2000 ms\\): ") : QString();
@@ -111,8 +119,8 @@ void TestLinkFaults::interactiveAnswers()
     // verdict (what is left of the flood may come first, as late pieces).
     window.query(QStringLiteral("*IDN?"));
     QPushButton *query = window.child<QPushButton>("query");
-    QVERIFY(window.waitFor([&] { return logEntries(window.log()).size() >= 4 && query->isEnabled(); }, 30000));
-    const QList<LogEntry> after = logEntries(window.log()).mid(2);
+    QVERIFY(window.waitFor([&] { return logEntries(window.log()).size() >= entries.size() + 2 && query->isEnabled(); }, 30000));
+    const QList<LogEntry> after = logEntries(window.log()).mid(entries.size());
     const auto sent = std::find_if(after.begin(), after.end(), [](const LogEntry &entry) {
         return entry.text == QLatin1String("*IDN?") && entry.color == QColor(Qt::blue);
     });

@@ -598,6 +598,7 @@ enum class Fault {
     Incomplete,         // the first two commands get part of an answer each
     LatePieces,         // two pieces were dropped before the second command
     NulInAnswer,        // the first answer holds a NUL byte
+    Silent,             // the first command gets no answer at all
 };
 const QString peerClosed = QStringLiteral("The peer closed the connection.");
 const QString noEcho = QStringLiteral("No echo from the instrument: is its echo switched off?");
@@ -628,6 +629,9 @@ void setUpFault(Fault fault, FakePort *port, int opened)
     case Fault::Incomplete:
         port->setExchange(0, {Outcome::TimedOut, "12.5", QString(), {}, QString()});
         port->setExchange(1, {Outcome::TimedOut, "12.5", QString(), {}, QString()});
+        break;
+    case Fault::Silent:
+        port->setExchange(0, {Outcome::TimedOut, QByteArray(), QString(), {}, QString()});
         break;
     case Fault::LatePieces:
         port->setExchange(1, {Outcome::Answered, "12.50\r\n", QString(), {"ovra late rest\r\n", "SRQ\r\n"}, QString()});
@@ -701,9 +705,16 @@ void TestScriptThread::outcomes_data()
         << int(Fault::Incomplete) << QStringList{"RELAXED", ":MEAS:VOLT?", ":MEAS:VOLT?\t.*", "STOP"}
         << QStringList{started, "> Enabling relaxed mode", "> :MEAS:VOLT?",
                        "< Incomplete answer (its line did not end within 1000 ms): 12.5 [error]",
+                       "< 4 bytes without a line end: '12.5'. [error]",
                        "> :MEAS:VOLT?", "< '12.5' is incomplete: its line did not end within 1000 ms. [check-failed]",
+                       "< 4 bytes without a line end: '12.5'. [error]",
                        "= Script finished with 1 errors. [failed]"}
         << QByteArrayList{":MEAS:VOLT?", ":MEAS:VOLT?"} << false;
+    QTest::newRow("silence where a pattern expects an answer: the log says nothing came")
+        << int(Fault::Silent) << QStringList{"*IDN?\tovra.*", "STOP"}
+        << QStringList{started, "> *IDN?", "< '' does not match pattern 'ovra.*'. [check-failed]",
+                       "< No answer: nothing came back. [error]", "= Script finished with 1 errors. [failed]"}
+        << QByteArrayList{"*IDN?"} << false;
     QTest::newRow("late pieces: before their command, gray, counted")
         << int(Fault::LatePieces) << QStringList{"*IDN?", ":MEAS:VOLT?", "STOP"}
         << QStringList{started, "> *IDN?", id, "< Late or unsolicited answer: ovra late rest [late]",

@@ -357,6 +357,9 @@ void TestCommandCycle::exchangeVerdicts_data()
     const QString command = QStringLiteral("blue|^\\*IDN\\?$");
     const QString cut = QStringLiteral("red|^Incomplete answer \\(no line end within 2000 ms\\): %1$")
                             .arg(QRegularExpression::escape(identity));
+    const QString cutBytes = QStringLiteral("red|^%1 bytes without a line end: '%2'\\.$")
+                                 .arg(identity.size()).arg(QRegularExpression::escape(identity));
+    const QString partial = QStringLiteral("red|^Incomplete answer \\(no line end within 2000 ms\\): ovra,HV,1");
     QTest::newRow("serial, wrong echo")
         << "simulator pty" << QStringList{"--wrong-echo"} << QByteArray() << QByteArray() << false
         << QStringList{command, "red|^Communication error\\.$", "red|^Received: "} << -1;
@@ -365,10 +368,22 @@ void TestCommandCycle::exchangeVerdicts_data()
         << QStringList{command, "red|^Communication error\\.$", "red|^No echo from the instrument: .*without Echo"} << 0;
     QTest::newRow("serial, answer without line end")
         << "simulator pty" << QStringList{"--no-line-end"} << QByteArray() << QByteArray() << false
-        << QStringList{command, cut} << int(identity.size());
+        << QStringList{command, cut, cutBytes} << int(identity.size());
     QTest::newRow("TCP, answer without line end")
         << "simulator tcp" << QStringList{"--no-line-end"} << QByteArray() << QByteArray() << false
-        << QStringList{command, cut} << int(identity.size());
+        << QStringList{command, cut, cutBytes} << int(identity.size());
+    // The line end that came tells the likely cause.
+    QTest::newRow("serial, the instrument ends its answers with LF alone")
+        << "simulator pty" << QStringList{"--lf-only"} << QByteArray() << QByteArray() << false
+        << QStringList{command, "red|^Incomplete answer \\(no line end within 2000 ms\\): ovra",
+                       QStringLiteral("red|^%1 bytes with a line end of LF alone: '.*<LF>'\\. The instrument may end "
+                                      "its answers with LF only\\.$").arg(identity.size() + 1)}
+        << int(identity.size()) + 1;
+    QTest::newRow("TCP, the instrument ends its answers with CR alone")
+        << "tcp" << QStringList() << QByteArray() << QByteArray("ovra,HV,1\r") << false
+        << QStringList{command, partial,
+                       "red|^10 bytes without a line end: 'ovra,HV,1<CR>'\\. The instrument may end its answers "
+                       "with CR only\\.$"} << 10;
     QTest::newRow("serial, late rest waiting before the command")
         << "pty" << QStringList() << QByteArray("12.50\r\n") << QByteArray("ovra\r\n") << false
         << QStringList{"gray|^12\\.50$", command, "black|^ovra$"} << 6;

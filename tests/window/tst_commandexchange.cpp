@@ -73,7 +73,7 @@ void TestCommandExchange::exchangeEnds_data()
                                            << LogKind::Note << silence << QStringList() << 0 << true;
     QTest::newRow("incomplete answer") << "" << QByteArray("12.5") << int(CommandCycle::PartialAnswer)
         << LogKind::Error << QStringLiteral("Incomplete answer (no line end within %1 ms): 12.5").arg(timeoutMs)
-        << QStringList() << 4 << true;
+        << QStringList{"4 bytes without a line end: '12.5'."} << 4 << true;
     QTest::newRow("late answer: silence, and nothing after it") << "late" << QByteArray("ovra\r\n")
         << int(CommandCycle::NoAnswer) << LogKind::Note << silence << QStringList() << 0 << true;
     QTest::newRow("echo failed") << "echo failed" << QByteArray("*IDX?") << int(CommandCycle::NoAnswer)
