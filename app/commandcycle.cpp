@@ -2,6 +2,7 @@
 
 #include "ports/answerexplanation.h"
 #include "ports/ovrabaseport.h"
+#include "ports/resourcename.h"
 
 namespace {
 const int defaultTimeoutMs = 2000;
@@ -50,6 +51,11 @@ void CommandCycle::send(const QString &command, const LinkSettings &link, SendOp
     }
     const QString address = link.address();
     const bool opened = activePort->connectToPort(address);
+    // A resource name that cannot be read is told at once: nothing goes anywhere.
+    if (!opened && parseResourceName(address).kind == ResourceName::Invalid) {
+        finish(activePort->errorString(), LogKind::Error, NoAnswer);
+        return;
+    }
     // Only the serial link can tell at once; the others show failure as silence or a verdict.
     if (!opened && link.kind == LinkSettings::Serial) {
         finish(tr("Can not open port '%1'.").arg(address) + QLatin1Char('\n')

@@ -4,14 +4,29 @@
 #include "ovraserialport.h"
 #include "ovratcpport.h"
 #include "ovravisaport.h"
+#include "resourcename.h"
+
+namespace {
+// A GPIB resource the GPIB link serves: it opens devices on board 0 by their primary address.
+bool onGpibLink(const ResourceName &resource)
+{
+    return resource.kind == ResourceName::Gpib && resource.board == 0 && resource.secondary < 0;
+}
+}
 
 QString LinkSettings::address() const
 {
     switch (kind) {
     case Serial:
         return serialPort;
-    case Gpib:
+    case Gpib: {
+        const ResourceName resource = parseResourceName(gpibAddress);
+        if (resource.kind == ResourceName::Socket)
+            return joinTcpAddress(resource.host, QString::number(resource.port));
+        if (onGpibLink(resource))
+            return QString::number(resource.primary);
         return gpibAddress;
+    }
     case Tcp:
         break;
     case None:
@@ -44,10 +59,26 @@ OvraBasePort *createLink(const LinkSettings &settings, bool synchronous, bool wh
     switch (settings.kind) {
     case LinkSettings::Serial:
         return new OvraSerialPort(synchronous, wholeLineEcho, settings.withoutEcho);
-    case LinkSettings::Gpib:
+    case LinkSettings::Gpib: {
+        const ResourceName resource = parseResourceName(settings.gpibAddress);
+        switch (resource.kind) {
+        case ResourceName::Socket:
+            return new OvraTcpPort(synchronous, LineEnd::Lf);
+        case ResourceName::Gpib:
+            if (onGpibLink(resource))
+                return new OvraGpibPort(synchronous);
+            return new OvraVisaPort(synchronous);
+        case ResourceName::Vxi11: // until a VXI-11 link of our own serves it
+        case ResourceName::Other:
+            return new OvraVisaPort(synchronous);
+        case ResourceName::None:
+        case ResourceName::Invalid:
+            break;
+        }
         if (OvraVisaPort::isVisaAddress(settings.gpibAddress))
             return new OvraVisaPort(synchronous);
         return new OvraGpibPort(synchronous);
+    }
     case LinkSettings::Tcp:
         break;
     case LinkSettings::None:

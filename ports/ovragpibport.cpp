@@ -1,5 +1,7 @@
 #include "ovragpibport.h"
+
 #include "ovralibraryloader.h"
+#include "resourcename.h"
 
 #include <QThread>
 
@@ -124,6 +126,12 @@ bool OvraGpibPort::connectToPort(const QString &address)
 {
     bool isNumber = false;
     const int primaryAddress = address.toInt(&isNumber, 10);
+    // A resource name that cannot be read comes here: its own reason says more than the library's.
+    const ResourceName resource = parseResourceName(address);
+    if (resource.kind == ResourceName::Invalid) {
+        setErrorString(resource.error);
+        return false;
+    }
     if (!library.isLoaded())
         return false; // the loading problem stays the reason
     if (!isNumber) {

@@ -218,16 +218,26 @@ private:
 };
 
 // An XPORT module (line end CR LF) or an instrument's raw SCPI socket (LF), as the Ethernet
-// tab's line end chooses.
+// tab's line end chooses; or a raw socket named by its resource in the GPIB/VISA address field
+// (LF, as VISA's SOCKET resources have it).
 class TcpEnd : public FarEnd
 {
 public:
-    explicit TcpEnd(LineEnd lineEnd = LineEnd::CrLf) : lineEnd(lineEnd), end(lineEndBytes(lineEnd)) {}
+    enum Named { OnEthernetTab, AsResource };
+    explicit TcpEnd(LineEnd lineEnd = LineEnd::CrLf, Named named = OnEthernetTab)
+        : lineEnd(lineEnd), end(lineEndBytes(lineEnd)), named(named)
+    {
+    }
     LinkSettings settingsFor(const QString &address) const override
     {
         // Host and port typed apart, as on the Ethernet tab.
         const TcpAddress split = splitTcpAddress(address);
         LinkSettings settings;
+        if (named == AsResource) {
+            settings.kind = LinkSettings::Gpib;
+            settings.gpibAddress = QStringLiteral("TCPIP0::%1::%2::SOCKET").arg(split.host).arg(split.port);
+            return settings;
+        }
         settings.kind = LinkSettings::Tcp;
         settings.host = split.host;
         settings.port = split.portGiven ? QString::number(split.port) : QString();
@@ -251,7 +261,8 @@ public:
         return peer->isListening();
     }
     QString address() const override { return QStringLiteral("127.0.0.1:%1").arg(peer->port()); }
-    QString unreachableAddress() const override { return QStringLiteral("127.0.0.1:%1").arg(refusing); }
+    // Before serve() (a link that is never opened) any port but 0 does: a socket resource needs one.
+    QString unreachableAddress() const override { return QStringLiteral("127.0.0.1:%1").arg(refusing ? refusing : 9); }
     QString unreachableReason() const override { return QStringLiteral("refused"); }
     QByteArray received() override { return peer->received(); }
     void goAway() override { peer->hangUp(); }
@@ -268,6 +279,7 @@ public:
 private:
     LineEnd lineEnd;
     QByteArray end;
+    Named named;
     std::unique_ptr<TcpPeer> peer;
     quint16 refusing = 0;
 };
@@ -382,6 +394,7 @@ private slots:
 
     void createLinkChooses_data();
     void createLinkChooses();
+    void badResourceNameIsExplained();
     void framing_data();
     void framing();
     void answers_data();
@@ -412,6 +425,8 @@ private:
             {"serial without echo", [] { return std::make_unique<SerialEnd>(false); }},
             {"tcp", [] { return std::make_unique<TcpEnd>(); }},
             {"tcp raw socket", [] { return std::make_unique<TcpEnd>(LineEnd::Lf); }},
+            {"socket resource on the gpib tab",
+             [] { return std::make_unique<TcpEnd>(LineEnd::Lf, TcpEnd::AsResource); }},
             {"gpib", [this] { return std::make_unique<GpibEnd>(&bus); }},
             {"visa on the gpib tab", [this] { return std::make_unique<VisaEnd>(&visa); }},
         };
@@ -490,19 +505,38 @@ void TestPortContract::createLinkChooses_data()
 {
     QTest::addColumn<int>("kind");
     QTest::addColumn<QString>("address");
-    QTest::addColumn<QByteArray>("link"); // the link class; empty for none
+    QTest::addColumn<QByteArray>("link");     // the link class; empty for none
+    QTest::addColumn<QString>("linkAddress"); // what the link's connectToPort() is given
 
     const int serial = LinkSettings::Serial;
     const int gpib = LinkSettings::Gpib;
-    QTest::newRow("serial port") << serial << "/dev/ttyUSB0" << QByteArray("OvraSerialPort");
-    QTest::newRow("GPIB primary address") << gpib << "5" << QByteArray("OvraGpibPort");
-    QTest::newRow("VISA resource on the GPIB tab") << gpib << visaResource << QByteArray("OvraVisaPort");
-    // A VISA resource is known by "USB" as written; other text is taken for a GPIB address,
-    // whose link then says why it cannot be used.
-    QTest::newRow("lower-case resource on the GPIB tab")
-        << gpib << visaResource.toLower() << QByteArray("OvraGpibPort");
-    QTest::newRow("host on the Ethernet tab") << int(LinkSettings::Tcp) << "127.0.0.1" << QByteArray("OvraTcpPort");
-    QTest::newRow("no instrument") << int(LinkSettings::None) << "" << QByteArray();
+    const QByteArray gpibLink("OvraGpibPort");
+    const QByteArray visaLink("OvraVisaPort");
+    const QByteArray tcpLink("OvraTcpPort");
+    QTest::newRow("serial port") << serial << "/dev/ttyUSB0" << QByteArray("OvraSerialPort") << "/dev/ttyUSB0";
+    QTest::newRow("GPIB primary address") << gpib << "5" << gpibLink << "5";
+    QTest::newRow("VISA resource on the GPIB tab") << gpib << visaResource << visaLink << visaResource;
+    // VISA resource names are read whatever their letter case.
+    QTest::newRow("lower-case resource on the GPIB tab") << gpib << visaResource.toLower() << visaLink
+                                                         << visaResource.toLower();
+    QTest::newRow("socket resource on the GPIB tab")
+        << gpib << "TCPIP0::127.0.0.1::5025::SOCKET" << tcpLink << "127.0.0.1:5025";
+    QTest::newRow("socket resource with an IPv6 host")
+        << gpib << "tcpip::[::1]::5025::socket" << tcpLink << "[::1]:5025";
+    QTest::newRow("GPIB resource on board 0") << gpib << "GPIB0::7::INSTR" << gpibLink << "7";
+    // What the GPIB link cannot open goes to the vendor VISA library as the name stands.
+    QTest::newRow("GPIB resource on board 1") << gpib << "GPIB1::7::INSTR" << visaLink << "GPIB1::7::INSTR";
+    QTest::newRow("GPIB resource with a secondary address")
+        << gpib << "GPIB0::7::2::INSTR" << visaLink << "GPIB0::7::2::INSTR";
+    QTest::newRow("VXI-11 resource: the vendor VISA library")
+        << gpib << "TCPIP0::127.0.0.1::inst0::INSTR" << visaLink << "TCPIP0::127.0.0.1::inst0::INSTR";
+    QTest::newRow("HiSLIP resource: the vendor VISA library")
+        << gpib << "TCPIP0::127.0.0.1::hislip0::INSTR" << visaLink << "TCPIP0::127.0.0.1::hislip0::INSTR";
+    // A name that cannot be read goes to the GPIB link, which says why (see badResourceName).
+    QTest::newRow("resource name that cannot be read")
+        << gpib << "TCPIP0::127.0.0.1::SOCKET" << gpibLink << "TCPIP0::127.0.0.1::SOCKET";
+    QTest::newRow("host on the Ethernet tab") << int(LinkSettings::Tcp) << "127.0.0.1" << tcpLink << "127.0.0.1";
+    QTest::newRow("no instrument") << int(LinkSettings::None) << "" << QByteArray() << "";
 }
 
 // The settings alone decide the link, in both uses: the contract rows below prove each choice
@@ -512,14 +546,30 @@ void TestPortContract::createLinkChooses()
     QFETCH(int, kind);
     QFETCH(QString, address);
     QFETCH(QByteArray, link);
+    QFETCH(QString, linkAddress);
 
     LinkSettings settings;
     settings.kind = LinkSettings::Kind(kind);
     settings.serialPort = settings.gpibAddress = settings.host = address;
+    QCOMPARE(settings.address(), linkAddress);
     for (const bool synchronous : {true, false}) {
         std::unique_ptr<OvraBasePort> port(createLink(settings, synchronous));
         QCOMPARE(QByteArray(port ? port->metaObject()->className() : ""), link);
     }
+}
+
+// A resource name that cannot be read reaches no instrument: the link says why, with or without a
+// GPIB library.
+void TestPortContract::badResourceNameIsExplained()
+{
+    LinkSettings settings;
+    settings.kind = LinkSettings::Gpib;
+    settings.gpibAddress = QStringLiteral("TCPIP0::127.0.0.1::inst0::5025");
+    std::unique_ptr<OvraBasePort> port(createLink(settings, true));
+    QVERIFY(port);
+    QVERIFY(!port->connectToPort(settings.address()));
+    QCOMPARE(port->errorString(), QStringLiteral("'TCPIP0::127.0.0.1::inst0::5025': a TCPIP resource ends in ::INSTR or ::SOCKET."));
+    port->close();
 }
 
 void TestPortContract::framing_data()

@@ -53,6 +53,7 @@ private slots:
     void exchangeEnds();
     void droppedPiecesComeBeforeTheCommand();
     void newCommandAbandonsThePendingOne();
+    void badResourceNameIsToldAtOnce();
 };
 
 void TestCommandExchange::exchangeEnds_data()
@@ -190,6 +191,23 @@ void TestCommandExchange::newCommandAbandonsThePendingOne()
     QTest::qWait(timeoutMs + 100);
     QCOMPARE(recorder.events, (QStringList{"sent A", "sent B", "finished B"}));
     QCOMPARE(recorder.exchanges.first().text, QStringLiteral("second\n"));
+}
+
+// A resource name typed wrong on the GPIB/VISA tab, on the real links: the reason is told at once
+// and nothing is sent.
+void TestCommandExchange::badResourceNameIsToldAtOnce()
+{
+    CommandCycle cycle;
+    Recorder recorder(&cycle);
+    LinkSettings link;
+    link.kind = LinkSettings::Gpib;
+    link.gpibAddress = QStringLiteral("GPIB0::31::INSTR");
+    cycle.send(QStringLiteral("*IDN?"), link);
+    QCOMPARE(recorder.events, QStringList{"finished *IDN?"});
+    const CommandCycle::Exchange &exchange = recorder.exchanges.first();
+    QCOMPARE(exchange.kind, LogKind::Error);
+    QCOMPARE(exchange.text, QStringLiteral("'GPIB0::31::INSTR': '31' is not a GPIB address from 0 to 30."));
+    QVERIFY(!cycle.isPending());
 }
 
 QTEST_GUILESS_MAIN(TestCommandExchange)

@@ -1,0 +1,105 @@
+// VISA resource names as an operator types them into the GPIB/VISA address field or gives them to
+// ovra-script --resource: what they name, and a clear reason for a name that cannot be used.
+
+#include "ports/resourcename.h"
+
+#include <QtTest>
+
+namespace {
+QString described(const ResourceName &name)
+{
+    switch (name.kind) {
+    case ResourceName::None:
+        return QStringLiteral("none");
+    case ResourceName::Socket:
+        return QStringLiteral("socket board=%1 host=%2 port=%3").arg(name.board).arg(name.host).arg(name.port);
+    case ResourceName::Vxi11:
+        return QStringLiteral("vxi11 board=%1 host=%2 device=%3").arg(name.board).arg(name.host, name.device);
+    case ResourceName::Gpib:
+        return QStringLiteral("gpib board=%1 primary=%2 secondary=%3").arg(name.board).arg(name.primary).arg(name.secondary);
+    case ResourceName::Other:
+        return QStringLiteral("other board=%1").arg(name.board);
+    case ResourceName::Invalid:
+        return QStringLiteral("invalid: ") + name.error;
+    }
+    return QString();
+}
+}
+
+class TestResourceName : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void parses_data();
+    void parses();
+};
+
+void TestResourceName::parses_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("parsed");
+
+    // Raw sockets.
+    QTest::newRow("socket") << "TCPIP0::192.168.1.20::5025::SOCKET" << "socket board=0 host=192.168.1.20 port=5025";
+    QTest::newRow("socket, lower case, no board") << "tcpip::psu.lab::5025::socket" << "socket board=0 host=psu.lab port=5025";
+    QTest::newRow("socket on board 2") << "TCPIP2::10.0.0.5::5025::SOCKET" << "socket board=2 host=10.0.0.5 port=5025";
+    QTest::newRow("socket, IPv6 in brackets") << "TCPIP0::[::1]::5025::SOCKET" << "socket board=0 host=::1 port=5025";
+    QTest::newRow("socket, IPv6 with scope") << "TCPIP::[fe80::1%eth0]::5025::SOCKET" << "socket board=0 host=fe80::1%eth0 port=5025";
+    QTest::newRow("blanks around") << "  TCPIP::h::1::SOCKET \t" << "socket board=0 host=h port=1";
+    // VXI-11.
+    QTest::newRow("vxi-11") << "TCPIP0::10.0.0.5::INSTR" << "vxi11 board=0 host=10.0.0.5 device=inst0";
+    QTest::newRow("vxi-11, host alone") << "TCPIP::10.0.0.5" << "vxi11 board=0 host=10.0.0.5 device=inst0";
+    QTest::newRow("vxi-11 device") << "TCPIP0::10.0.0.5::inst1::INSTR" << "vxi11 board=0 host=10.0.0.5 device=inst1";
+    QTest::newRow("vxi-11 device without class") << "TCPIP::10.0.0.5::gpib0,5" << "vxi11 board=0 host=10.0.0.5 device=gpib0,5";
+    QTest::newRow("vxi-11, IPv6") << "TCPIP0::[2001:db8::7]::inst0::INSTR" << "vxi11 board=0 host=2001:db8::7 device=inst0";
+    // GPIB.
+    QTest::newRow("gpib") << "GPIB0::5::INSTR" << "gpib board=0 primary=5 secondary=-1";
+    QTest::newRow("gpib, lower case, no class") << "gpib::12" << "gpib board=0 primary=12 secondary=-1";
+    QTest::newRow("gpib secondary address") << "GPIB1::5::3::INSTR" << "gpib board=1 primary=5 secondary=3";
+    QTest::newRow("gpib address 0 and 30") << "GPIB::0::30::INSTR" << "gpib board=0 primary=0 secondary=30";
+    // Left to a vendor VISA library.
+    QTest::newRow("hislip") << "TCPIP0::10.0.0.5::hislip0::INSTR" << "other board=0";
+    QTest::newRow("usb") << "USB0::0x1AB1::0x0E11::HV0001::INSTR" << "other board=0";
+    QTest::newRow("usb, lower case") << "usb0::0x1ab1::0x0e11::hv0001::instr" << "other board=0";
+    QTest::newRow("serial") << "ASRL3::INSTR" << "other board=3";
+    QTest::newRow("gpib interface") << "GPIB0::INTFC" << "other board=0";
+    QTest::newRow("gpib-vxi") << "GPIB-VXI0::8::INSTR" << "other board=0";
+    // No resource name: the other address forms.
+    QTest::newRow("gpib primary address") << "5" << "none";
+    QTest::newRow("host") << "192.168.1.5" << "none";
+    QTest::newRow("empty") << "" << "none";
+    // Names that cannot be used, and why.
+    const QString socketForm = QStringLiteral(": a socket resource is TCPIP[board]::host::port::SOCKET, an IPv6 host in brackets.");
+    QTest::newRow("socket without port") << "TCPIP0::10.0.0.5::SOCKET" << "invalid: 'TCPIP0::10.0.0.5::SOCKET'" + socketForm;
+    QTest::newRow("IPv6 socket without brackets") << "TCPIP::fe80::1::5025::SOCKET" << "invalid: 'TCPIP::fe80::1::5025::SOCKET'" + socketForm;
+    QTest::newRow("socket without its class")
+        << "TCPIP0::10.0.0.5::5025" << "invalid: 'TCPIP0::10.0.0.5::5025': for the raw socket on port 5025 write "
+                                      "TCPIP[board]::10.0.0.5::5025::SOCKET.";
+    QTest::newRow("port 0") << "TCPIP::h::0::SOCKET" << "invalid: 'TCPIP::h::0::SOCKET': '0' is not a port from 1 to 65535.";
+    QTest::newRow("port 65536") << "TCPIP::h::65536::SOCKET" << "invalid: 'TCPIP::h::65536::SOCKET': '65536' is not a port from 1 to 65535.";
+    QTest::newRow("port by name") << "TCPIP::h::scpi::SOCKET" << "invalid: 'TCPIP::h::scpi::SOCKET': 'scpi' is not a port from 1 to 65535.";
+    QTest::newRow("no host") << "TCPIP0::::5025::SOCKET" << "invalid: 'TCPIP0::::5025::SOCKET' names no host.";
+    QTest::newRow("bracket not closed") << "TCPIP::[::1::5025::SOCKET" << "invalid: 'TCPIP::[::1::5025::SOCKET' has a '[' without its ']'.";
+    QTest::newRow("no IPv6 address in brackets")
+        << "TCPIP::[zz::1]::5025::SOCKET"
+        << "invalid: 'TCPIP::[zz::1]::5025::SOCKET': '[zz::1]' is not a host (an IPv6 address goes in brackets).";
+    QTest::newRow("tcpip with another class") << "TCPIP::h::inst0::FOO"
+                                              << "invalid: 'TCPIP::h::inst0::FOO': a TCPIP resource ends in ::INSTR or ::SOCKET.";
+    QTest::newRow("gpib address 31") << "GPIB0::31::INSTR" << "invalid: 'GPIB0::31::INSTR': '31' is not a GPIB address from 0 to 30.";
+    QTest::newRow("gpib without address")
+        << "GPIB0::INSTR" << "invalid: 'GPIB0::INSTR': a GPIB resource is GPIB[board]::primary[::secondary]::INSTR.";
+    QTest::newRow("unknown interface")
+        << "FOO0::1::INSTR" << "invalid: 'FOO0::1::INSTR' is no VISA resource name: it begins with TCPIP, GPIB, USB, ASRL, VXI or PXI.";
+    QTest::newRow("board out of range") << "GPIB99999999::5::INSTR" << "invalid: 'GPIB99999999::5::INSTR': the board number is out of range.";
+}
+
+void TestResourceName::parses()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, parsed);
+    QCOMPARE(described(parseResourceName(text)), parsed);
+}
+
+QTEST_GUILESS_MAIN(TestResourceName)
+#include "tst_resourcename.moc"
