@@ -104,6 +104,7 @@ MainWindow::MainWindow(QWidget *parent)
             this, &MainWindow::on_interfaceTabs_currentChanged);
     connect(ui->gpibAddress, QOverload<int>::of(&QComboBox::currentIndexChanged),
             this, &MainWindow::on_interfaceTabs_currentChanged);
+    connect(ui->gpibAddress, &QComboBox::currentTextChanged, this, &MainWindow::on_interfaceTabs_currentChanged);
     connect(ui->gpibAddress, &GpibPortComboBox::errorOccurred, this, &MainWindow::printError);
     connect(ui->host, &QLineEdit::textChanged, this, &MainWindow::on_interfaceTabs_currentChanged);
 

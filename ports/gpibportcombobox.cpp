@@ -1,5 +1,6 @@
 #include "gpibportcombobox.h"
 
+#include <QLineEdit>
 #include <QStandardItemModel>
 
 GpibPortComboBox::GpibPortComboBox(QWidget *parent)
@@ -12,6 +13,11 @@ GpibPortComboBox::GpibPortComboBox(QWidget *parent)
 {
     connect(&scan, &OvraListenerScan::stageStarted, this, &GpibPortComboBox::stageStarted);
     connect(&scan, &QThread::finished, this, &GpibPortComboBox::scanEnded);
+    setEditable(true);
+    setInsertPolicy(QComboBox::NoInsert);
+    setCompleter(nullptr); // a listed address must not complete what is typed
+    connect(lineEdit(), &QLineEdit::textEdited, this, [this](const QString &text) { typed = text; });
+    connect(this, QOverload<int>::of(&QComboBox::activated), this, [this] { typed.clear(); });
 }
 
 GpibPortComboBox::~GpibPortComboBox()
@@ -23,6 +29,8 @@ GpibPortComboBox::~GpibPortComboBox()
 
 QString GpibPortComboBox::currentAddress() const
 {
+    if (!typed.trimmed().isEmpty())
+        return typed.trimmed();
     return currentData().toString();
 }
 
@@ -105,6 +113,13 @@ void GpibPortComboBox::rebuild(const ListenerList &listeners)
     const int kept = chosen.isEmpty() ? -1 : findData(chosen);
     setCurrentIndex(kept >= 0 ? kept : (count() > 0 ? 0 : -1));
     setMaxVisibleItems(count());
+    keepTyped();
+}
+
+void GpibPortComboBox::keepTyped()
+{
+    if (!typed.isEmpty() && currentText() != typed)
+        setEditText(typed);
 }
 
 void GpibPortComboBox::showState()
@@ -116,6 +131,7 @@ void GpibPortComboBox::showState()
         state = stageText;
     setToolTip(state);
     setPlaceholderText(state);
+    lineEdit()->setPlaceholderText(state); // the editable field shows its own
 
     const bool wanted = popupOpen && !state.isEmpty();
     if (statusLineShown && wanted) {
@@ -131,6 +147,7 @@ void GpibPortComboBox::showState()
         statusLineShown = true;
         setMaxVisibleItems(count());
     }
+    keepTyped();
 }
 
 int GpibPortComboBox::listedCount() const

@@ -17,6 +17,9 @@
 //
 // While the bus is in use (setBusInUse()) no scan starts: the drop-down shows the last list, and
 // its last line and the tool tip say why.
+//
+// An address may also be typed, such as a VISA resource name ("TCPIP0::10.0.0.5::5025::SOCKET"):
+// what the operator typed is the address until an item is chosen, and a new list keeps it.
 class GpibPortComboBox : public QComboBox
 {
     Q_OBJECT
@@ -26,7 +29,8 @@ public:
     // A scan in progress is abandoned (it ends after the listener it is asking) and waited for.
     ~GpibPortComboBox() override;
 
-    // The full address of the current item; empty when the list is empty.
+    // The address typed, trimmed, if the operator typed one since the last choice of an item;
+    // otherwise the full address of the current item; empty when the list is empty.
     QString currentAddress() const;
 
     // True while a scan runs.
@@ -63,6 +67,8 @@ private:
     void scanEnded();
     void stageStarted(OvraListenerScan::Stage stage);
     void rebuild(const ListenerList &listeners);
+    // Puts what the operator typed back into the field after the list changed under it.
+    void keepTyped();
     // Shows the scan's state: the tool tip, the text of an empty closed list, and the last line
     // of the open drop-down.
     void showState();
@@ -75,6 +81,7 @@ private:
     bool popupOpen;
     bool statusLineShown;   // the last item is the state line of the open drop-down
     QString stageText;
+    QString typed;          // what the operator typed since the last choice of an item
 };
 
 #endif // GPIBPORTCOMBOBOX_H

@@ -52,52 +52,52 @@
 <context>
     <name>CommandCycle</name>
     <message>
-        <location filename="../app/commandcycle.cpp" line="48"/>
+        <location filename="../app/commandcycle.cpp" line="49"/>
         <source>No link is chosen.</source>
         <translation>Keine Verbindung gewählt.</translation>
     </message>
     <message>
-        <location filename="../app/commandcycle.cpp" line="55"/>
+        <location filename="../app/commandcycle.cpp" line="61"/>
         <source>Can not open port &apos;%1&apos;.</source>
         <translation>Port &apos;%1&apos; kann nicht geöffnet werden.</translation>
     </message>
     <message>
-        <location filename="../app/commandcycle.cpp" line="56"/>
+        <location filename="../app/commandcycle.cpp" line="62"/>
         <source>Maybe the port is already opened by another program?</source>
         <translation>Ist der Port bereits von einem anderen Programm geöffnet?</translation>
     </message>
     <message>
-        <location filename="../app/commandcycle.cpp" line="57"/>
+        <location filename="../app/commandcycle.cpp" line="63"/>
         <source>Also check the serial ports access permissions.</source>
         <translation>Prüfen Sie auch die Zugriffsrechte der seriellen Schnittstellen.</translation>
     </message>
     <message>
-        <location filename="../app/commandcycle.cpp" line="105"/>
+        <location filename="../app/commandcycle.cpp" line="111"/>
         <source>The link was lost.</source>
         <translation>Die Verbindung ging verloren.</translation>
     </message>
     <message>
-        <location filename="../app/commandcycle.cpp" line="108"/>
+        <location filename="../app/commandcycle.cpp" line="114"/>
         <source>Received before the link was lost: %1</source>
         <translation>Vor dem Verbindungsverlust empfangen: %1</translation>
     </message>
     <message>
-        <location filename="../app/commandcycle.cpp" line="121"/>
+        <location filename="../app/commandcycle.cpp" line="127"/>
         <source>Received: %1</source>
         <translation>Empfangen: %1</translation>
     </message>
     <message>
-        <location filename="../app/commandcycle.cpp" line="122"/>
+        <location filename="../app/commandcycle.cpp" line="128"/>
         <source>Communication error.</source>
         <translation>Kommunikationsfehler.</translation>
     </message>
     <message>
-        <location filename="../app/commandcycle.cpp" line="131"/>
+        <location filename="../app/commandcycle.cpp" line="137"/>
         <source>Command &apos;%1&apos; sent.</source>
         <translation>Befehl &apos;%1&apos; gesendet.</translation>
     </message>
     <message>
-        <location filename="../app/commandcycle.cpp" line="136"/>
+        <location filename="../app/commandcycle.cpp" line="142"/>
         <source>Incomplete answer (no line end within %1 ms): %2</source>
         <translation>Unvollständige Antwort (kein Zeilenende innerhalb von %1 ms): %2</translation>
     </message>
@@ -327,23 +327,23 @@
 <context>
     <name>GpibPortComboBox</name>
     <message>
-        <location filename="../ports/gpibportcombobox.cpp" line="55"/>
-        <location filename="../ports/gpibportcombobox.cpp" line="75"/>
+        <location filename="../ports/gpibportcombobox.cpp" line="63"/>
+        <location filename="../ports/gpibportcombobox.cpp" line="83"/>
         <source>Scanning the GPIB bus...</source>
         <translation>GPIB-Bus wird durchsucht...</translation>
     </message>
     <message>
-        <location filename="../ports/gpibportcombobox.cpp" line="76"/>
+        <location filename="../ports/gpibportcombobox.cpp" line="84"/>
         <source>Scanning the VISA resources...</source>
         <translation>VISA-Ressourcen werden durchsucht...</translation>
     </message>
     <message>
-        <location filename="../ports/gpibportcombobox.cpp" line="101"/>
+        <location filename="../ports/gpibportcombobox.cpp" line="109"/>
         <source>%1	%2</source>
         <translation>%1	%2</translation>
     </message>
     <message>
-        <location filename="../ports/gpibportcombobox.cpp" line="114"/>
+        <location filename="../ports/gpibportcombobox.cpp" line="129"/>
         <source>Not scanned: the bus is in use by a script or a command.</source>
         <translation>Nicht durchsucht: Der Bus ist durch ein Skript oder einen Befehl belegt.</translation>
     </message>
@@ -523,7 +523,7 @@ Antwort: %2</translation>
     </message>
     <message>
         <location filename="../app/mainwindow.ui" line="371"/>
-        <location filename="../app/mainwindow.cpp" line="438"/>
+        <location filename="../app/mainwindow.cpp" line="439"/>
         <source>Run</source>
         <translation>Starten</translation>
     </message>
@@ -678,17 +678,17 @@ Antwort: %2</translation>
         <translation>ovra Terminal %2</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="113"/>
+        <location filename="../app/mainwindow.cpp" line="114"/>
         <source>Ready</source>
         <translation>Bereit</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="125"/>
+        <location filename="../app/mainwindow.cpp" line="126"/>
         <source>Waiting for the firmware update to end before quitting...</source>
         <translation>Warte vor dem Beenden auf das Ende der Firmware-Aktualisierung...</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="205"/>
+        <location filename="../app/mainwindow.cpp" line="206"/>
         <source>Stopping script before quitting...</source>
         <translation>Skript wird vor dem Beenden gestoppt...</translation>
     </message>
@@ -703,7 +703,7 @@ Antwort: %2</translation>
         <translation>Nein: Das Programm wird beendet, sobald die Aktualisierung abgeschlossen ist; Beenden fragt erneut.</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="290"/>
+        <location filename="../app/mainwindow.cpp" line="291"/>
         <source>%1 Bytes received</source>
         <translation>%1 Byte empfangen</translation>
     </message>
@@ -723,57 +723,57 @@ Antwort: %2</translation>
         <translation>Für die Werkseinstellungen eine serielle Schnittstelle wählen.</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="349"/>
+        <location filename="../app/mainwindow.cpp" line="350"/>
         <source>Open Script File</source>
         <translation>Skriptdatei öffnen</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="351"/>
+        <location filename="../app/mainwindow.cpp" line="352"/>
         <source>Script files (*.txt);;All files (*.*)</source>
         <translation>Skriptdateien (*.txt);;Alle Dateien (*.*)</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="361"/>
+        <location filename="../app/mainwindow.cpp" line="362"/>
         <source>Script file &apos;%1&apos; not found.</source>
         <translation>Skriptdatei &apos;%1&apos; nicht gefunden.</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="367"/>
+        <location filename="../app/mainwindow.cpp" line="368"/>
         <source>No program could be started to edit &apos;%1&apos;.</source>
         <translation>Es konnte kein Programm zum Bearbeiten von &apos;%1&apos; gestartet werden.</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="391"/>
+        <location filename="../app/mainwindow.cpp" line="392"/>
         <source>Stopping...</source>
         <translation>Stoppt...</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="393"/>
+        <location filename="../app/mainwindow.cpp" line="394"/>
         <source>Stopping script...</source>
         <translation>Skript wird gestoppt...</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="400"/>
+        <location filename="../app/mainwindow.cpp" line="401"/>
         <source>Running the exit list before quitting...</source>
         <translation>Vor dem Beenden wird die EXIT-Liste ausgeführt...</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="401"/>
+        <location filename="../app/mainwindow.cpp" line="402"/>
         <source>Stopping script: running the exit list...</source>
         <translation>Skript wird gestoppt: EXIT-Liste wird ausgeführt...</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="418"/>
+        <location filename="../app/mainwindow.cpp" line="419"/>
         <source>Stop</source>
         <translation>Stopp</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="446"/>
+        <location filename="../app/mainwindow.cpp" line="447"/>
         <source>The script&apos;s link did not stand: its exit list could not reach the instrument.</source>
         <translation>Die Verbindung des Skripts kam nicht zustande: Die EXIT-Liste konnte das Gerät nicht erreichen.</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="515"/>
+        <location filename="../app/mainwindow.cpp" line="516"/>
         <source>Serial port %1 is in use by a command or a script; the firmware update was not started.</source>
         <translation>Die serielle Schnittstelle %1 ist durch einen Befehl oder ein Skript belegt; die Firmware-Aktualisierung wurde nicht gestartet.</translation>
     </message>
@@ -793,42 +793,42 @@ Antwort: %2</translation>
         <translation>Protokolldatei &apos;%1&apos; konnte nicht geschrieben werden: %2. Mit Datei &gt; In Datei protokollieren... wieder protokollieren.</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="579"/>
+        <location filename="../app/mainwindow.cpp" line="580"/>
         <source>Log to File</source>
         <translation>In Datei protokollieren</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="581"/>
+        <location filename="../app/mainwindow.cpp" line="582"/>
         <source>Log files (*.log);;All files (*)</source>
         <translation>Protokolldateien (*.log);;Alle Dateien (*)</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="593"/>
+        <location filename="../app/mainwindow.cpp" line="594"/>
         <source>Save Log</source>
         <translation>Protokoll speichern</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="594"/>
+        <location filename="../app/mainwindow.cpp" line="595"/>
         <source>Text files (*.txt);;All files (*)</source>
         <translation>Textdateien (*.txt);;Alle Dateien (*)</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="599"/>
+        <location filename="../app/mainwindow.cpp" line="600"/>
         <source>Log saved to &apos;%1&apos;.</source>
         <translation>Protokoll in &apos;%1&apos; gespeichert.</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="601"/>
+        <location filename="../app/mainwindow.cpp" line="602"/>
         <source>The log could not be saved to &apos;%1&apos;: %2.</source>
         <translation>Das Protokoll konnte nicht in &apos;%1&apos; gespeichert werden: %2.</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="410"/>
+        <location filename="../app/mainwindow.cpp" line="411"/>
         <source>A script is already running; stop it before starting another.</source>
         <translation>Es läuft bereits ein Skript; stoppen Sie es, bevor Sie ein weiteres starten.</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="209"/>
+        <location filename="../app/mainwindow.cpp" line="210"/>
         <source>Quitting without the rest of the exit list...</source>
         <translation>Beenden ohne den Rest der EXIT-Liste...</translation>
     </message>
@@ -847,22 +847,22 @@ Quit anyway?</source>
 Trotzdem beenden?</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="437"/>
+        <location filename="../app/mainwindow.cpp" line="438"/>
         <source>Script finished.</source>
         <translation>Skript beendet.</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="608"/>
+        <location filename="../app/mainwindow.cpp" line="609"/>
         <source>Select all</source>
         <translation>Alles auswählen</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="609"/>
+        <location filename="../app/mainwindow.cpp" line="610"/>
         <source>Copy</source>
         <translation>Kopieren</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="611"/>
+        <location filename="../app/mainwindow.cpp" line="612"/>
         <source>Clear</source>
         <translation>Leeren</translation>
     </message>
@@ -880,22 +880,22 @@ Trotzdem beenden?</translation>
 <context>
     <name>OvraGpibPort</name>
     <message>
-        <location filename="../ports/ovragpibport.cpp" line="130"/>
+        <location filename="../ports/ovragpibport.cpp" line="138"/>
         <source>&apos;%1&apos; is not a GPIB primary address.</source>
         <translation>&apos;%1&apos; ist keine GPIB-Primäradresse.</translation>
     </message>
     <message>
-        <location filename="../ports/ovragpibport.cpp" line="137"/>
+        <location filename="../ports/ovragpibport.cpp" line="145"/>
         <source>The GPIB library refused the device at address %1.</source>
         <translation>Die GPIB-Bibliothek hat das Gerät an Adresse %1 abgewiesen.</translation>
     </message>
     <message>
-        <location filename="../ports/ovragpibport.cpp" line="202"/>
+        <location filename="../ports/ovragpibport.cpp" line="210"/>
         <source>No instrument listens at GPIB address %1.</source>
         <translation>An GPIB-Adresse %1 antwortet kein Gerät.</translation>
     </message>
     <message>
-        <location filename="../ports/ovragpibport.cpp" line="232"/>
+        <location filename="../ports/ovragpibport.cpp" line="240"/>
         <source>Error: Invalid GPIB address %1 scanned</source>
         <translation>Fehler: Ungültige GPIB-Adresse %1 bei der Suche</translation>
     </message>
@@ -1223,6 +1223,70 @@ Trotzdem beenden?</translation>
     </message>
 </context>
 <context>
+    <name>ResourceName</name>
+    <message>
+        <location filename="../ports/resourcename.cpp" line="90"/>
+        <source>&apos;%1&apos; names no host.</source>
+        <translation>&apos;%1&apos; nennt keinen Host.</translation>
+    </message>
+    <message>
+        <location filename="../ports/resourcename.cpp" line="93"/>
+        <source>&apos;%1&apos;: &apos;%2&apos; is not a host (an IPv6 address goes in brackets).</source>
+        <translation>&apos;%1&apos;: &apos;%2&apos; ist kein Host (eine IPv6-Adresse steht in eckigen Klammern).</translation>
+    </message>
+    <message>
+        <location filename="../ports/resourcename.cpp" line="96"/>
+        <source>&apos;%1&apos;: a socket resource is TCPIP[board]::host::port::SOCKET, an IPv6 host in brackets.</source>
+        <translation>&apos;%1&apos;: eine Socket-Ressource lautet TCPIP[board]::host::port::SOCKET, ein IPv6-Host in eckigen Klammern.</translation>
+    </message>
+    <message>
+        <location filename="../ports/resourcename.cpp" line="99"/>
+        <source>&apos;%1&apos;: &apos;%2&apos; is not a port from 1 to 65535.</source>
+        <translation>&apos;%1&apos;: &apos;%2&apos; ist kein Port von 1 bis 65535.</translation>
+    </message>
+    <message>
+        <location filename="../ports/resourcename.cpp" line="108"/>
+        <source>&apos;%1&apos;: a TCPIP resource ends in ::INSTR or ::SOCKET.</source>
+        <translation>&apos;%1&apos;: eine TCPIP-Ressource endet auf ::INSTR oder ::SOCKET.</translation>
+    </message>
+    <message>
+        <location filename="../ports/resourcename.cpp" line="111"/>
+        <source>&apos;%1&apos; names an empty device.</source>
+        <translation>&apos;%1&apos; nennt ein leeres Gerät.</translation>
+    </message>
+    <message>
+        <location filename="../ports/resourcename.cpp" line="114"/>
+        <source>&apos;%1&apos;: for the raw socket on port %2 write TCPIP[board]::%3::%2::SOCKET.</source>
+        <translation>&apos;%1&apos;: für den Raw-Socket an Port %2 schreiben Sie TCPIP[board]::%3::%2::SOCKET.</translation>
+    </message>
+    <message>
+        <location filename="../ports/resourcename.cpp" line="134"/>
+        <source>&apos;%1&apos;: a GPIB resource is GPIB[board]::primary[::secondary]::INSTR.</source>
+        <translation>&apos;%1&apos;: eine GPIB-Ressource lautet GPIB[board]::primary[::secondary]::INSTR.</translation>
+    </message>
+    <message>
+        <location filename="../ports/resourcename.cpp" line="140"/>
+        <location filename="../ports/resourcename.cpp" line="144"/>
+        <source>&apos;%1&apos;: &apos;%2&apos; is not a GPIB address from 0 to 30.</source>
+        <translation>&apos;%1&apos;: &apos;%2&apos; ist keine GPIB-Adresse von 0 bis 30.</translation>
+    </message>
+    <message>
+        <location filename="../ports/resourcename.cpp" line="157"/>
+        <source>&apos;%1&apos; has a &apos;[&apos; without its &apos;]&apos;.</source>
+        <translation>&apos;%1&apos; hat eine &apos;[&apos; ohne ihre &apos;]&apos;.</translation>
+    </message>
+    <message>
+        <location filename="../ports/resourcename.cpp" line="167"/>
+        <source>&apos;%1&apos; is no VISA resource name: it begins with TCPIP, GPIB, USB, ASRL, VXI or PXI.</source>
+        <translation>&apos;%1&apos; ist kein Name einer VISA-Ressource: er beginnt mit TCPIP, GPIB, USB, ASRL, VXI oder PXI.</translation>
+    </message>
+    <message>
+        <location filename="../ports/resourcename.cpp" line="171"/>
+        <source>&apos;%1&apos;: the board number is out of range.</source>
+        <translation>&apos;%1&apos;: die Nummer der Schnittstellenkarte liegt außerhalb des Bereichs.</translation>
+    </message>
+</context>
+<context>
     <name>ScriptFile</name>
     <message>
         <location filename="../script/scriptfile.cpp" line="15"/>
@@ -1408,14 +1472,18 @@ Trotzdem beenden?</translation>
 <context>
     <name>ovra-script</name>
     <message>
-        <location filename="../tools/script-runner/main.cpp" line="16"/>
+        <location filename="../tools/script-runner/main.cpp" line="17"/>
         <source>Usage: ovra-script [--serial DEVICE [--no-echo] | --tcp HOST[:PORT] [--line-end lf|crlf]
-                   | --gpib ADDRESS] [--log FILE] [--junit FILE] [--json] FILE
+                   | --gpib ADDRESS | --resource RESOURCE] [--log FILE] [--junit FILE]
+                   [--json] FILE
 Runs the script FILE against the instrument on the given link and prints every log
 line to standard output. Without a link option the commands reach no instrument.
   --serial DEVICE    serial port, e.g. /dev/ttyUSB0 (9600 baud, echo)
   --tcp HOST[:PORT]  TCP host, port 10001 unless given
   --gpib ADDRESS     GPIB primary address or VISA resource name
+  --resource RESOURCE  a VISA resource name: TCPIP[board]::host::port::SOCKET (raw
+                     socket, line end LF), GPIB[board]::address::INSTR; others, such as
+                     TCPIP::host::INSTR (VXI-11) or USB, through the vendor VISA library
   --no-echo          the serial instrument&apos;s echo is switched off
   --line-end lf|crlf the line end of commands and answers on TCP: crlf (the default)
                      for XPORT modules, lf for raw SCPI sockets (port 5025)
@@ -1428,13 +1496,17 @@ a second one ends the program at once.
 Exit code: 0 no check failed, 1 checks failed, 2 usage error, unreadable or empty file, or a --log or --junit file that could not be written, 3 the link could not be opened or did not stand (nothing was sent), 4 the link stood and was then lost (the exit section ran on a link opened afresh, or the log names what of it was not sent).
 </source>
         <translation>Aufruf: ovra-script [--serial DEVICE [--no-echo] | --tcp HOST[:PORT] [--line-end lf|crlf]
-                    | --gpib ADDRESS] [--log FILE] [--junit FILE] [--json] FILE
+                    | --gpib ADDRESS | --resource RESOURCE] [--log FILE] [--junit FILE]
+                    [--json] FILE
 Führt die Skriptdatei FILE über die angegebene Verbindung am Gerät aus und gibt jede
 Protokollzeile auf der Standardausgabe aus. Ohne Verbindungsoption erreichen die
 Befehle kein Gerät.
   --serial DEVICE    serielle Schnittstelle, z. B. /dev/ttyUSB0 (9600 Baud, Echo)
   --tcp HOST[:PORT]  TCP-Host, Port 10001, wenn nicht angegeben
   --gpib ADDRESS     GPIB-Primäradresse oder Name einer VISA-Ressource
+  --resource RESOURCE  Name einer VISA-Ressource: TCPIP[board]::host::port::SOCKET (Raw-
+                     Socket, Zeilenende LF), GPIB[board]::address::INSTR; andere, etwa
+                     TCPIP::host::INSTR (VXI-11) oder USB, über die VISA-Bibliothek des Herstellers
   --no-echo          das Echo des seriellen Geräts ist abgeschaltet
   --line-end lf|crlf das Zeilenende der Befehle und Antworten über TCP: crlf (Vorgabe)
                      für XPORT-Module, lf für SCPI-Raw-Sockets (Port 5025)
@@ -1448,41 +1520,46 @@ Exit-Code: 0 keine Prüfung fehlgeschlagen, 1 Prüfungen fehlgeschlagen, 2 Aufru
 </translation>
     </message>
     <message>
-        <location filename="../tools/script-runner/main.cpp" line="75"/>
-        <location filename="../tools/script-runner/main.cpp" line="88"/>
-        <location filename="../tools/script-runner/main.cpp" line="112"/>
+        <location filename="../tools/script-runner/main.cpp" line="80"/>
+        <location filename="../tools/script-runner/main.cpp" line="93"/>
+        <location filename="../tools/script-runner/main.cpp" line="117"/>
         <source>%1 needs a value.</source>
         <translation>%1 braucht einen Wert.</translation>
     </message>
     <message>
-        <location filename="../tools/script-runner/main.cpp" line="78"/>
+        <location filename="../tools/script-runner/main.cpp" line="83"/>
         <source>--line-end takes lf or crlf, not &apos;%1&apos;.</source>
         <translation>--line-end nimmt lf oder crlf, nicht &apos;%1&apos;.</translation>
     </message>
     <message>
-        <location filename="../tools/script-runner/main.cpp" line="99"/>
+        <location filename="../tools/script-runner/main.cpp" line="104"/>
         <source>unknown option &apos;%1&apos;.</source>
         <translation>unbekannte Option &apos;%1&apos;.</translation>
     </message>
     <message>
-        <location filename="../tools/script-runner/main.cpp" line="102"/>
+        <location filename="../tools/script-runner/main.cpp" line="107"/>
         <source>give only one FILE.</source>
         <translation>nur eine Datei FILE angeben.</translation>
     </message>
     <message>
-        <location filename="../tools/script-runner/main.cpp" line="109"/>
-        <source>give only one of --serial, --tcp and --gpib.</source>
-        <translation>nur eine von --serial, --tcp und --gpib angeben.</translation>
+        <location filename="../tools/script-runner/main.cpp" line="114"/>
+        <source>give only one of --serial, --tcp, --gpib and --resource.</source>
+        <translation>nur eine von --serial, --tcp, --gpib und --resource angeben.</translation>
     </message>
     <message>
-        <location filename="../tools/script-runner/main.cpp" line="122"/>
+        <location filename="../tools/script-runner/main.cpp" line="128"/>
+        <source>&apos;%1&apos; is no VISA resource name (it has no &apos;::&apos;).</source>
+        <translation>&apos;%1&apos; ist kein Name einer VISA-Ressource (er enthält kein &apos;::&apos;).</translation>
+    </message>
+    <message>
+        <location filename="../tools/script-runner/main.cpp" line="139"/>
+        <source>--line-end needs --tcp; a SOCKET resource has line end LF.</source>
+        <translation>--line-end braucht --tcp; eine SOCKET-Ressource hat das Zeilenende LF.</translation>
+    </message>
+    <message>
+        <location filename="../tools/script-runner/main.cpp" line="136"/>
         <source>no script FILE given.</source>
         <translation>keine Skriptdatei FILE angegeben.</translation>
-    </message>
-    <message>
-        <location filename="../tools/script-runner/main.cpp" line="125"/>
-        <source>--line-end needs a TCP link.</source>
-        <translation>--line-end braucht eine TCP-Verbindung.</translation>
     </message>
 </context>
 </TS>

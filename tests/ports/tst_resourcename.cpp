@@ -84,6 +84,9 @@ void TestResourceName::parses_data()
     QTest::newRow("no IPv6 address in brackets")
         << "TCPIP::[zz::1]::5025::SOCKET"
         << "invalid: 'TCPIP::[zz::1]::5025::SOCKET': '[zz::1]' is not a host (an IPv6 address goes in brackets).";
+    QTest::newRow("bracket closed twice") << "tcpip::[e80::1%eth0]]::25::socket"
+                                          << "invalid: 'tcpip::[e80::1%eth0]]::25::socket': '[e80::1%eth0]]' is not a host "
+                                             "(an IPv6 address goes in brackets).";
     QTest::newRow("tcpip with another class") << "TCPIP::h::inst0::FOO"
                                               << "invalid: 'TCPIP::h::inst0::FOO': a TCPIP resource ends in ::INSTR or ::SOCKET.";
     QTest::newRow("gpib address 31") << "GPIB0::31::INSTR" << "invalid: 'GPIB0::31::INSTR': '31' is not a GPIB address from 0 to 30.";

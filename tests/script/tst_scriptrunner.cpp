@@ -159,6 +159,7 @@ private slots:
     void junitReportOfAStoppedLoop();
     void linkLost_data();
     void linkLost();
+    void rawSocketLineEnd_data();
     void rawSocketLineEnd();
     void junitReportOfFaults_data();
     void junitReportOfFaults();
@@ -218,7 +219,7 @@ void TestScriptRunner::exitCodes_data()
                              << "no script FILE given.";
     QTest::newRow("two links") << QStringList{"--tcp", "$TCP", "--serial", "$PTY", "$FILE"}
                                << QByteArray("*IDN?\n") << 2 << ""
-                               << "give only one of --serial, --tcp and --gpib.";
+                               << "give only one of --serial, --tcp, --gpib and --resource.";
     QTest::newRow("link without value") << QStringList{"$FILE", "--tcp"} << QByteArray("*IDN?\n")
                                         << 2 << "" << "--tcp needs a value.";
     QTest::newRow("unknown option") << QStringList{"--tpc", "$TCP", "$FILE"} << QByteArray("*IDN?\n")
@@ -252,7 +253,20 @@ void TestScriptRunner::exitCodes_data()
                                       << "--line-end takes lf or crlf, not 'cr'.";
     QTest::newRow("line end on a serial link") << QStringList{"--serial", "$PTY", "--line-end", "lf", "$FILE"}
                                                << QByteArray("*IDN?\n") << 2 << ""
-                                               << "--line-end needs a TCP link.";
+                                               << "--line-end needs --tcp; a SOCKET resource has line end LF.";
+    QTest::newRow("socket resource") << QStringList{"--resource", "TCPIP0::127.0.0.1::$TCPPORT::SOCKET", "$FILE"}
+                                     << QByteArray("*IDN?\tovra.*\nSTOP\n") << 0 << passed << "";
+    QTest::newRow("socket resource, lower case")
+        << QStringList{"--resource", "tcpip::127.0.0.1::$TCPPORT::socket", "$FILE"}
+        << QByteArray("*IDN?\tovra.*\nSTOP\n") << 0 << passed << "";
+    QTest::newRow("resource that cannot be read")
+        << QStringList{"--resource", "TCPIP0::127.0.0.1::0::SOCKET", "$FILE"} << QByteArray("*IDN?\n") << 2 << ""
+        << "'TCPIP0::127.0.0.1::0::SOCKET': '0' is not a port from 1 to 65535.";
+    QTest::newRow("no resource name") << QStringList{"--resource", "5", "$FILE"} << QByteArray("*IDN?\n") << 2
+                                      << "" << "'5' is no VISA resource name (it has no '::').";
+    QTest::newRow("two links, one a resource")
+        << QStringList{"--tcp", "$TCP", "--resource", "GPIB0::5::INSTR", "$FILE"} << QByteArray("*IDN?\n") << 2
+        << "" << "give only one of --serial, --tcp, --gpib and --resource.";
     QTest::newRow("empty lines before the first section")
         << QStringList{"--tcp", "$TCP", "$FILE"} << QByteArray("\nINIT:\nSTOP\n") << 0
         << "Script started.\nScript finished.\n" << "";
@@ -272,6 +286,7 @@ void TestScriptRunner::exitCodes()
     for (QString &argument : arguments) {
         argument.replace(QLatin1String("$FILE"), file);
         argument.replace(QLatin1String("$MISSING"), missing);
+        argument.replace(QLatin1String("$TCPPORT"), QString::number(simulator.tcpPort()));
         argument.replace(QLatin1String("$TCP"), simulator.tcpAddress());
         argument.replace(QLatin1String("$PTY"), simulator.pty());
     }
@@ -610,14 +625,22 @@ void TestScriptRunner::linkLost()
     QVERIFY2(parsed.value(2).startsWith(QLatin1String("link|error: Link lost: ")), qPrintable(parsed.join('\n')));
 }
 
+void TestScriptRunner::rawSocketLineEnd_data()
+{
+    QTest::addColumn<QStringList>("link"); // %1: the peer's port
+    QTest::newRow("--tcp with --line-end lf") << QStringList{"--tcp", "127.0.0.1:%1", "--line-end", "lf"};
+    QTest::newRow("--resource of a socket") << QStringList{"--resource", "TCPIP0::127.0.0.1::%1::SOCKET"};
+}
+
 // An instrument on a raw SCPI socket gets its commands ended by LF alone and answers with LF.
 void TestScriptRunner::rawSocketLineEnd()
 {
+    QFETCH(QStringList, link);
     TcpPeer peer({{"ovra,HV,1\n"}, {"12.5\n"}});
     QVERIFY(peer.isListening());
+    link.replaceInStrings(QStringLiteral("%1"), QString::number(peer.port()));
     QProcess runner;
-    startRunner(&runner, {"--tcp", QStringLiteral("127.0.0.1:%1").arg(peer.port()), "--line-end", "lf",
-                          writeScript(QStringLiteral("raw.txt"), "*IDN?\tovra.*\n:MEAS:VOLT?\t12\\.5\nSTOP\n")});
+    startRunner(&runner, link << writeScript(QStringLiteral("raw.txt"), "*IDN?\tovra.*\n:MEAS:VOLT?\t12\\.5\nSTOP\n"));
     QVERIFY(runner.waitForFinished(20000));
     QCOMPARE(QString::fromLocal8Bit(runner.readAllStandardOutput()),
              QStringLiteral("Script started.\n*IDN?\novra,HV,1\n:MEAS:VOLT?\n12.5\nScript finished.\n"));

@@ -5,6 +5,7 @@
 
 #include <QtTest>
 
+#include "tcppeer.h"
 #include "windowfixture.h"
 
 class TestWindowLinks : public QObject, public WindowFixture
@@ -24,6 +25,7 @@ private slots:
     void scriptOnTheChosenLink_data();
     void scriptOnTheChosenLink();
     void noScanWhileTheBusIsInUse();
+    void typedResourceReachesItsLink();
     void xportChoiceFillsHostField();
 };
 
@@ -132,6 +134,39 @@ void TestWindowLinks::noScanWhileTheBusIsInUse()
     QVERIFY(picker->isBusInUse());
     QVERIFY(waitForStatus(QStringLiteral(" Bytes received")));
     QVERIFY(!picker->isBusInUse());
+}
+
+// A resource name typed into the address field: a raw socket gets its command with LF, after the
+// scan has refilled the list; a name that cannot be read is told in red and nothing is sent.
+void TestWindowLinks::typedResourceReachesItsLink()
+{
+    TcpPeer peer({{"ovra,HV,1\n"}});
+    QVERIFY(peer.isListening());
+    child<QTabWidget>("interfaceTabs")->setCurrentIndex(1);
+    auto *picker = child<GpibPortComboBox>("gpibAddress");
+    QTRY_VERIFY(picker->count() > 0 && !picker->isScanning());
+    const QString resource = QStringLiteral("TCPIP0::127.0.0.1::%1::SOCKET").arg(peer.port());
+    picker->lineEdit()->selectAll();
+    QTest::keyClicks(picker->lineEdit(), resource);
+    picker->updatePortList(); // what opening the drop-down does
+    QTRY_VERIFY(!picker->isScanning());
+    QCOMPARE(picker->currentText(), resource);
+    QCOMPARE(picker->currentAddress(), resource);
+    query(QStringLiteral("*IDN?"));
+    QVERIFY(waitForStatus(QStringLiteral(" Bytes received")));
+    QCOMPARE(peer.received(), QByteArray("*IDN?\n"));
+    QCOMPARE(logTexts(log()), (QStringList{"*IDN?", "ovra,HV,1"}));
+
+    picker->lineEdit()->selectAll();
+    QTest::keyClicks(picker->lineEdit(), QStringLiteral("GPIB0::31::INSTR"));
+    query(QStringLiteral("*IDN?"));
+    QVERIFY(waitForStatus(QStringLiteral(" Bytes received")));
+    QVERIFY(logContains(QStringLiteral("'GPIB0::31::INSTR': '31' is not a GPIB address from 0 to 30."), Qt::red));
+
+    // Choosing a listed instrument again leaves the typed name.
+    picker->setCurrentIndex(0);
+    emit picker->activated(0);
+    QCOMPARE(picker->currentAddress(), QStringLiteral("5"));
 }
 
 void TestWindowLinks::xportChoiceFillsHostField()

@@ -2,6 +2,7 @@
 // test rigs. Prints the log lines to standard output; the exit code tells whether checks failed.
 
 #include "ports/lineend.h"
+#include "ports/resourcename.h"
 #include "script/scriptfile.h"
 #include "scriptrunner.h"
 
@@ -16,12 +17,16 @@ QString usage()
     return QCoreApplication::translate(
         "ovra-script",
         "Usage: ovra-script [--serial DEVICE [--no-echo] | --tcp HOST[:PORT] [--line-end lf|crlf]\n"
-        "                   | --gpib ADDRESS] [--log FILE] [--junit FILE] [--json] FILE\n"
+        "                   | --gpib ADDRESS | --resource RESOURCE] [--log FILE] [--junit FILE]\n"
+        "                   [--json] FILE\n"
         "Runs the script FILE against the instrument on the given link and prints every log\n"
         "line to standard output. Without a link option the commands reach no instrument.\n"
         "  --serial DEVICE    serial port, e.g. /dev/ttyUSB0 (9600 baud, echo)\n"
         "  --tcp HOST[:PORT]  TCP host, port 10001 unless given\n"
         "  --gpib ADDRESS     GPIB primary address or VISA resource name\n"
+        "  --resource RESOURCE  a VISA resource name: TCPIP[board]::host::port::SOCKET (raw\n"
+        "                     socket, line end LF), GPIB[board]::address::INSTR; others, such as\n"
+        "                     TCPIP::host::INSTR (VXI-11) or USB, through the vendor VISA library\n"
         "  --no-echo          the serial instrument's echo is switched off\n"
         "  --line-end lf|crlf the line end of commands and answers on TCP: crlf (the default)\n"
         "                     for XPORT modules, lf for raw SCPI sockets (port 5025)\n"
@@ -93,7 +98,7 @@ int main(int argc, char *argv[])
             kind = LinkSettings::Serial;
         } else if (argument == QLatin1String("--tcp")) {
             kind = LinkSettings::Tcp;
-        } else if (argument == QLatin1String("--gpib")) {
+        } else if (argument == QLatin1String("--gpib") || argument == QLatin1String("--resource")) {
             kind = LinkSettings::Gpib;
         } else if (argument.startsWith(QLatin1Char('-')) && argument != QLatin1String("-")) {
             return usageError(QCoreApplication::translate("ovra-script", "unknown option '%1'.")
@@ -107,7 +112,7 @@ int main(int argc, char *argv[])
         }
         if (linkGiven)
             return usageError(QCoreApplication::translate(
-                "ovra-script", "give only one of --serial, --tcp and --gpib."));
+                "ovra-script", "give only one of --serial, --tcp, --gpib and --resource."));
         if (i + 1 >= arguments.size() || arguments.at(i + 1).isEmpty())
             return usageError(QCoreApplication::translate("ovra-script", "%1 needs a value.")
                                   .arg(argument));
@@ -117,12 +122,21 @@ int main(int argc, char *argv[])
         link.serialPort = kind == LinkSettings::Serial ? address : QString();
         link.gpibAddress = kind == LinkSettings::Gpib ? address : QString();
         link.host = kind == LinkSettings::Tcp ? address : QString();
+        if (argument == QLatin1String("--resource")) {
+            const ResourceName resource = parseResourceName(address);
+            if (resource.kind == ResourceName::None)
+                return usageError(QCoreApplication::translate(
+                                      "ovra-script", "'%1' is no VISA resource name (it has no '::').")
+                                      .arg(address));
+            if (resource.kind == ResourceName::Invalid)
+                return usageError(resource.error);
+        }
     }
     if (!fileGiven)
         return usageError(QCoreApplication::translate("ovra-script", "no script FILE given."));
     // The serial link and the buses have line ends of their own.
     if (lineEndGiven && link.kind != LinkSettings::Tcp)
-        return usageError(QCoreApplication::translate("ovra-script", "--line-end needs a TCP link."));
+        return usageError(QCoreApplication::translate("ovra-script", "--line-end needs --tcp; a SOCKET resource has line end LF."));
 
     QStringList lines;
     QString errorText;
