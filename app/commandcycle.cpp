@@ -52,7 +52,7 @@ void CommandCycle::send(const QString &command, const LinkSettings &link, SendOp
     const QString address = link.address();
     const bool opened = activePort->connectToPort(address);
     // A resource name that cannot be read is told at once: nothing goes anywhere.
-    if (!opened && parseResourceName(address).kind == ResourceName::Invalid) {
+    if (!opened && link.kind == LinkSettings::Gpib && parseResourceName(address).kind == ResourceName::Invalid) {
         finish(activePort->errorString(), LogKind::Error, NoAnswer);
         return;
     }
