@@ -17,6 +17,8 @@ const int writeWaitMsecs = 2000;
 const int replyGraceMsecs = 250;
 // Signal-driven reading asks for the answer in slices of this I/O time-out until it comes.
 const int readSliceMsecs = 1000;
+// An I/O time-out the instrument reports with more than this left of the wait was cut short.
+const int cutReadMsecs = 100;
 // How long close() waits for the instrument to end the link.
 const int closeWaitMsecs = 1000;
 // Bytes asked for per device_read, and the answer limit (as the TCP link's).
@@ -383,9 +385,11 @@ bool OvraVxi11Port::waitForReadyRead(int msecs)
                      QDeadlineTimer(wait.remaining() + replyGraceMsecs));
             if (answerComplete)
                 return true;
-            // The instrument's own I/O time-out may end a read before the wait is over.
+            // An instrument may cut the I/O time-out asked for: a read it ended well before the
+            // wait is over is followed by another.
+            const bool cutShort = lastReadError == Vxi11::IoTimeout && wait.remaining() > cutReadMsecs;
             if (phase != Phase::Ready || !readFinished
-                || (lastReadError != Vxi11::NoError && lastReadError != Vxi11::IoTimeout)
+                || (lastReadError != Vxi11::NoError && !cutShort)
                 || wait.isOver() || received.size() >= longestAnswer)
                 break;
         }
