@@ -124,7 +124,7 @@ void TestVxi11Link::answers()
         port.close();
         QTRY_VERIFY(callsIn(sim.trace()).contains(QStringLiteral("destroy_link")));
         const QString trace = sim.trace();
-        QVERIFY2(trace.contains(QStringLiteral("device_write %1 bytes, END: %2")
+        QVERIFY2(trace.contains(QStringLiteral("device_write %1 bytes, END: %2\\n")
                                     .arg(command.trimmed().size() + 1)
                                     .arg(QString::fromLatin1(command.trimmed()))),
                  qPrintable(trace));

@@ -13,6 +13,26 @@
 
 namespace {
 const quint32 maxReceiveSize = 1024 * 1024;
+
+// Bytes for the trace, with C escapes for line ends, backslashes and other control bytes.
+QString escaped(const QByteArray &bytes)
+{
+    QString text;
+    for (const char c : bytes) {
+        const uchar u = uchar(c);
+        if (c == '\r')
+            text += QLatin1String("\\r");
+        else if (c == '\n')
+            text += QLatin1String("\\n");
+        else if (c == '\\')
+            text += QLatin1String("\\\\");
+        else if (u >= 0x20 && u < 0x7f)
+            text += QLatin1Char(c);
+        else
+            text += QStringLiteral("\\x%1").arg(u, 2, 16, QLatin1Char('0'));
+    }
+    return text;
+}
 }
 
 // One client connection, to the portmapper or to the core channel.
@@ -160,7 +180,7 @@ private:
         log(QStringLiteral("device_write %1 bytes%2: %3")
                 .arg(parms.data.size())
                 .arg((parms.flags & Vxi11::End) ? QStringLiteral(", END") : QString())
-                .arg(QString::fromLatin1(parms.data.trimmed())));
+                .arg(escaped(parms.data)));
         link->input += parms.data;
         if (link->input.size() > SimLink::maxLineLength)
             link->input.clear();
