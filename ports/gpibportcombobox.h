@@ -18,7 +18,7 @@
 // While the bus is in use (setBusInUse()) no scan starts: the drop-down shows the last list, and
 // its last line and the tool tip say why.
 //
-// An address may also be typed, such as a VISA resource name ("TCPIP0::10.0.0.5::5025::SOCKET"):
+// An address may also be typed, such as a VISA resource name ("TCPIP0::192.0.2.5::5025::SOCKET"):
 // what the operator typed is the address until an item is chosen, and a new list keeps it.
 class GpibPortComboBox : public QComboBox
 {

@@ -1041,6 +1041,182 @@ Trotzdem beenden?</translation>
     </message>
 </context>
 <context>
+    <name>OvraVxi11Port</name>
+    <message>
+        <location filename="../ports/ovravxi11port.cpp" line="95"/>
+        <source>No host is given.</source>
+        <translation>Kein Host angegeben.</translation>
+    </message>
+    <message>
+        <location filename="../ports/ovravxi11port.cpp" line="112"/>
+        <source>no answer from %1 within %2 s</source>
+        <translation>keine Antwort von %1 innerhalb von %2 s</translation>
+    </message>
+    <message>
+        <location filename="../ports/ovravxi11port.cpp" line="138"/>
+        <location filename="../ports/ovravxi11port.cpp" line="145"/>
+        <location filename="../ports/ovravxi11port.cpp" line="157"/>
+        <source>The portmapper at %1 sent bytes that are no RPC reply.</source>
+        <translation>Der Portmapper unter %1 hat Bytes gesendet, die keine RPC-Antwort sind.</translation>
+    </message>
+    <message>
+        <location filename="../ports/ovravxi11port.cpp" line="153"/>
+        <source>The portmapper at %1 did not accept the question for the VXI-11 port.</source>
+        <translation>Der Portmapper unter %1 hat die Frage nach dem VXI-11-Port nicht angenommen.</translation>
+    </message>
+    <message>
+        <location filename="../ports/ovravxi11port.cpp" line="161"/>
+        <source>%1 offers no VXI-11 instrument: its portmapper knows no VXI-11 core channel.</source>
+        <translation>%1 bietet kein VXI-11-Gerät an: sein Portmapper kennt keinen VXI-11-Kernkanal.</translation>
+    </message>
+    <message>
+        <location filename="../ports/ovravxi11port.cpp" line="199"/>
+        <location filename="../ports/ovravxi11port.cpp" line="233"/>
+        <source>%1 sent bytes that are no VXI-11 reply; the link is closed.</source>
+        <translation>%1 hat Bytes gesendet, die keine VXI-11-Antwort sind; die Verbindung wird geschlossen.</translation>
+    </message>
+    <message>
+        <location filename="../ports/ovravxi11port.cpp" line="222"/>
+        <source>%1 did not accept the call %2 (RPC status %3).</source>
+        <translation>%1 hat den Aufruf %2 nicht angenommen (RPC-Status %3).</translation>
+    </message>
+    <message>
+        <location filename="../ports/ovravxi11port.cpp" line="274"/>
+        <source>%1 did not open a link to its device &apos;%2&apos;: %3 (VXI-11 error %4).</source>
+        <translation>%1 hat keine Verbindung zu seinem Gerät &apos;%2&apos; geöffnet: %3 (VXI-11-Fehler %4).</translation>
+    </message>
+    <message>
+        <location filename="../ports/ovravxi11port.cpp" line="447"/>
+        <source>Communication error.</source>
+        <translation>Kommunikationsfehler.</translation>
+    </message>
+    <message>
+        <location filename="../ports/ovravxi11port.cpp" line="454"/>
+        <source>%1 no longer knows the link: %2 (VXI-11 error %3).</source>
+        <translation>%1 kennt die Verbindung nicht mehr: %2 (VXI-11-Fehler %3).</translation>
+    </message>
+    <message>
+        <location filename="../ports/ovravxi11port.cpp" line="459"/>
+        <source>The instrument did not give the answer: %1 (VXI-11 error %2).</source>
+        <translation>Das Gerät hat die Antwort nicht geliefert: %1 (VXI-11-Fehler %2).</translation>
+    </message>
+    <message>
+        <location filename="../ports/ovravxi11port.cpp" line="460"/>
+        <source>The instrument did not take the command: %1 (VXI-11 error %2).</source>
+        <translation>Das Gerät hat den Befehl nicht angenommen: %1 (VXI-11-Fehler %2).</translation>
+    </message>
+    <message>
+        <location filename="../ports/ovravxi11port.cpp" line="471"/>
+        <source>The connection to the portmapper at %1 was refused: is it a VXI-11 instrument?</source>
+        <translation>Die Verbindung zum Portmapper unter %1 wurde abgelehnt: Ist es ein VXI-11-Gerät?</translation>
+    </message>
+    <message>
+        <location filename="../ports/ovravxi11port.cpp" line="474"/>
+        <source>Host of %1 not found.</source>
+        <translation>Host von %1 nicht gefunden.</translation>
+    </message>
+    <message>
+        <location filename="../ports/ovravxi11port.cpp" line="477"/>
+        <source>No connection to the portmapper at %1: %2</source>
+        <translation>Keine Verbindung zum Portmapper unter %1: %2</translation>
+    </message>
+    <message>
+        <location filename="../ports/ovravxi11port.cpp" line="485"/>
+        <source>The connection to the VXI-11 core channel of %1 was refused.</source>
+        <translation>Die Verbindung zum VXI-11-Kernkanal von %1 wurde abgelehnt.</translation>
+    </message>
+    <message>
+        <location filename="../ports/ovravxi11port.cpp" line="487"/>
+        <source>No connection to the VXI-11 core channel of %1: %2</source>
+        <translation>Keine Verbindung zum VXI-11-Kernkanal von %1: %2</translation>
+    </message>
+    <message>
+        <location filename="../ports/ovravxi11port.cpp" line="493"/>
+        <source>%1 closed the connection.</source>
+        <translation>%1 hat die Verbindung geschlossen.</translation>
+    </message>
+    <message>
+        <location filename="../ports/ovravxi11port.cpp" line="495"/>
+        <source>No connection to %1: %2</source>
+        <translation>Keine Verbindung zu %1: %2</translation>
+    </message>
+    <message>
+        <location filename="../ports/ovravxi11port.cpp" line="542"/>
+        <source>the instrument did not understand the request</source>
+        <translation>das Gerät hat die Anfrage nicht verstanden</translation>
+    </message>
+    <message>
+        <location filename="../ports/ovravxi11port.cpp" line="544"/>
+        <source>the device is not accessible (is the device name right?)</source>
+        <translation>das Gerät ist nicht erreichbar (stimmt der Gerätename?)</translation>
+    </message>
+    <message>
+        <location filename="../ports/ovravxi11port.cpp" line="546"/>
+        <source>the link is not known to the instrument</source>
+        <translation>das Gerät kennt die Verbindung nicht</translation>
+    </message>
+    <message>
+        <location filename="../ports/ovravxi11port.cpp" line="548"/>
+        <source>a value of the request is out of range</source>
+        <translation>ein Wert der Anfrage liegt außerhalb des zulässigen Bereichs</translation>
+    </message>
+    <message>
+        <location filename="../ports/ovravxi11port.cpp" line="550"/>
+        <source>the channel is not established</source>
+        <translation>der Kanal ist nicht aufgebaut</translation>
+    </message>
+    <message>
+        <location filename="../ports/ovravxi11port.cpp" line="552"/>
+        <source>the instrument does not support this operation</source>
+        <translation>das Gerät unterstützt diesen Vorgang nicht</translation>
+    </message>
+    <message>
+        <location filename="../ports/ovravxi11port.cpp" line="554"/>
+        <source>the instrument is out of resources (too many links open?)</source>
+        <translation>dem Gerät fehlen Ressourcen (zu viele Verbindungen offen?)</translation>
+    </message>
+    <message>
+        <location filename="../ports/ovravxi11port.cpp" line="556"/>
+        <source>the device is locked by another link</source>
+        <translation>das Gerät ist von einer anderen Verbindung gesperrt</translation>
+    </message>
+    <message>
+        <location filename="../ports/ovravxi11port.cpp" line="558"/>
+        <source>this link holds no lock</source>
+        <translation>diese Verbindung hält keine Sperre</translation>
+    </message>
+    <message>
+        <location filename="../ports/ovravxi11port.cpp" line="560"/>
+        <source>the instrument&apos;s I/O time-out passed</source>
+        <translation>die E/A-Zeitüberschreitung des Geräts ist abgelaufen</translation>
+    </message>
+    <message>
+        <location filename="../ports/ovravxi11port.cpp" line="562"/>
+        <source>an I/O error in the instrument</source>
+        <translation>ein E/A-Fehler im Gerät</translation>
+    </message>
+    <message>
+        <location filename="../ports/ovravxi11port.cpp" line="564"/>
+        <source>the address is not valid</source>
+        <translation>die Adresse ist ungültig</translation>
+    </message>
+    <message>
+        <location filename="../ports/ovravxi11port.cpp" line="566"/>
+        <source>the operation was aborted</source>
+        <translation>der Vorgang wurde abgebrochen</translation>
+    </message>
+    <message>
+        <location filename="../ports/ovravxi11port.cpp" line="568"/>
+        <source>the channel is already established</source>
+        <translation>der Kanal ist bereits aufgebaut</translation>
+    </message>
+    <message>
+        <location filename="../ports/ovravxi11port.cpp" line="570"/>
+        <source>an error the VXI-11 standard does not name</source>
+        <translation>ein Fehler, den der VXI-11-Standard nicht benennt</translation>
+    </message>
+</context>
+<context>
     <name>PlotModel</name>
     <message>
         <location filename="../plot/plotmodel.cpp" line="77"/>

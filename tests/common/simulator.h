@@ -24,14 +24,16 @@ public:
         }
     }
 
-    // Starts ovra-sim with the arguments ("--tcp 0", "--pty" or both, and fault options) and
-    // waits until it has told where it serves. Returns false when it did not come up. With
-    // "--log" among the arguments its standard error is kept for trace(); otherwise it goes to
-    // the test's own standard error.
+    // Starts ovra-sim with the arguments ("--tcp 0", "--pty", "--vxi11 0 --portmapper 0", and
+    // fault options) and waits until it has told where it serves. Returns false when it did not
+    // come up. With "--log" among the arguments its standard error is kept for trace();
+    // otherwise it goes to the test's own standard error.
     bool start(const QStringList &arguments)
     {
         const bool wantPty = arguments.contains(QStringLiteral("--pty"));
-        const bool wantTcp = arguments.contains(QStringLiteral("--tcp")) || !wantPty;
+        const bool wantVxi11 = arguments.contains(QStringLiteral("--vxi11"));
+        const bool wantPortmapper = arguments.contains(QStringLiteral("--portmapper"));
+        const bool wantTcp = arguments.contains(QStringLiteral("--tcp")) || (!wantPty && !wantVxi11);
         process.setProcessChannelMode(arguments.contains(QStringLiteral("--log"))
                                           ? QProcess::SeparateChannels
                                           : QProcess::ForwardedErrorChannel);
@@ -39,7 +41,8 @@ public:
         if (!process.waitForStarted(5000))
             return false;
         QDeadlineTimer deadline(10000);
-        while ((wantTcp && port == 0) || (wantPty && ptyPath.isEmpty())) {
+        while ((wantTcp && port == 0) || (wantPty && ptyPath.isEmpty()) || (wantVxi11 && corePort == 0)
+               || (wantPortmapper && mapperPort == 0)) {
             if (!process.canReadLine()
                 && !process.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime()))))
                 return false;
@@ -49,6 +52,10 @@ public:
                     port = line.mid(14).toUShort();
                 else if (line.startsWith(QLatin1String("pty ")))
                     ptyPath = line.mid(4);
+                else if (line.startsWith(QLatin1String("vxi11 127.0.0.1:")))
+                    corePort = line.mid(16).toUShort();
+                else if (line.startsWith(QLatin1String("portmapper 127.0.0.1:")))
+                    mapperPort = line.mid(21).toUShort();
             }
             if (deadline.hasExpired())
                 return false;
@@ -60,6 +67,9 @@ public:
     QString pty() const { return ptyPath; }
     quint16 tcpPort() const { return port; }
     QString tcpAddress() const { return QStringLiteral("127.0.0.1:%1").arg(port); }
+    // With "--vxi11" (and "--portmapper"): the VXI-11 core channel's and the portmapper's ports.
+    quint16 vxi11Port() const { return corePort; }
+    quint16 portmapperPort() const { return mapperPort; }
 
     // The traffic trace so far (start the simulator with "--log").
     QString trace()
@@ -91,6 +101,8 @@ private:
     QProcess process;
     QString ptyPath;
     quint16 port = 0;
+    quint16 corePort = 0;
+    quint16 mapperPort = 0;
     QString traced;
 };
 

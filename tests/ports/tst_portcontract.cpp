@@ -1,9 +1,10 @@
 // The contract every link keeps, proven once: the same rows run against the serial link on a
 // pseudo-terminal (the test plays the instrument, echo included or switched off), the TCP link on
-// a loopback peer (behind an XPORT module with CR LF, or a raw SCPI socket with LF), and the GPIB
-// and VISA links on their library doubles, loaded through the real
-// run-time path. Every link is made by createLink() from the settings the operator would give, and
-// a row fails when it makes another link than the far end needs. What differs by design between
+// a loopback peer (behind an XPORT module with CR LF, or a raw SCPI socket with LF), the GPIB
+// and VISA links on their library doubles, loaded through the real run-time path, and the VXI-11
+// link on ovra-sim playing a VXI-11 instrument. Every link is made by createLink() from the
+// settings the operator would give, and a row fails when it makes another link than the far end
+// needs; only the VXI-11 link, which no settings name yet, is made by hand. What differs by design between
 // the links (framing, trimming, the fixed 100 ms signal of the GPIB and VISA links) each far end
 // states; what only one link has is in its own test. A new kind of link adds its far end here and
 // one line in farEnds().
@@ -12,7 +13,9 @@
 #include "ports/linksettings.h"
 #include "ports/ovrabaseport.h"
 #include "ports/ovratcpport.h"
+#include "ports/ovravxi11port.h"
 #include "ptypeer.h"
+#include "simulator.h"
 #include "tcppeer.h"
 
 #include <QTcpServer>
@@ -104,6 +107,11 @@ public:
     virtual LinkSettings settingsFor(const QString &address) const = 0;
     // The link class createLink() must choose for them.
     virtual const char *linkClass() const = 0;
+    // The link for the settings, as createLink() makes it.
+    virtual OvraBasePort *makeLink(const QString &address, bool synchronous) const
+    {
+        return createLink(settingsFor(address), synchronous);
+    }
     // Sets up an instrument that answers every command in the given shape. Returns false when
     // that cannot be set up here.
     virtual bool serve(Shape shape) = 0;
@@ -284,6 +292,73 @@ private:
     quint16 refusing = 0;
 };
 
+// The bytes an instrument's trace shows in C escapes ("*IDN?\\n").
+QByteArray unescaped(const QString &text)
+{
+    return unquoted(QLatin1Char('"') + text + QLatin1Char('"'));
+}
+
+// ovra-sim playing a VXI-11 instrument, its portmapper on a free port of 127.0.0.1. The answer
+// ends with the instrument's END; a silent instrument lets the read time out.
+class Vxi11End : public FarEnd
+{
+public:
+    LinkSettings settingsFor(const QString &address) const override
+    {
+        // No settings name this link yet; the far end makes it itself (makeLink()).
+        LinkSettings settings;
+        settings.kind = LinkSettings::Tcp;
+        settings.host = address;
+        return settings;
+    }
+    const char *linkClass() const override { return "OvraVxi11Port"; }
+    // createLink() does not make the VXI-11 link yet: it is made here by hand.
+    OvraBasePort *makeLink(const QString &address, bool synchronous) const override
+    {
+        Q_UNUSED(address)
+        return new OvraVxi11Port(synchronous);
+    }
+    bool serve(Shape shape) override
+    {
+        if (shape != Shape::Whole && shape != Shape::Silent)
+            return false;
+        QStringList options{"--vxi11", "0", "--portmapper", "0", "--log"};
+        if (shape == Shape::Silent)
+            options << "--silent";
+        sim = std::make_unique<Simulator>();
+        QTcpServer unused;
+        if (!unused.listen(QHostAddress::LocalHost, 0))
+            return false;
+        refusing = unused.serverPort();
+        return sim->start(options);
+    }
+    QString address() const override { return QStringLiteral("127.0.0.1:%1").arg(sim->portmapperPort()); }
+    QString unreachableAddress() const override { return QStringLiteral("127.0.0.1:%1").arg(refusing); }
+    QString unreachableReason() const override { return QStringLiteral("refused"); }
+    QByteArray received() override
+    {
+        QByteArray bytes;
+        const QString marker = QStringLiteral(", END: ");
+        for (const QString &line : sim->trace().split(QLatin1Char('\n'))) {
+            if (line.startsWith(QLatin1String("vxi11 device_write ")) && line.contains(marker))
+                bytes += unescaped(line.mid(line.indexOf(marker) + marker.size()));
+        }
+        return bytes;
+    }
+    void goAway() override { sim->kill(); }
+    QString goneReason() const override { return QStringLiteral("closed the connection"); }
+    // Trimmed, with a line feed (and the END flag).
+    QByteArray sentFor(const QByteArray &command) const override { return command.trimmed() + '\n'; }
+    QList<Expected> answers() const override
+    {
+        return {{Shape::Whole, true, "ovra Quellmark GmbH,HV-SIM,0,2.2.0\r\n"}, {Shape::Silent, false, QByteArray()}};
+    }
+
+private:
+    std::unique_ptr<Simulator> sim;
+    quint16 refusing = 0;
+};
+
 // The GPIB and VISA links are both chosen on the GPIB tab, by the address typed there.
 LinkSettings busSettings(const QString &address)
 {
@@ -429,6 +504,7 @@ private:
              [] { return std::make_unique<TcpEnd>(LineEnd::Lf, TcpEnd::AsResource); }},
             {"gpib", [this] { return std::make_unique<GpibEnd>(&bus); }},
             {"visa on the gpib tab", [this] { return std::make_unique<VisaEnd>(&visa); }},
+            {"vxi-11", [] { return std::make_unique<Vxi11End>(); }},
         };
     }
     QStringList links();
@@ -476,7 +552,7 @@ std::unique_ptr<FarEnd> TestPortContract::farEnd(const QString &link)
 
 std::unique_ptr<OvraBasePort> TestPortContract::newLink(const QString &address, bool synchronous)
 {
-    std::unique_ptr<OvraBasePort> port(createLink(far->settingsFor(address), synchronous));
+    std::unique_ptr<OvraBasePort> port(far->makeLink(address, synchronous));
     const char *made = port ? port->metaObject()->className() : "no link";
     if (qstrcmp(made, far->linkClass()) != 0) {
         qWarning("createLink() made %s where %s serves the settings", made, far->linkClass());

@@ -43,15 +43,15 @@ void TestResourceName::parses_data()
     // Raw sockets.
     QTest::newRow("socket") << "TCPIP0::192.168.1.20::5025::SOCKET" << "socket board=0 host=192.168.1.20 port=5025";
     QTest::newRow("socket, lower case, no board") << "tcpip::psu.lab::5025::socket" << "socket board=0 host=psu.lab port=5025";
-    QTest::newRow("socket on board 2") << "TCPIP2::10.0.0.5::5025::SOCKET" << "socket board=2 host=10.0.0.5 port=5025";
+    QTest::newRow("socket on board 2") << "TCPIP2::192.0.2.5::5025::SOCKET" << "socket board=2 host=192.0.2.5 port=5025";
     QTest::newRow("socket, IPv6 in brackets") << "TCPIP0::[::1]::5025::SOCKET" << "socket board=0 host=::1 port=5025";
     QTest::newRow("socket, IPv6 with scope") << "TCPIP::[fe80::1%eth0]::5025::SOCKET" << "socket board=0 host=fe80::1%eth0 port=5025";
     QTest::newRow("blanks around") << "  TCPIP::h::1::SOCKET \t" << "socket board=0 host=h port=1";
     // VXI-11.
-    QTest::newRow("vxi-11") << "TCPIP0::10.0.0.5::INSTR" << "vxi11 board=0 host=10.0.0.5 device=inst0";
-    QTest::newRow("vxi-11, host alone") << "TCPIP::10.0.0.5" << "vxi11 board=0 host=10.0.0.5 device=inst0";
-    QTest::newRow("vxi-11 device") << "TCPIP0::10.0.0.5::inst1::INSTR" << "vxi11 board=0 host=10.0.0.5 device=inst1";
-    QTest::newRow("vxi-11 device without class") << "TCPIP::10.0.0.5::gpib0,5" << "vxi11 board=0 host=10.0.0.5 device=gpib0,5";
+    QTest::newRow("vxi-11") << "TCPIP0::192.0.2.5::INSTR" << "vxi11 board=0 host=192.0.2.5 device=inst0";
+    QTest::newRow("vxi-11, host alone") << "TCPIP::192.0.2.5" << "vxi11 board=0 host=192.0.2.5 device=inst0";
+    QTest::newRow("vxi-11 device") << "TCPIP0::192.0.2.5::inst1::INSTR" << "vxi11 board=0 host=192.0.2.5 device=inst1";
+    QTest::newRow("vxi-11 device without class") << "TCPIP::192.0.2.5::gpib0,5" << "vxi11 board=0 host=192.0.2.5 device=gpib0,5";
     QTest::newRow("vxi-11, IPv6") << "TCPIP0::[2001:db8::7]::inst0::INSTR" << "vxi11 board=0 host=2001:db8::7 device=inst0";
     // GPIB.
     QTest::newRow("gpib") << "GPIB0::5::INSTR" << "gpib board=0 primary=5 secondary=-1";
@@ -59,7 +59,7 @@ void TestResourceName::parses_data()
     QTest::newRow("gpib secondary address") << "GPIB1::5::3::INSTR" << "gpib board=1 primary=5 secondary=3";
     QTest::newRow("gpib address 0 and 30") << "GPIB::0::30::INSTR" << "gpib board=0 primary=0 secondary=30";
     // Left to a vendor VISA library.
-    QTest::newRow("hislip") << "TCPIP0::10.0.0.5::hislip0::INSTR" << "other board=0";
+    QTest::newRow("hislip") << "TCPIP0::192.0.2.5::hislip0::INSTR" << "other board=0";
     QTest::newRow("usb") << "USB0::0x1AB1::0x0E11::HV0001::INSTR" << "other board=0";
     QTest::newRow("usb, lower case") << "usb0::0x1ab1::0x0e11::hv0001::instr" << "other board=0";
     QTest::newRow("serial") << "ASRL3::INSTR" << "other board=3";
@@ -71,11 +71,11 @@ void TestResourceName::parses_data()
     QTest::newRow("empty") << "" << "none";
     // Names that cannot be used, and why.
     const QString socketForm = QStringLiteral(": a socket resource is TCPIP[board]::host::port::SOCKET, an IPv6 host in brackets.");
-    QTest::newRow("socket without port") << "TCPIP0::10.0.0.5::SOCKET" << "invalid: 'TCPIP0::10.0.0.5::SOCKET'" + socketForm;
+    QTest::newRow("socket without port") << "TCPIP0::192.0.2.5::SOCKET" << "invalid: 'TCPIP0::192.0.2.5::SOCKET'" + socketForm;
     QTest::newRow("IPv6 socket without brackets") << "TCPIP::fe80::1::5025::SOCKET" << "invalid: 'TCPIP::fe80::1::5025::SOCKET'" + socketForm;
     QTest::newRow("socket without its class")
-        << "TCPIP0::10.0.0.5::5025" << "invalid: 'TCPIP0::10.0.0.5::5025': for the raw socket on port 5025 write "
-                                      "TCPIP[board]::10.0.0.5::5025::SOCKET.";
+        << "TCPIP0::192.0.2.5::5025" << "invalid: 'TCPIP0::192.0.2.5::5025': for the raw socket on port 5025 write "
+                                      "TCPIP[board]::192.0.2.5::5025::SOCKET.";
     QTest::newRow("port 0") << "TCPIP::h::0::SOCKET" << "invalid: 'TCPIP::h::0::SOCKET': '0' is not a port from 1 to 65535.";
     QTest::newRow("port 65536") << "TCPIP::h::65536::SOCKET" << "invalid: 'TCPIP::h::65536::SOCKET': '65536' is not a port from 1 to 65535.";
     QTest::newRow("port by name") << "TCPIP::h::scpi::SOCKET" << "invalid: 'TCPIP::h::scpi::SOCKET': 'scpi' is not a port from 1 to 65535.";

@@ -2,6 +2,7 @@
 
 #include "siminstrument.h"
 #include "simserver.h"
+#include "simvxi11.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -52,7 +53,9 @@ int main(int argc, char *argv[])
     parser.setApplicationDescription(QStringLiteral(
         "Simulated ovra high-voltage supply. Serves the command language on a pseudo-terminal\n"
         "(with per-character echo) and/or on TCP 127.0.0.1 (no echo). Without --tcp and --pty it\n"
-        "listens on TCP port 10001. Prints \"tcp 127.0.0.1:<port>\" and \"pty <device>\" when ready."));
+        "listens on TCP port 10001. With --vxi11 it plays a VXI-11 instrument (device inst0) on\n"
+        "127.0.0.1, with --portmapper also its portmapper. Prints \"tcp 127.0.0.1:<port>\",\n"
+        "\"pty <device>\", \"vxi11 127.0.0.1:<port>\" and \"portmapper 127.0.0.1:<port>\" when ready."));
     parser.addHelpOption();
     const QCommandLineOption tcpOption(QStringLiteral("tcp"), QStringLiteral("Listen on 127.0.0.1:<port> (0: any free port)."), QStringLiteral("port"));
     const QCommandLineOption ptyOption(QStringLiteral("pty"), QStringLiteral("Serve on a new pseudo-terminal."));
@@ -72,6 +75,9 @@ int main(int argc, char *argv[])
     const QCommandLineOption hugeOption(QStringLiteral("huge"), QStringLiteral("Answer every unknown query with <bytes> digits before the line end."), QStringLiteral("bytes"));
     const QCommandLineOption endlessOption(QStringLiteral("endless"), QStringLiteral("After the first command line, send digits without a line end for as long as the client stays."));
     const QCommandLineOption resetOption(QStringLiteral("reset-after"), QStringLiteral("TCP: handle <n> lines per connection, then reset the connection when the next one arrives."), QStringLiteral("n"));
+    const QCommandLineOption vxi11Option(QStringLiteral("vxi11"), QStringLiteral("Serve the VXI-11 core channel on 127.0.0.1:<port> (0: any free port)."), QStringLiteral("port"));
+    const QCommandLineOption portmapperOption(QStringLiteral("portmapper"), QStringLiteral("With --vxi11: answer the portmapper's GETPORT on 127.0.0.1:<port> (111 is the standard one)."), QStringLiteral("port"));
+    parser.addOptions({vxi11Option, portmapperOption});
     parser.addOptions({tcpOption, ptyOption, linkOption, noEchoOption, wrongEchoOption, errorOption,
                        logOption, echoStopOption, splitOption, answerOption, silentOption,
                        answerHexOption, hugeOption, endlessOption, resetOption, splitAnswerOption,
@@ -128,7 +134,16 @@ int main(int argc, char *argv[])
     }
 
     const bool usePty = parser.isSet(ptyOption);
-    const bool useTcp = parser.isSet(tcpOption) || !usePty;
+    const bool useVxi11 = parser.isSet(vxi11Option);
+    const bool useTcp = parser.isSet(tcpOption) || (!usePty && !useVxi11);
+    int vxi11Port = 0;
+    int portmapperPort = 0;
+    if (useVxi11 && !readNumber(parser.value(vxi11Option), 0, 65535, &vxi11Port))
+        return fail(QStringLiteral("--vxi11 needs a port from 0 to 65535, not '%1'").arg(parser.value(vxi11Option)));
+    if (parser.isSet(portmapperOption) && !useVxi11)
+        return fail(QStringLiteral("--portmapper needs --vxi11"));
+    if (parser.isSet(portmapperOption) && !readNumber(parser.value(portmapperOption), 0, 65535, &portmapperPort))
+        return fail(QStringLiteral("--portmapper needs a port from 0 to 65535, not '%1'").arg(parser.value(portmapperOption)));
     int tcpPort = 10001;
     if (parser.isSet(tcpOption) && !readNumber(parser.value(tcpOption), 0, 65535, &tcpPort))
         return fail(QStringLiteral("--tcp needs a port from 0 to 65535, not '%1'").arg(parser.value(tcpOption)));
@@ -155,6 +170,18 @@ int main(int argc, char *argv[])
         if (!tcp.listen(quint16(tcpPort), &error))
             return fail(error);
         std::printf("tcp 127.0.0.1:%u\n", unsigned(tcp.port()));
+        std::fflush(stdout);
+    }
+
+    SimVxi11Server vxi11(&instrument, options);
+    if (useVxi11) {
+        if (!vxi11.listen(quint16(vxi11Port), &error))
+            return fail(error);
+        if (parser.isSet(portmapperOption) && !vxi11.listenPortmapper(quint16(portmapperPort), &error))
+            return fail(error);
+        std::printf("vxi11 127.0.0.1:%u\n", unsigned(vxi11.corePort()));
+        if (parser.isSet(portmapperOption))
+            std::printf("portmapper 127.0.0.1:%u\n", unsigned(vxi11.portmapperPort()));
         std::fflush(stdout);
     }
 
