@@ -16,8 +16,9 @@ const int connectAnswerMsecs = 30000;
 const int writeWaitMsecs = 2000;
 // A reply due at the end of the instrument's I/O time-out may come a little after it.
 const int replyGraceMsecs = 250;
-// Signal-driven reading asks for the answer in slices of this I/O time-out until it comes.
-const int readSliceMsecs = 1000;
+// Signal-driven reading asks for the answer in slices of this I/O time-out until it comes: short,
+// so that what came of an answer that does not end shows within the window's time-out.
+const int readSliceMsecs = 250;
 // An I/O time-out the instrument reports with more than this left of the wait was cut short.
 const int cutReadMsecs = 100;
 // How long close() waits for the instrument to end the link.
