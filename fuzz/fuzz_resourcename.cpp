@@ -3,6 +3,7 @@
 #include "fuzzcheck.h"
 #include "ports/linksettings.h"
 #include "ports/ovratcpport.h"
+#include "ports/ovravxi11port.h"
 #include "ports/resourcename.h"
 
 #include <cstddef>
@@ -26,9 +27,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         FUZZ_CHECK(split.host == name.host && split.port == name.port && split.portGiven);
         break;
     }
-    case ResourceName::Vxi11:
+    case ResourceName::Vxi11: {
         FUZZ_CHECK(!name.host.isEmpty() && !name.device.isEmpty());
+        // The VXI-11 link reads the address it is given as the same host and device, its
+        // portmapper on port 111.
+        const Vxi11Address split = splitVxi11Address(settings.address());
+        FUZZ_CHECK(split.host == name.host && split.device == name.device && split.portmapperPort == 111);
         break;
+    }
     case ResourceName::Gpib:
         FUZZ_CHECK(name.primary >= 0 && name.primary <= 30 && name.secondary >= -1 && name.secondary <= 30);
         if (name.board == 0 && name.secondary < 0)

@@ -4,6 +4,7 @@
 #include "ovraserialport.h"
 #include "ovratcpport.h"
 #include "ovravisaport.h"
+#include "ovravxi11port.h"
 #include "resourcename.h"
 
 namespace {
@@ -23,12 +24,20 @@ QString LinkSettings::address() const
         const ResourceName resource = parseResourceName(gpibAddress);
         if (resource.kind == ResourceName::Socket)
             return joinTcpAddress(resource.host, QString::number(resource.port));
+        if (resource.kind == ResourceName::Vxi11) {
+            Vxi11Address vxi11; // a resource name has no portmapper port: 111
+            vxi11.host = resource.host;
+            vxi11.device = resource.device;
+            return joinVxi11Address(vxi11);
+        }
         if (onGpibLink(resource))
             return QString::number(resource.primary);
         return gpibAddress;
     }
     case Tcp:
         break;
+    case Vxi11:
+        return host;
     case None:
         return QString();
     }
@@ -47,6 +56,7 @@ bool LinkSettings::hasAddress() const
     case Gpib:
         return !gpibAddress.isEmpty();
     case Tcp:
+    case Vxi11:
         break;
     case None:
         return false;
@@ -68,7 +78,8 @@ OvraBasePort *createLink(const LinkSettings &settings, bool synchronous, bool wh
             if (onGpibLink(resource))
                 return new OvraGpibPort(synchronous);
             return new OvraVisaPort(synchronous);
-        case ResourceName::Vxi11: // until a VXI-11 link of our own serves it
+        case ResourceName::Vxi11:
+            return new OvraVxi11Port(synchronous);
         case ResourceName::Other:
             return new OvraVisaPort(synchronous);
         case ResourceName::None:
@@ -81,6 +92,8 @@ OvraBasePort *createLink(const LinkSettings &settings, bool synchronous, bool wh
     }
     case LinkSettings::Tcp:
         break;
+    case LinkSettings::Vxi11:
+        return new OvraVxi11Port(synchronous);
     case LinkSettings::None:
         return nullptr;
     }

@@ -1,6 +1,7 @@
 #include "ovravxi11port.h"
 
 #include "answerwait.h"
+#include "linksettle.h"
 #include "ovratcpport.h"
 
 #include <QCoreApplication>
@@ -15,8 +16,9 @@ const int connectAnswerMsecs = 30000;
 const int writeWaitMsecs = 2000;
 // A reply due at the end of the instrument's I/O time-out may come a little after it.
 const int replyGraceMsecs = 250;
-// Signal-driven reading asks for the answer in slices of this I/O time-out until it comes.
-const int readSliceMsecs = 1000;
+// Signal-driven reading asks for the answer in slices of this I/O time-out until it comes: short,
+// so that what came of an answer that does not end shows within the window's time-out.
+const int readSliceMsecs = 250;
 // An I/O time-out the instrument reports with more than this left of the wait was cut short.
 const int cutReadMsecs = 100;
 // How long close() waits for the instrument to end the link.
@@ -60,6 +62,9 @@ OvraVxi11Port::OvraVxi11Port(bool synchronous)
     : synchronous(synchronous)
     , nextXid(QRandomGenerator::global()->generate() | 1u)
 {
+    // Signal-driven use has no waitForConnected() to end an opening nobody answers.
+    connectGiveUp.setSingleShot(true);
+    connect(&connectGiveUp, &QTimer::timeout, this, &OvraVxi11Port::noAnswerInTime);
     connect(&mapper, &QTcpSocket::connected, this, &OvraVxi11Port::mapperConnected);
     connect(&mapper, &QTcpSocket::readyRead, this, &OvraVxi11Port::mapperReadyRead);
     connect(&mapper, &QAbstractSocket::errorOccurred, this, [this] { socketProblem(&mapper, true); });
@@ -87,6 +92,7 @@ bool OvraVxi11Port::connectToPort(const QString &address)
     mapperRecords.clear();
     coreRecords.clear();
     awaited = 0;
+    lateReads.clear();
     commandSent = false;
     target = splitVxi11Address(address);
     peer = target.host;
@@ -98,8 +104,17 @@ bool OvraVxi11Port::connectToPort(const QString &address)
     setErrorString(QString());
     phase = Phase::AskingPort;
     connectClock.start();
+    connectGiveUp.start(connectAnswerMsecs);
     mapper.connectToHost(target.host, target.portmapperPort);
     return true;
+}
+
+void OvraVxi11Port::noAnswerInTime()
+{
+    if (phase != Phase::AskingPort && phase != Phase::OpeningLink)
+        return;
+    commandQueued = false;
+    fail(tr("no answer from %1 within %2 s").arg(peer).arg(connectAnswerMsecs / 1000));
 }
 
 bool OvraVxi11Port::waitForConnected(int msecs)
@@ -107,9 +122,8 @@ bool OvraVxi11Port::waitForConnected(int msecs)
     const qint64 answerLeft = connectAnswerMsecs - connectClock.elapsed();
     runUntil([this] { return phase != Phase::AskingPort && phase != Phase::OpeningLink; },
              QDeadlineTimer(qBound(qint64(0), qint64(msecs), qMax(qint64(0), answerLeft))));
-    if ((phase == Phase::AskingPort || phase == Phase::OpeningLink)
-        && connectClock.elapsed() >= connectAnswerMsecs)
-        fail(tr("no answer from %1 within %2 s").arg(peer).arg(connectAnswerMsecs / 1000));
+    if (connectClock.elapsed() >= connectAnswerMsecs)
+        noAnswerInTime();
     return phase == Phase::Ready;
 }
 
@@ -208,9 +222,13 @@ void OvraVxi11Port::coreReadyRead()
             phase == Phase::OpeningLink ? fail(notRpc) : lose(notRpc);
             return;
         }
-        // A reply nobody waits for any more: the late end of an abandoned call.
-        if (reply.xid != awaited)
+        // A reply nobody waits for any more: the late end of an abandoned call. What a read of an
+        // earlier exchange brings is kept as dropped.
+        if (reply.xid != awaited) {
+            if (lateReads.remove(reply.xid))
+                lateReadDone(reply);
             continue;
+        }
         handleCoreReply(reply);
     }
 }
@@ -278,6 +296,7 @@ void OvraVxi11Port::linkMade(const Vxi11::CreateLinkResp &response)
     }
     link = response.link;
     maxRecvSize = response.maxRecvSize;
+    connectGiveUp.stop();
     phase = Phase::Ready;
     setErrorString(QString());
     if (commandQueued) {
@@ -288,6 +307,14 @@ void OvraVxi11Port::linkMade(const Vxi11::CreateLinkResp &response)
 
 void OvraVxi11Port::write(const QByteArray &bytes)
 {
+    // The previous exchange still under way (signal-driven: its answer time-out passed): its
+    // answer may yet come, and must not pass for this command's.
+    if (phase == Phase::Ready && (pending() || (commandSent && !answerComplete))) {
+        outOfStep = true;
+        if (pending() && awaitedProcedure == Vxi11::DeviceRead)
+            lateReads.insert(awaited);
+        awaited = 0;
+    }
     beginExchange();
     received.clear();
     answerComplete = false;
@@ -312,10 +339,15 @@ void OvraVxi11Port::write(const QByteArray &bytes)
 
 void OvraVxi11Port::sendWrite()
 {
-    // A late answer to an earlier command must not pass for this one's: the instrument drops it.
-    // The reply to the clear is not waited for; the instrument handles the calls in order.
-    if (outOfStep)
+    // A late answer to an earlier command must not pass for this one's: what the instrument has
+    // of it by now is read and kept as dropped, then the device is cleared, which also ends an
+    // answer still under way. Their replies are not waited for; the instrument handles the calls
+    // in order, before the write.
+    if (outOfStep) {
+        sendRead(0, false);
+        lateReads.insert(awaited);
         sendClear();
+    }
     outOfStep = false;
     Vxi11::WriteParms parms;
     parms.link = link;
@@ -336,16 +368,29 @@ void OvraVxi11Port::writeDone(const Vxi11::WriteResp &response)
         sendRead(readSliceMsecs);
 }
 
-void OvraVxi11Port::sendRead(int ioTimeoutMsecs)
+void OvraVxi11Port::sendRead(int ioTimeoutMsecs, bool toTermChar)
 {
     Vxi11::ReadParms parms;
     parms.link = link;
     parms.requestSize = maxRecvSize > 0 ? qMin(requestSize, maxRecvSize) : requestSize;
     parms.ioTimeout = quint32(qMax(0, ioTimeoutMsecs));
-    parms.flags = Vxi11::TermCharSet;
-    parms.termChar = quint32(uchar(termChar));
-    readFinished = false;
+    if (toTermChar) {
+        parms.flags = Vxi11::TermCharSet;
+        parms.termChar = quint32(uchar(termChar));
+        readFinished = false;
+    }
     call(Vxi11::DeviceRead, parms.encode());
+}
+
+void OvraVxi11Port::lateReadDone(const Rpc::Reply &reply)
+{
+    Vxi11::ReadResp response;
+    if (!reply.accepted || reply.acceptStat != Rpc::Success || !response.decode(reply.results))
+        return;
+    LateBytes late;
+    late.add(response.data);
+    for (const QByteArray &piece : late.pieces())
+        addDropped(piece);
 }
 
 void OvraVxi11Port::readDone(const Vxi11::ReadResp &response)
@@ -435,7 +480,9 @@ void OvraVxi11Port::close()
         core.flush();
     }
     awaited = 0;
+    lateReads.clear();
     outOfStep = false;
+    connectGiveUp.stop();
     mapper.abort();
     core.abort();
     if (phase != Phase::Failed && phase != Phase::Lost)
@@ -499,6 +546,7 @@ void OvraVxi11Port::fail(const QString &reason)
 {
     setErrorString(reason);
     phase = Phase::Failed;
+    connectGiveUp.stop();
     awaited = 0;
     mapper.abort();
     core.abort();

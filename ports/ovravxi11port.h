@@ -6,7 +6,9 @@
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QSet>
 #include <QTcpSocket>
+#include <QTimer>
 
 #include <functional>
 
@@ -29,9 +31,12 @@ QString joinVxi11Address(const Vxi11Address &address);
 // and the END flag; the answer is read with device_read until the instrument marks its end (END)
 // or sends a line feed (the term character), and read() gives it as the instrument sent it.
 //
-// An exchange that ended without its answer leaves the instrument out of step: the next write()
-// and close() first clear the device (device_clear), so that a late answer never passes for the
-// next command's. close() ends the link on the instrument (destroy_link).
+// An exchange that ended without its answer (synchronous: its wait; signal-driven: a write()
+// before the answer came) leaves the instrument out of step. The next write() then first reads
+// what the instrument has of the late answer and keeps it in droppedBeforeCommand(), with what
+// the abandoned read brings, and clears the device (device_clear), which ends an answer still
+// under way: a late answer never passes for the next command's. close() clears too, then ends the
+// link on the instrument (destroy_link).
 //
 // Outcomes: an answer that came is Answered; silence (the instrument's I/O time-out) TimedOut; an
 // error the instrument reports for a command EchoFailed, with the instrument's reason as the hint
@@ -39,7 +44,9 @@ QString joinVxi11Address(const Vxi11Address &address);
 // no longer knows, LinkLost.
 //
 // Signal-driven use carries a command written before the link stands once it stands, and emits
-// readyRead() when the answer is complete; it keeps reading until then or until close().
+// readyRead() when the answer is complete; it keeps reading until then or until close(). An
+// opening that nothing answers within 30 s (a portmapper or core channel that takes the
+// connection and stays silent) fails, as waitForConnected() says.
 // Synchronous use blocks in waitForConnected(), write() (until the instrument took the command),
 // waitForReadyRead() and close(), running the calling thread's events meanwhile.
 class OvraVxi11Port : public OvraBasePort
@@ -67,6 +74,9 @@ public:
     void close() override;
     // Empty once the instrument took the current command, otherwise "Communication error.".
     QString result() override;
+    // Empty: an answer ends by the instrument's END mark (or at a line feed), not by a line end
+    // alone.
+    QByteArray answerEnd() const override { return QByteArray(); }
 
     // The operator's text for an error code of the instrument, e.g. "the device is locked by
     // another link".
@@ -95,7 +105,10 @@ private:
 
     void sendClear();
     void sendWrite();
-    void sendRead(int ioTimeoutMsecs);
+    // toTermChar false: a read up to END only, of what an earlier exchange left behind.
+    void sendRead(int ioTimeoutMsecs, bool toTermChar = true);
+    void lateReadDone(const Rpc::Reply &reply);
+    void noAnswerInTime();
     void sendDestroy();
     // The instrument reported an error code for the current command (reading: for its answer).
     void instrumentRefused(quint32 code, bool reading);
@@ -114,10 +127,12 @@ private:
     Rpc::RecordReader mapperRecords;
     Rpc::RecordReader coreRecords;
     QElapsedTimer connectClock;
+    QTimer connectGiveUp;
 
     quint32 nextXid;
     quint32 awaited = 0;          // xid of the call whose reply is awaited; 0 for none
     quint32 awaitedProcedure = 0;
+    QSet<quint32> lateReads;      // reads of earlier exchanges: what they bring is dropped
     quint32 link = 0;             // the instrument's link id
     quint32 maxRecvSize = 0;
 

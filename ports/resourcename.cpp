@@ -66,8 +66,10 @@ int number(const QString &text, int low, int high)
 // The host part: a name or IPv4 address, or an IPv6 address in brackets. Empty when unusable.
 QString hostOf(const QString &part)
 {
+    // A slash is no part of a host name; the VXI-11 link's address puts its device after one.
     if (!part.startsWith(QLatin1Char('[')))
         return part.contains(QLatin1Char('[')) || part.contains(QLatin1Char(']')) || part.contains(QLatin1Char(':'))
+                       || part.contains(QLatin1Char('/'))
                    ? QString()
                    : part;
     if (!part.endsWith(QLatin1Char(']')))

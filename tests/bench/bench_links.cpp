@@ -1,12 +1,12 @@
 // Benchmark, not a test: the time per command of the script engine and of ovra-script over TCP
 // and over a pseudo-terminal with the per-character echo, side by side with a plain blocking C
 // client (the floor), all on a minimal peer of this program's own; the simulator as a peer of its
-// own row; how late the window's timer runs while the GPIB/VISA drop-down scans 30 silent
+// own row; ovra-script over VXI-11 beside a plain VXI-11 client, both on the simulator; how late the window's timer runs while the GPIB/VISA drop-down scans 30 silent
 // listeners on the library doubles; and, under an Xvfb of its own, how long ovra-terminal takes to
 // show its window next to a bare Qt main window. Prints figures and asserts nothing.
 //
-// Usage: bench_links [--rounds R] [--tcp-commands N] [--pty-commands N] [--no-picker]
-//                    [--pin apart|together|none] [--only tcp|pty|picker|startup]
+// Usage: bench_links [--rounds R] [--tcp-commands N] [--pty-commands N] [--vxi11-commands N]
+//                    [--no-picker] [--pin apart|together|none] [--only tcp|pty|vxi11|picker|startup]
 //        bench_links --peer-only   (only the minimal peer, until standard input ends; for profiling)
 
 #include "minimalpeer.h"
@@ -48,8 +48,10 @@ struct Options
     int rounds = 7;
     int tcpCommands = 2000;
     int ptyCommands = 1000;
+    int vxi11Commands = 1000;
     bool tcp = true;
     bool pty = true;
+    bool vxi11 = true;
     bool picker = true;
     bool startup = true;
     Placement::Mode placement = Placement::Apart;
@@ -95,6 +97,13 @@ Sample plainTcp(quint16 port, int commands)
 {
     const CpuTimes before = cpuTimes(RUSAGE_SELF);
     const PlainRun run = runPlainTcp(port, commands, pattern);
+    return sampleOf(run.wallNs, before, cpuTimes(RUSAGE_SELF), run.answers, run.failed);
+}
+
+Sample plainVxi11(quint16 portmapperPort, int commands)
+{
+    const CpuTimes before = cpuTimes(RUSAGE_SELF);
+    const PlainRun run = runPlainVxi11(portmapperPort, commands, pattern);
     return sampleOf(run.wallNs, before, cpuTimes(RUSAGE_SELF), run.answers, run.failed);
 }
 
@@ -171,10 +180,11 @@ QString runnerProgram()
     return named.isEmpty() ? QStringLiteral(OVRA_BINARY_DIR "/ovra-script") : named;
 }
 
-// ovra-script as a whole process, its output going to a file. The per-command figure is the
-// difference between a run of longRunFactor times the commands and a short run, so the start-up
-// is left out; the long run keeps the start-up's own spread small against it.
-Sample runner(bool tcp, const QString &address, int commands, const QString &folder)
+// ovra-script as a whole process on the link option ("--tcp", "--serial", "--vxi11") and
+// address, its output going to a file. The per-command figure is the difference between a run of
+// longRunFactor times the commands and a short run, so the start-up is left out; the long run
+// keeps the start-up's own spread small against it.
+Sample runner(const QString &option, const QString &address, int commands, const QString &folder)
 {
     const int shortRun = qMax(1, commands / 10);
     commands *= longRunFactor;
@@ -200,8 +210,7 @@ Sample runner(bool tcp, const QString &address, int commands, const QString &fol
         const CpuTimes before = cpuTimes(RUSAGE_CHILDREN);
         QElapsedTimer clock;
         clock.start();
-        process.start(runnerProgram(),
-                      {tcp ? QStringLiteral("--tcp") : QStringLiteral("--serial"), address, script});
+        process.start(runnerProgram(), {option, address, script});
         if (!process.waitForFinished(300000)) {
             process.kill();
             process.waitForFinished();
@@ -287,7 +296,7 @@ void runTcpTable(const MinimalPeer &peer, const Simulator &simulator, const QStr
              {{QStringLiteral("C client, minimal peer (floor)"), [&] { return plainTcp(peer.tcpPort(), commands); }, {}},
               {QStringLiteral("C client, ovra-sim"), [&] { return plainTcp(simulator.tcpPort(), commands); }, {}},
               {QStringLiteral("script engine in-process (5x), minimal peer"), [&] { return engine(true, peerAddress, commands); }, {}},
-              {QStringLiteral("ovra-script process (5x commands), minimal peer"), [&] { return runner(true, peerAddress, commands, folder); }, {}},
+              {QStringLiteral("ovra-script process (5x commands), minimal peer"), [&] { return runner(QStringLiteral("--tcp"), peerAddress, commands, folder); }, {}},
               {QStringLiteral("script engine in-process (5x), ovra-sim"), [&] { return engine(true, simulatorAddress, commands); }, {}}},
              rounds);
 }
@@ -300,8 +309,19 @@ void runPtyTable(const MinimalPeer &peer, const Simulator &simulator, const QStr
              {{QStringLiteral("C per-character client, minimal peer (floor)"), [&] { return plainPty(peerPty, commands); }, {}},
               {QStringLiteral("C per-character client, ovra-sim"), [&] { return plainPty(simulatorPty, commands); }, {}},
               {QStringLiteral("script engine in-process (5x), minimal peer"), [&] { return engine(false, peerPty, commands); }, {}},
-              {QStringLiteral("ovra-script process (5x commands), minimal peer"), [&] { return runner(false, peerPty, commands, folder); }, {}},
+              {QStringLiteral("ovra-script process (5x commands), minimal peer"), [&] { return runner(QStringLiteral("--serial"), peerPty, commands, folder); }, {}},
               {QStringLiteral("script engine in-process (5x), ovra-sim"), [&] { return engine(false, simulatorPty, commands); }, {}}},
+             rounds);
+}
+
+// VXI-11 has no minimal peer of this program's own: the plain client on the simulator is the floor.
+void runVxi11Table(const Simulator &simulator, const QString &folder, int commands, int rounds)
+{
+    const quint16 portmapper = simulator.portmapperPort();
+    const QString address = QStringLiteral("127.0.0.1:%1").arg(portmapper);
+    runTable(QStringLiteral("VXI-11 on 127.0.0.1, %1 commands \"*IDN?\" a round, 36-byte answer, ovra-sim").arg(commands),
+             {{QStringLiteral("C VXI-11 client, ovra-sim (floor)"), [&] { return plainVxi11(portmapper, commands); }, {}},
+              {QStringLiteral("ovra-script process (5x commands), ovra-sim"), [&] { return runner(QStringLiteral("--vxi11"), address, commands, folder); }, {}}},
              rounds);
 }
 
@@ -316,6 +336,8 @@ bool readOptions(const QStringList &arguments, Options *options)
             number = &options->tcpCommands;
         else if (argument == QLatin1String("--pty-commands"))
             number = &options->ptyCommands;
+        else if (argument == QLatin1String("--vxi11-commands"))
+            number = &options->vxi11Commands;
         else if (argument == QLatin1String("--no-picker"))
             options->picker = false;
         else if (argument == QLatin1String("--pin") && i + 1 < arguments.size()) {
@@ -333,9 +355,10 @@ bool readOptions(const QStringList &arguments, Options *options)
             const QString part = arguments.at(++i);
             options->tcp = part == QLatin1String("tcp");
             options->pty = part == QLatin1String("pty");
+            options->vxi11 = part == QLatin1String("vxi11");
             options->picker = part == QLatin1String("picker");
             options->startup = part == QLatin1String("startup");
-            if (!options->tcp && !options->pty && !options->picker && !options->startup)
+            if (!options->tcp && !options->pty && !options->vxi11 && !options->picker && !options->startup)
                 return false;
         }
         else
@@ -390,18 +413,21 @@ int main(int argc, char *argv[])
     Options options;
     if (!readOptions(QCoreApplication::arguments(), &options)) {
         std::fprintf(stderr, "Usage: bench_links [--rounds R] [--tcp-commands N] [--pty-commands N] "
-                             "[--no-picker]\n"
-                             "                   [--pin apart|together|none] [--only tcp|pty|picker|startup]\n");
+                             "[--vxi11-commands N]\n"
+                             "                   [--no-picker] [--pin apart|together|none]\n"
+                             "                   [--only tcp|pty|vxi11|picker|startup]\n");
         return 2;
     }
     Simulator simulator;
-    if (!simulator.start({QStringLiteral("--tcp"), QStringLiteral("0"), QStringLiteral("--pty")})) {
+    if (!simulator.start({QStringLiteral("--tcp"), QStringLiteral("0"), QStringLiteral("--pty"),
+                          QStringLiteral("--vxi11"), QStringLiteral("0"), QStringLiteral("--portmapper"),
+                          QStringLiteral("0")})) {
         std::fprintf(stderr, "bench_links: ovra-sim did not start\n");
         return 1;
     }
     QTemporaryDir folder;
 
-    if (options.tcp || options.pty) {
+    if (options.tcp || options.pty || options.vxi11) {
         std::printf("Time per command over %d rounds; every answer checked against \"%s\".\n"
                     "user/sys: CPU of the client side (this process, or the ovra-script process).\n",
                     options.rounds, pattern.constData());
@@ -419,6 +445,8 @@ int main(int argc, char *argv[])
             runTcpTable(peer, simulator, folder.path(), options.tcpCommands, options.rounds);
         if (options.pty)
             runPtyTable(peer, simulator, folder.path(), options.ptyCommands, options.rounds);
+        if (options.vxi11)
+            runVxi11Table(simulator, folder.path(), options.vxi11Commands, options.rounds);
         placement.release();
     }
     if (options.picker)

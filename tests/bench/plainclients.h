@@ -21,4 +21,9 @@ PlainRun runPlainTcp(quint16 port, int commands, const QByteArray &pattern);
 // the echo of the one before has been read and compared, then the answer is read to its "\r\n".
 PlainRun runPlainPty(const QString &device, int commands, const QByteArray &pattern);
 
+// Over VXI-11 on 127.0.0.1, the RPC written out by hand: the core channel's port from the
+// portmapper, create_link for inst0, then per command a device_write of "*IDN?\n" with END and a
+// device_read up to END or the line feed. Only the exchanges are timed.
+PlainRun runPlainVxi11(quint16 portmapperPort, int commands, const QByteArray &pattern);
+
 #endif // PLAINCLIENTS_H

@@ -4,7 +4,7 @@
 // and VISA links on their library doubles, loaded through the real run-time path, and the VXI-11
 // link on ovra-sim playing a VXI-11 instrument. Every link is made by createLink() from the
 // settings the operator would give, and a row fails when it makes another link than the far end
-// needs; only the VXI-11 link, which no settings name yet, is made by hand. What differs by design between
+// needs. What differs by design between
 // the links (framing, trimming, the fixed 100 ms signal of the GPIB and VISA links) each far end
 // states; what only one link has is in its own test. A new kind of link adds its far end here and
 // one line in farEnds().
@@ -13,7 +13,6 @@
 #include "ports/linksettings.h"
 #include "ports/ovrabaseport.h"
 #include "ports/ovratcpport.h"
-#include "ports/ovravxi11port.h"
 #include "ptypeer.h"
 #include "simulator.h"
 #include "tcppeer.h"
@@ -107,11 +106,6 @@ public:
     virtual LinkSettings settingsFor(const QString &address) const = 0;
     // The link class createLink() must choose for them.
     virtual const char *linkClass() const = 0;
-    // The link for the settings, as createLink() makes it.
-    virtual OvraBasePort *makeLink(const QString &address, bool synchronous) const
-    {
-        return createLink(settingsFor(address), synchronous);
-    }
     // Sets up an instrument that answers every command in the given shape. Returns false when
     // that cannot be set up here.
     virtual bool serve(Shape shape) = 0;
@@ -298,33 +292,34 @@ QByteArray unescaped(const QString &text)
     return unquoted(QLatin1Char('"') + text + QLatin1Char('"'));
 }
 
-// ovra-sim playing a VXI-11 instrument, its portmapper on a free port of 127.0.0.1. The answer
-// ends with the instrument's END; a silent instrument lets the read time out.
+// ovra-sim playing a VXI-11 instrument, its portmapper on a free port of 127.0.0.1. A resource
+// name has no place for that port (its portmapper is on 111): the link is named by its VXI-11
+// address, "127.0.0.1:PORT" (device inst0), as ovra-script --vxi11 takes it; createLinkChooses
+// proves that a resource name makes the same link. The answer ends with the instrument's END; a
+// split answer has its END with its second half; an answer without its end is the first half
+// whose rest does not come in time; a silent instrument lets the read time out.
 class Vxi11End : public FarEnd
 {
 public:
     LinkSettings settingsFor(const QString &address) const override
     {
-        // No settings name this link yet; the far end makes it itself (makeLink()).
         LinkSettings settings;
-        settings.kind = LinkSettings::Tcp;
+        settings.kind = LinkSettings::Vxi11;
         settings.host = address;
         return settings;
     }
     const char *linkClass() const override { return "OvraVxi11Port"; }
-    // createLink() does not make the VXI-11 link yet: it is made here by hand.
-    OvraBasePort *makeLink(const QString &address, bool synchronous) const override
-    {
-        Q_UNUSED(address)
-        return new OvraVxi11Port(synchronous);
-    }
     bool serve(Shape shape) override
     {
-        if (shape != Shape::Whole && shape != Shape::Silent)
-            return false;
         QStringList options{"--vxi11", "0", "--portmapper", "0", "--log"};
-        if (shape == Shape::Silent)
-            options << "--silent";
+        switch (shape) {
+        case Shape::Whole: break;
+        case Shape::Silent: options << "--silent"; break;
+        case Shape::Split: options << "--split-answer" << QString::number(splitGapMs); break;
+        case Shape::Unterminated: options << "--split-answer" << "60000"; break;
+        case Shape::LineFeedOnly:
+        case Shape::CrLf: return false;
+        }
         sim = std::make_unique<Simulator>();
         QTcpServer unused;
         if (!unused.listen(QHostAddress::LocalHost, 0))
@@ -351,7 +346,11 @@ public:
     QByteArray sentFor(const QByteArray &command) const override { return command.trimmed() + '\n'; }
     QList<Expected> answers() const override
     {
-        return {{Shape::Whole, true, "ovra Quellmark GmbH,HV-SIM,0,2.2.0\r\n"}, {Shape::Silent, false, QByteArray()}};
+        const QByteArray answer("ovra Quellmark GmbH,HV-SIM,0,2.2.0\r\n");
+        return {{Shape::Whole, true, answer},
+                {Shape::Split, true, answer},
+                {Shape::Unterminated, false, answer.left(answer.size() / 2)},
+                {Shape::Silent, false, QByteArray()}};
     }
 
 private:
@@ -552,7 +551,7 @@ std::unique_ptr<FarEnd> TestPortContract::farEnd(const QString &link)
 
 std::unique_ptr<OvraBasePort> TestPortContract::newLink(const QString &address, bool synchronous)
 {
-    std::unique_ptr<OvraBasePort> port(far->makeLink(address, synchronous));
+    std::unique_ptr<OvraBasePort> port(createLink(far->settingsFor(address), synchronous));
     const char *made = port ? port->metaObject()->className() : "no link";
     if (qstrcmp(made, far->linkClass()) != 0) {
         qWarning("createLink() made %s where %s serves the settings", made, far->linkClass());
@@ -589,6 +588,7 @@ void TestPortContract::createLinkChooses_data()
     const QByteArray gpibLink("OvraGpibPort");
     const QByteArray visaLink("OvraVisaPort");
     const QByteArray tcpLink("OvraTcpPort");
+    const QByteArray vxi11Link("OvraVxi11Port");
     QTest::newRow("serial port") << serial << "/dev/ttyUSB0" << QByteArray("OvraSerialPort") << "/dev/ttyUSB0";
     QTest::newRow("GPIB primary address") << gpib << "5" << gpibLink << "5";
     QTest::newRow("VISA resource on the GPIB tab") << gpib << visaResource << visaLink << visaResource;
@@ -604,8 +604,15 @@ void TestPortContract::createLinkChooses_data()
     QTest::newRow("GPIB resource on board 1") << gpib << "GPIB1::7::INSTR" << visaLink << "GPIB1::7::INSTR";
     QTest::newRow("GPIB resource with a secondary address")
         << gpib << "GPIB0::7::2::INSTR" << visaLink << "GPIB0::7::2::INSTR";
-    QTest::newRow("VXI-11 resource: the vendor VISA library")
-        << gpib << "TCPIP0::127.0.0.1::inst0::INSTR" << visaLink << "TCPIP0::127.0.0.1::inst0::INSTR";
+    // A VXI-11 resource reaches the instrument's portmapper on port 111; the device inst0 is left
+    // out of the link's address.
+    QTest::newRow("VXI-11 resource") << gpib << "TCPIP0::192.0.2.7::INSTR" << vxi11Link << "192.0.2.7";
+    QTest::newRow("VXI-11 resource with a device")
+        << gpib << "TCPIP::192.0.2.7::inst1::INSTR" << vxi11Link << "192.0.2.7/inst1";
+    QTest::newRow("VXI-11 resource with an IPv6 host")
+        << gpib << "TCPIP0::[2001:db8::7]::inst0::INSTR" << vxi11Link << "[2001:db8::7]";
+    QTest::newRow("VXI-11 address (ovra-script --vxi11)")
+        << int(LinkSettings::Vxi11) << "192.0.2.7:4111/inst0" << vxi11Link << "192.0.2.7:4111/inst0";
     QTest::newRow("HiSLIP resource: the vendor VISA library")
         << gpib << "TCPIP0::127.0.0.1::hislip0::INSTR" << visaLink << "TCPIP0::127.0.0.1::hislip0::INSTR";
     // A name that cannot be read goes to the GPIB link, which says why (see badResourceName).
@@ -916,7 +923,7 @@ void TestPortContract::answersStayWithTheirCommand_data()
         // No text protocol can tell this line from the answer; the answer then shows as late.
         {"unsolicited line before the answer", {"EVENT\r\nA,1\r\n"}, 0, "EVENT\r\n"},
     };
-    for (const char *link : {"tcp", "serial"}) {
+    for (const char *link : {"tcp", "tcp raw socket", "serial"}) {
         for (const Row &row : rows)
             QTest::addRow("%s, %s", link, row.name) << link << row.reply << row.gapMs << row.firstAnswer;
     }

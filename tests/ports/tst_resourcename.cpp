@@ -87,6 +87,8 @@ void TestResourceName::parses_data()
     QTest::newRow("bracket closed twice") << "tcpip::[e80::1%eth0]]::25::socket"
                                           << "invalid: 'tcpip::[e80::1%eth0]]::25::socket': '[e80::1%eth0]]' is not a host "
                                              "(an IPv6 address goes in brackets).";
+    QTest::newRow("host with a slash") << "TCPIP0::h/inst1::INSTR"
+                                       << "invalid: 'TCPIP0::h/inst1::INSTR': 'h/inst1' is not a host (an IPv6 address goes in brackets).";
     QTest::newRow("tcpip with another class") << "TCPIP::h::inst0::FOO"
                                               << "invalid: 'TCPIP::h::inst0::FOO': a TCPIP resource ends in ::INSTR or ::SOCKET.";
     QTest::newRow("gpib address 31") << "GPIB0::31::INSTR" << "invalid: 'GPIB0::31::INSTR': '31' is not a GPIB address from 0 to 30.";

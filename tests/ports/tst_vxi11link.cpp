@@ -2,6 +2,7 @@
 // portmapper on a free port): answers by END or term character, the instrument clearing after a
 // time-out, its reasons for refusing a link, and an instrument that goes away.
 
+#include "ports/answerexplanation.h"
 #include "ports/ovravxi11port.h"
 #include "simulator.h"
 
@@ -43,6 +44,9 @@ private slots:
     void answers_data();
     void answers();
     void timeOutClearsTheDevice();
+    void lateAnswer_data();
+    void lateAnswer();
+    void silentOpeningGivesUp();
     void instrumentGoesAway_data();
     void instrumentGoesAway();
     void cannotBeOpened_data();
@@ -132,8 +136,9 @@ void TestVxi11Link::answers()
     }
 }
 
-// A command the instrument does not answer: the wait ends with what came (nothing), and the
-// instrument is cleared before the next command and before the link ends.
+// A command the instrument does not answer: the wait ends with what came (nothing); before the
+// next command what the instrument has of a late answer is read, then it is cleared; before the
+// link ends it is cleared.
 void TestVxi11Link::timeOutClearsTheDevice()
 {
     Simulator sim;
@@ -154,8 +159,103 @@ void TestVxi11Link::timeOutClearsTheDevice()
     port.close();
     QTRY_VERIFY(callsIn(sim.trace()).contains(QStringLiteral("destroy_link")));
     QCOMPARE(callsIn(sim.trace()),
-             (QStringList{"create_link", "device_write", "device_read", "device_clear", "device_write",
-                          "device_read", "device_clear", "destroy_link"}));
+             (QStringList{"create_link", "device_write", "device_read", "device_read", "device_clear",
+                          "device_write", "device_read", "device_clear", "destroy_link"}));
+}
+
+void TestVxi11Link::lateAnswer_data()
+{
+    QTest::addColumn<bool>("synchronous");
+    QTest::addColumn<int>("pauseMs");          // between the end of the first exchange and the next
+    QTest::addColumn<QByteArray>("firstRead"); // what read() gives for the first command, if fixed
+    QTest::addColumn<QByteArray>("dropped");   // droppedBeforeCommand() of the second, synchronous
+
+    const QByteArray half = identity.left(identity.size() / 2);
+    const QByteArray rest = identity.mid(identity.size() / 2);
+    QTest::newRow("synchronous, the rest came before the next command") << true << 600 << half << rest;
+    QTest::newRow("synchronous, the rest still under way") << true << 0 << half << QByteArray();
+    // Signal-driven reading goes on in slices: the first half is the first exchange's or, when
+    // its slice ends after the next write(), dropped.
+    QTest::newRow("signal-driven, the next command before the rest") << false << 0 << QByteArray() << QByteArray();
+}
+
+// The instrument gives half of its answer at once, the rest (with its END) 1.2 s later; the first
+// wait is 1 s. The second command gets its own answer; of the first, what came late is shown as
+// dropped, and what had not come is cleared on the instrument.
+void TestVxi11Link::lateAnswer()
+{
+    QFETCH(bool, synchronous);
+    QFETCH(int, pauseMs);
+    QFETCH(QByteArray, firstRead);
+    QFETCH(QByteArray, dropped);
+
+    Simulator sim;
+    QVERIFY(sim.start({"--vxi11", "0", "--portmapper", "0", "--split-answer", "1200"}));
+    OvraVxi11Port port(synchronous);
+    QSignalSpy ready(&port, &OvraBasePort::readyRead);
+    QVERIFY(port.connectToPort(addressOf(sim)));
+    QVERIFY(port.waitForConnected(5000));
+    port.write("*IDN?");
+    if (synchronous)
+        QVERIFY(!port.waitForReadyRead(1000));
+    else
+        QTest::qWait(1000);
+    QCOMPARE(port.outcome(), OvraBasePort::Outcome::TimedOut);
+    if (!firstRead.isEmpty()) {
+        QCOMPARE(port.read(), firstRead);
+        // What the log says of it: no END came, and no line feed.
+        QCOMPARE(explainIncompleteAnswer(port.read(), port.answerEnd()),
+                 QStringLiteral("%1 bytes, the answer did not end: '%2'.")
+                     .arg(firstRead.size())
+                     .arg(QString::fromLatin1(firstRead)));
+    }
+    QTest::qWait(pauseMs);
+
+    const QByteArray first = port.read();
+    port.write("*IDN?");
+    if (synchronous) {
+        QVERIFY(port.waitForReadyRead(3000));
+    } else {
+        ready.clear();
+        QVERIFY(ready.wait(3000));
+    }
+    QCOMPARE(port.read(), identity);
+    QCOMPARE(port.outcome(), OvraBasePort::Outcome::Answered);
+    if (synchronous)
+        QCOMPARE(port.droppedBeforeCommand().join(), dropped);
+    QVERIFY(identity.startsWith(first + port.droppedBeforeCommand().join()));
+    // Nothing of the first answer is left to pass for a third command's.
+    port.write("*IDN?");
+    if (synchronous) {
+        QVERIFY(port.waitForReadyRead(3000));
+    } else {
+        ready.clear();
+        QVERIFY(ready.wait(3000));
+    }
+    QCOMPARE(port.read(), identity);
+    port.close();
+}
+
+// Signal-driven, a portmapper that takes the connection and never answers: the opening is given
+// up after 30 s with the reason, and the connection is closed; the command never went out.
+void TestVxi11Link::silentOpeningGivesUp()
+{
+    QTcpServer silent;
+    QVERIFY(silent.listen(QHostAddress::LocalHost, 0));
+    OvraVxi11Port port(false);
+    QVERIFY(port.connectToPort(QStringLiteral("127.0.0.1:%1").arg(silent.serverPort())));
+    port.write("*IDN?");
+    QElapsedTimer clock;
+    clock.start();
+    QTRY_VERIFY_WITH_TIMEOUT(!port.errorString().isEmpty(), 40000);
+    QCOMPARE(port.errorString(), QStringLiteral("no answer from 127.0.0.1 within 30 s"));
+    QVERIFY2(clock.elapsed() >= 29000, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(port.result(), QStringLiteral("Communication error."));
+    QTcpSocket *accepted = silent.nextPendingConnection();
+    QVERIFY(accepted);
+    QTRY_COMPARE(accepted->state(), QAbstractSocket::UnconnectedState);
+    QVERIFY(!accepted->readAll().isEmpty()); // the question for the port went out
+    port.close();
 }
 
 void TestVxi11Link::instrumentGoesAway_data()

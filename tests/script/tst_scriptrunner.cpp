@@ -175,7 +175,7 @@ private:
 void TestScriptRunner::initTestCase()
 {
     QVERIFY(dir.isValid());
-    QVERIFY2(simulator.start({"--tcp", "0", "--pty", "--answer", "12.50"}), "ovra-sim did not start");
+    QVERIFY2(simulator.start({"--tcp", "0", "--pty", "--vxi11", "0", "--portmapper", "0", "--answer", "12.50"}), "ovra-sim did not start");
 }
 
 QString TestScriptRunner::writeScript(const QString &name, const QByteArray &content)
@@ -219,7 +219,7 @@ void TestScriptRunner::exitCodes_data()
                              << "no script FILE given.";
     QTest::newRow("two links") << QStringList{"--tcp", "$TCP", "--serial", "$PTY", "$FILE"}
                                << QByteArray("*IDN?\n") << 2 << ""
-                               << "give only one of --serial, --tcp, --gpib and --resource.";
+                               << "give only one of --serial, --tcp, --gpib, --resource and --vxi11.";
     QTest::newRow("link without value") << QStringList{"$FILE", "--tcp"} << QByteArray("*IDN?\n")
                                         << 2 << "" << "--tcp needs a value.";
     QTest::newRow("unknown option") << QStringList{"--tpc", "$TCP", "$FILE"} << QByteArray("*IDN?\n")
@@ -259,6 +259,15 @@ void TestScriptRunner::exitCodes_data()
     QTest::newRow("socket resource, lower case")
         << QStringList{"--resource", "tcpip::127.0.0.1::$TCPPORT::socket", "$FILE"}
         << QByteArray("*IDN?\tovra.*\nSTOP\n") << 0 << passed << "";
+    QTest::newRow("vxi-11 instrument")
+        << QStringList{"--vxi11", "127.0.0.1:$PORTMAPPER/inst0", "$FILE"} << QByteArray("*IDN?\tovra.*\nSTOP\n") << 0
+        << passed << "";
+    QTest::newRow("vxi-11 instrument without that device")
+        << QStringList{"--vxi11", "127.0.0.1:$PORTMAPPER/inst3", "$FILE"} << QByteArray("*IDN?\n") << 3
+        << "Script started.\nThe link to '127.0.0.1:$PORTMAPPER/inst3' cannot be used: 127.0.0.1 did not open a link "
+           "to its device 'inst3': the device is not accessible (is the device name right?) (VXI-11 error 3).\n"
+           "Script finished without reaching the instrument.\n"
+        << "";
     QTest::newRow("resource that cannot be read")
         << QStringList{"--resource", "TCPIP0::127.0.0.1::0::SOCKET", "$FILE"} << QByteArray("*IDN?\n") << 2 << ""
         << "'TCPIP0::127.0.0.1::0::SOCKET': '0' is not a port from 1 to 65535.";
@@ -266,7 +275,7 @@ void TestScriptRunner::exitCodes_data()
                                       << "" << "'5' is no VISA resource name (it has no '::').";
     QTest::newRow("two links, one a resource")
         << QStringList{"--tcp", "$TCP", "--resource", "GPIB0::5::INSTR", "$FILE"} << QByteArray("*IDN?\n") << 2
-        << "" << "give only one of --serial, --tcp, --gpib and --resource.";
+        << "" << "give only one of --serial, --tcp, --gpib, --resource and --vxi11.";
     QTest::newRow("empty lines before the first section")
         << QStringList{"--tcp", "$TCP", "$FILE"} << QByteArray("\nINIT:\nSTOP\n") << 0
         << "Script started.\nScript finished.\n" << "";
@@ -287,10 +296,12 @@ void TestScriptRunner::exitCodes()
         argument.replace(QLatin1String("$FILE"), file);
         argument.replace(QLatin1String("$MISSING"), missing);
         argument.replace(QLatin1String("$TCPPORT"), QString::number(simulator.tcpPort()));
+        argument.replace(QLatin1String("$PORTMAPPER"), QString::number(simulator.portmapperPort()));
         argument.replace(QLatin1String("$TCP"), simulator.tcpAddress());
         argument.replace(QLatin1String("$PTY"), simulator.pty());
     }
     error.replace(QLatin1String("$FILE"), file).replace(QLatin1String("$MISSING"), missing);
+    output.replace(QLatin1String("$PORTMAPPER"), QString::number(simulator.portmapperPort()));
 
     QProcess runner;
     startRunner(&runner, arguments);

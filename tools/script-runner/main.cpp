@@ -17,16 +17,19 @@ QString usage()
     return QCoreApplication::translate(
         "ovra-script",
         "Usage: ovra-script [--serial DEVICE [--no-echo] | --tcp HOST[:PORT] [--line-end lf|crlf]\n"
-        "                   | --gpib ADDRESS | --resource RESOURCE] [--log FILE] [--junit FILE]\n"
-        "                   [--json] FILE\n"
+        "                   | --gpib ADDRESS | --resource RESOURCE | --vxi11 HOST[:PORT][/DEVICE]]\n"
+        "                   [--log FILE] [--junit FILE] [--json] FILE\n"
         "Runs the script FILE against the instrument on the given link and prints every log\n"
         "line to standard output. Without a link option the commands reach no instrument.\n"
         "  --serial DEVICE    serial port, e.g. /dev/ttyUSB0 (9600 baud, echo)\n"
         "  --tcp HOST[:PORT]  TCP host, port 10001 unless given\n"
         "  --gpib ADDRESS     GPIB primary address or VISA resource name\n"
         "  --resource RESOURCE  a VISA resource name: TCPIP[board]::host::port::SOCKET (raw\n"
-        "                     socket, line end LF), GPIB[board]::address::INSTR; others, such as\n"
-        "                     TCPIP::host::INSTR (VXI-11) or USB, through the vendor VISA library\n"
+        "                     socket, line end LF), TCPIP[board]::host[::device]::INSTR (VXI-11),\n"
+        "                     GPIB[board]::address::INSTR; others, such as HiSLIP or USB, through\n"
+        "                     the vendor VISA library\n"
+        "  --vxi11 HOST[:PORT][/DEVICE]  a VXI-11 instrument whose portmapper is on PORT (111\n"
+        "                     unless given), device DEVICE (inst0 unless given)\n"
         "  --no-echo          the serial instrument's echo is switched off\n"
         "  --line-end lf|crlf the line end of commands and answers on TCP: crlf (the default)\n"
         "                     for XPORT modules, lf for raw SCPI sockets (port 5025)\n"
@@ -100,6 +103,8 @@ int main(int argc, char *argv[])
             kind = LinkSettings::Tcp;
         } else if (argument == QLatin1String("--gpib") || argument == QLatin1String("--resource")) {
             kind = LinkSettings::Gpib;
+        } else if (argument == QLatin1String("--vxi11")) {
+            kind = LinkSettings::Vxi11;
         } else if (argument.startsWith(QLatin1Char('-')) && argument != QLatin1String("-")) {
             return usageError(QCoreApplication::translate("ovra-script", "unknown option '%1'.")
                                   .arg(argument));
@@ -112,7 +117,7 @@ int main(int argc, char *argv[])
         }
         if (linkGiven)
             return usageError(QCoreApplication::translate(
-                "ovra-script", "give only one of --serial, --tcp, --gpib and --resource."));
+                "ovra-script", "give only one of --serial, --tcp, --gpib, --resource and --vxi11."));
         if (i + 1 >= arguments.size() || arguments.at(i + 1).isEmpty())
             return usageError(QCoreApplication::translate("ovra-script", "%1 needs a value.")
                                   .arg(argument));
@@ -121,7 +126,7 @@ int main(int argc, char *argv[])
         const QString address = arguments.at(++i);
         link.serialPort = kind == LinkSettings::Serial ? address : QString();
         link.gpibAddress = kind == LinkSettings::Gpib ? address : QString();
-        link.host = kind == LinkSettings::Tcp ? address : QString();
+        link.host = kind == LinkSettings::Tcp || kind == LinkSettings::Vxi11 ? address : QString();
         if (argument == QLatin1String("--resource")) {
             const ResourceName resource = parseResourceName(address);
             if (resource.kind == ResourceName::None)

@@ -48,6 +48,8 @@ public:
         socket->setParent(this);
         readTimer.setSingleShot(true);
         connect(&readTimer, &QTimer::timeout, this, [this] { endPendingRead(); });
+        restTimer.setSingleShot(true);
+        connect(&restTimer, &QTimer::timeout, this, [this] { answerRestCame(); });
         connect(socket, &QTcpSocket::readyRead, this, [this] { receive(); });
         connect(socket, &QTcpSocket::disconnected, this, [this] {
             log(QStringLiteral("client left"));
@@ -61,6 +63,7 @@ private:
     {
         QByteArray input;
         QByteArray output;
+        QByteArray rest;       // split answers: the second half, due when restTimer fires
     };
 
     void log(const QString &text) const
@@ -185,6 +188,7 @@ private:
         if (link->input.size() > SimLink::maxLineLength)
             link->input.clear();
         if (parms.flags & Vxi11::End) {
+            QByteArray answers;
             for (const QByteArray &line : link->input.split('\n')) {
                 if (line.trimmed().isEmpty() || server->options.silent)
                     continue;
@@ -193,9 +197,18 @@ private:
                     answer.chop(2);
                 else if (server->options.lfOnly && answer.endsWith("\r\n"))
                     answer.remove(answer.size() - 2, 1);
-                link->output += answer;
+                answers += answer;
             }
             link->input.clear();
+            // A split answer: its first half now, the rest (and with it the END) later.
+            if (server->options.splitAnswerMs >= 0 && !answers.isEmpty()) {
+                link->output += answers.left(answers.size() / 2);
+                link->rest += answers.mid(answers.size() / 2);
+                restLink = parms.link;
+                restTimer.start(server->options.splitAnswerMs);
+            } else {
+                link->output += answers;
+            }
         }
         response.size = quint32(parms.data.size());
         accepted(call.xid, response.encode());
@@ -206,43 +219,70 @@ private:
         Vxi11::ReadParms parms;
         if (!parms.decode(call.arguments))
             return accepted(call.xid, QByteArray(), Rpc::GarbageArguments);
-        auto link = links.find(parms.link);
-        if (link == links.end()) {
+        if (!links.contains(parms.link)) {
             Vxi11::ReadResp response;
             response.error = Vxi11::InvalidLinkIdentifier;
             return accepted(call.xid, response.encode());
         }
-        if (link->output.isEmpty()) {
-            pendingXid = call.xid;
+        pendingXid = call.xid;
+        pendingRead = parms;
+        if (!serveRead(false))
             readTimer.start(int(qMin<quint32>(parms.ioTimeout, 600000)));
-            return;
-        }
+    }
+
+    // Answers the pending read when its answer is there: up to the term character, the request
+    // size, or the answer's end. Otherwise, at the end of its I/O time-out (timedOut), with the
+    // time-out and what there is. Returns whether it answered.
+    bool serveRead(bool timedOut)
+    {
+        const Vxi11::ReadParms &parms = pendingRead;
+        Link &link = links[parms.link];
         Vxi11::ReadResp response;
-        int size = int(qMin<quint32>(parms.requestSize, quint32(link->output.size())));
+        int size = int(qMin<quint32>(parms.requestSize, quint32(link.output.size())));
         if (parms.flags & Vxi11::TermCharSet) {
-            const int end = link->output.indexOf(char(parms.termChar));
+            const int end = link.output.indexOf(char(parms.termChar));
             if (end >= 0 && end < size) {
                 size = end + 1;
                 response.reason |= Vxi11::TermChar;
             }
         }
-        response.data = link->output.left(size);
-        link->output.remove(0, size);
-        if (link->output.isEmpty())
+        const bool whole = link.rest.isEmpty() && size == link.output.size();
+        if (size > 0 && whole)
             response.reason |= Vxi11::EndReached;
-        else if (!(response.reason & Vxi11::TermChar))
+        else if (size > 0 && quint32(size) == parms.requestSize)
             response.reason |= Vxi11::RequestCount;
-        log(QStringLiteral("device_read: %1 bytes, reason %2").arg(size).arg(response.reason));
-        accepted(call.xid, response.encode());
+        if (response.reason == 0) {
+            if (!timedOut)
+                return false;
+            response.error = Vxi11::IoTimeout;
+        }
+        response.data = link.output.left(size);
+        link.output.remove(0, size);
+        readTimer.stop();
+        if (response.error == Vxi11::IoTimeout)
+            log(QStringLiteral("device_read: I/O time-out, %1 bytes").arg(size));
+        else
+            log(QStringLiteral("device_read: %1 bytes, reason %2").arg(size).arg(response.reason));
+        accepted(pendingXid, response.encode());
+        pendingXid = 0;
+        return true;
     }
 
     void endPendingRead()
     {
-        readTimer.stop();
-        Vxi11::ReadResp response;
-        response.error = Vxi11::IoTimeout;
-        log(QStringLiteral("device_read: I/O time-out"));
-        accepted(pendingXid, response.encode());
+        serveRead(true);
+    }
+
+    void answerRestCame()
+    {
+        auto link = links.find(restLink);
+        if (link == links.end())
+            return;
+        link->output += link->rest;
+        link->rest.clear();
+        log(QStringLiteral("answer rest"));
+        if (readTimer.isActive() && pendingRead.link == restLink)
+            serveRead(false);
     }
 
     void deviceClear(const Rpc::Call &call)
@@ -253,8 +293,10 @@ private:
         auto link = links.find(parms.link);
         quint32 error = Vxi11::InvalidLinkIdentifier;
         if (link != links.end()) {
+            // Also ends an answer still under way.
             link->input.clear();
             link->output.clear();
+            link->rest.clear();
             error = Vxi11::NoError;
         }
         log(QStringLiteral("device_clear: error %1").arg(error));
@@ -279,6 +321,9 @@ private:
     quint32 lastLink = 0;
     QTimer readTimer;
     quint32 pendingXid = 0;
+    Vxi11::ReadParms pendingRead;
+    QTimer restTimer;
+    quint32 restLink = 0;
 };
 
 SimVxi11Server::SimVxi11Server(SimInstrument *instrument, const SimOptions &options, QObject *parent)
