@@ -236,7 +236,7 @@ bool MdnsFinder::resolveInstance(const Dns::Name &instance, int service, bool ip
         QHostAddress address = ipv6->address;
         // A link-local address is reachable only through the interface it came in on.
         if (address.isLinkLocal() && address.scopeId().isEmpty())
-            address.setScopeId(QNetworkInterface::interfaceNameFromIndex(ipv6->interfaceIndex));
+            address.setScopeId(QNetworkInterface::interfaceNameFromIndex(int(ipv6->interfaceIndex)));
         host = address.toString();
         resourceHost = QLatin1Char('[') + host + QLatin1Char(']');
     }

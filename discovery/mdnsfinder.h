@@ -54,7 +54,7 @@ private:
     struct Address
     {
         QHostAddress address;
-        int interfaceIndex = 0;
+        uint interfaceIndex = 0;
     };
 
     void take(const QNetworkDatagram &datagram);
