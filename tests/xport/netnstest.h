@@ -101,6 +101,7 @@ struct Query
     QByteArray payloadHex;
 };
 
+#ifdef OVRA_FAKE_XPORT_MODULE
 // The fake module, running in the module namespace for as long as this object lives.
 class FakeModule
 {
@@ -163,6 +164,7 @@ private:
     QProcess process;
     QStringList lines;
 };
+#endif
 
 // Collects the program's debug lines while it exists (and still prints them).
 class DebugLines
