@@ -16,6 +16,9 @@ qt6_packages=(qt6-base-dev qt6-base-dev-tools qt6-serialport-dev qt6-5compat-dev
 # argument "package" also what tools/package.sh needs to build and check the Debian package.
 packages+=(desktop-file-utils appstream man-db)
 [ "${1:-}" = package ] && packages+=(dpkg-dev file fakeroot lintian)
+# With the argument "tests" also what only the tests need: the mDNS search is tested against a
+# real Avahi daemon, which the test starts inside a network namespace of its own.
+[ "${1:-}" = tests ] && packages+=(avahi-daemon)
 missing=()
 for package in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
@@ -25,4 +28,17 @@ echo "Installing: ${missing[*]}"
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
 $sudo apt-get update -qq
+# The Avahi daemon must never start on this machine's own network: the package would start it and
+# enable it for the next boot. policy-rc.d forbids the start during the install, and where systemd
+# runs its units are masked first, which also stops D-Bus from starting it on demand.
+if [[ " ${missing[*]} " == *" avahi-daemon "* ]]; then
+    if [ -d /run/systemd/system ]; then
+        $sudo systemctl mask avahi-daemon.service avahi-daemon.socket >/dev/null
+    fi
+    if [ ! -e /usr/sbin/policy-rc.d ]; then
+        printf '#!/bin/sh\nexit 101\n' | $sudo tee /usr/sbin/policy-rc.d >/dev/null
+        $sudo chmod 755 /usr/sbin/policy-rc.d
+        trap '$sudo rm -f /usr/sbin/policy-rc.d' EXIT
+    fi
+fi
 DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
