@@ -222,6 +222,9 @@ void TestScriptRunner::exitCodes_data()
                                << "give only one of --serial, --tcp, --gpib, --resource and --vxi11.";
     QTest::newRow("link without value") << QStringList{"$FILE", "--tcp"} << QByteArray("*IDN?\n")
                                         << 2 << "" << "--tcp needs a value.";
+    QTest::newRow("search time without --discover")
+        << QStringList{"--discover-time", "100", "--tcp", "$TCP", "$FILE"} << QByteArray("*IDN?\n") << 2 << ""
+        << "--discover-time needs --discover.";
     QTest::newRow("unknown option") << QStringList{"--tpc", "$TCP", "$FILE"} << QByteArray("*IDN?\n")
                                     << 2 << "" << "unknown option '--tpc'.";
     QTest::newRow("missing file") << QStringList{"--tcp", "$TCP", "$MISSING"} << QByteArray() << 2

@@ -149,6 +149,17 @@ public:
         return result;
     }
 
+    // The sender addresses of the calls the module answered on UDP port 111.
+    QStringList portmapperCalls() const
+    {
+        QStringList result;
+        for (const QString &line : lines) {
+            if (line.startsWith(QLatin1String("portmapper ")))
+                result << line.section(QLatin1Char(' '), 1, 1);
+        }
+        return result;
+    }
+
     // The sender addresses of the TCP connections the module accepted on port 80.
     QStringList probes() const
     {

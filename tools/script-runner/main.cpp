@@ -1,6 +1,7 @@
 // ovra-script: runs a script file against an instrument without the window, for automation and
 // test rigs. Prints the log lines to standard output; the exit code tells whether checks failed.
 
+#include "discoveryprinter.h"
 #include "ports/lineend.h"
 #include "ports/resourcename.h"
 #include "script/scriptfile.h"
@@ -19,6 +20,7 @@ QString usage()
         "Usage: ovra-script [--serial DEVICE [--no-echo] | --tcp HOST[:PORT] [--line-end lf|crlf]\n"
         "                   | --gpib ADDRESS | --resource RESOURCE | --vxi11 HOST[:PORT][/DEVICE]]\n"
         "                   [--log FILE] [--junit FILE] [--json] FILE\n"
+        "       ovra-script --discover [--discover-time MSECS] [--json]\n"
         "Runs the script FILE against the instrument on the given link and prints every log\n"
         "line to standard output. Without a link option the commands reach no instrument.\n"
         "  --serial DEVICE    serial port, e.g. /dev/ttyUSB0 (9600 baud, echo)\n"
@@ -36,6 +38,14 @@ QString usage()
         "  --log FILE         also write every entry to FILE (appended): time, kind, text\n"
         "  --junit FILE       write the checks as a JUnit XML report to FILE\n"
         "  --json             print one JSON object per entry instead of the plain lines\n"
+        "  --discover         search the local network for instruments instead of running a\n"
+        "                     script (XPORT modules, VXI-11 instruments, mDNS services) and print\n"
+        "                     one line per instrument: resource, TAB, identity (the answer to\n"
+        "                     *IDN? where the link can ask it), TAB, how it was found (xport,\n"
+        "                     vxi11 or mdns); with --json one object per line with \"resource\",\n"
+        "                     \"identity\" and \"via\". Exit code 0 when something was found, 1\n"
+        "                     when nothing\n"
+        "  --discover-time MSECS  how long the search sends and listens (default 3000)\n"
         "  --help             show this text\n"
         "The first Ctrl+C or SIGTERM stops the script (its exit section still runs);\n"
         "a second one ends the program at once.\n"
@@ -69,6 +79,9 @@ int main(int argc, char *argv[])
     QString junitFile;
     QString file;
     bool fileGiven = false;
+    bool discover = false;
+    bool discoverTimeGiven = false;
+    int discoverMsecs = 3000;
     for (int i = 0; i < arguments.size(); ++i) {
         const QString &argument = arguments.at(i);
         LinkSettings::Kind kind = LinkSettings::Serial;
@@ -90,6 +103,21 @@ int main(int argc, char *argv[])
             continue;
         } else if (argument == QLatin1String("--json")) {
             json = true;
+            continue;
+        } else if (argument == QLatin1String("--discover")) {
+            discover = true;
+            continue;
+        } else if (argument == QLatin1String("--discover-time")) {
+            if (i + 1 >= arguments.size() || arguments.at(i + 1).isEmpty())
+                return usageError(QCoreApplication::translate("ovra-script", "%1 needs a value.")
+                                      .arg(argument));
+            bool ok = false;
+            discoverMsecs = arguments.at(++i).toInt(&ok);
+            if (!ok || discoverMsecs < 1 || discoverMsecs > 600000)
+                return usageError(QCoreApplication::translate(
+                                      "ovra-script", "--discover-time takes 1 to 600000 milliseconds, not '%1'.")
+                                      .arg(arguments.at(i)));
+            discoverTimeGiven = true;
             continue;
         } else if (argument == QLatin1String("--log") || argument == QLatin1String("--junit")) {
             if (i + 1 >= arguments.size() || arguments.at(i + 1).isEmpty())
@@ -137,6 +165,16 @@ int main(int argc, char *argv[])
                 return usageError(resource.error);
         }
     }
+    if (discover) {
+        if (linkGiven || fileGiven || withoutEcho || lineEndGiven || !logFile.isEmpty() || !junitFile.isEmpty())
+            return usageError(QCoreApplication::translate(
+                "ovra-script", "--discover takes only --discover-time and --json."));
+        DiscoveryPrinter printer(json);
+        printer.start(discoverMsecs);
+        return app.exec();
+    }
+    if (discoverTimeGiven)
+        return usageError(QCoreApplication::translate("ovra-script", "--discover-time needs --discover."));
     if (!fileGiven)
         return usageError(QCoreApplication::translate("ovra-script", "no script FILE given."));
     // The serial link and the buses have line ends of their own.
