@@ -17,8 +17,8 @@ QString usage()
     return QCoreApplication::translate(
         "ovra-script",
         "Usage: ovra-script [--serial DEVICE [--no-echo] | --tcp HOST[:PORT] [--line-end lf|crlf]\n"
-        "                   | --gpib ADDRESS | --resource RESOURCE] [--log FILE] [--junit FILE]\n"
-        "                   [--json] FILE\n"
+        "                   | --gpib ADDRESS | --resource RESOURCE [--visa-library]]\n"
+        "                   [--log FILE] [--junit FILE] [--json] FILE\n"
         "Runs the script FILE against the instrument on the given link and prints every log\n"
         "line to standard output. Without a link option the commands reach no instrument.\n"
         "  --serial DEVICE    serial port, e.g. /dev/ttyUSB0 (9600 baud, echo)\n"
@@ -27,6 +27,8 @@ QString usage()
         "  --resource RESOURCE  a VISA resource name: TCPIP[board]::host::port::SOCKET (raw\n"
         "                     socket, line end LF), GPIB[board]::address::INSTR; others, such as\n"
         "                     TCPIP::host::INSTR (VXI-11) or USB, through the vendor VISA library\n"
+        "  --visa-library     with --gpib or --resource: every resource name goes to the vendor\n"
+        "                     VISA library, also raw sockets and GPIB board 0\n"
         "  --no-echo          the serial instrument's echo is switched off\n"
         "  --line-end lf|crlf the line end of commands and answers on TCP: crlf (the default)\n"
         "                     for XPORT modules, lf for raw SCPI sockets (port 5025)\n"
@@ -59,6 +61,7 @@ int main(int argc, char *argv[])
     link.kind = LinkSettings::None;
     bool linkGiven = false;
     bool withoutEcho = false;
+    bool vendorVisa = false;
     bool lineEndGiven = false;
     LineEnd lineEnd = LineEnd::CrLf;
     bool json = false;
@@ -74,6 +77,9 @@ int main(int argc, char *argv[])
             return 0;
         } else if (argument == QLatin1String("--no-echo")) {
             withoutEcho = true;
+            continue;
+        } else if (argument == QLatin1String("--visa-library")) {
+            vendorVisa = true;
             continue;
         } else if (argument == QLatin1String("--line-end")) {
             if (i + 1 >= arguments.size() || arguments.at(i + 1).isEmpty())
@@ -137,6 +143,8 @@ int main(int argc, char *argv[])
     // The serial link and the buses have line ends of their own.
     if (lineEndGiven && link.kind != LinkSettings::Tcp)
         return usageError(QCoreApplication::translate("ovra-script", "--line-end needs --tcp; a SOCKET resource has line end LF."));
+    if (vendorVisa && link.kind != LinkSettings::Gpib)
+        return usageError(QCoreApplication::translate("ovra-script", "--visa-library needs --gpib or --resource."));
 
     QStringList lines;
     QString errorText;
@@ -146,6 +154,7 @@ int main(int argc, char *argv[])
     }
 
     link.withoutEcho = withoutEcho;
+    link.preferVendorVisa = vendorVisa;
     link.lineEnd = lineEnd;
     ScriptRunner runner;
     if (!runner.watchStopSignals())
