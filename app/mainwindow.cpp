@@ -220,6 +220,14 @@ void MainWindow::applyCommandLine(const QStringList &arguments)
         ui->port->setText(options.port);
     if (options.hostGiven || options.portGiven)
         ui->interfaceTabs->setCurrentIndex(EthernetTab);
+    if (options.resourceGiven) {
+        // Kept as given, also when it cannot be read: the operator corrects it in the field.
+        ui->gpibAddress->setTypedAddress(options.resource);
+        ui->interfaceTabs->setCurrentIndex(GpibTab);
+        const QString problem = resourceProblem(options.resource);
+        if (!problem.isEmpty())
+            ui->log->appendEntry(problem, LogKind::Error);
+    }
     if (options.scriptGiven)
         ui->scriptFile->setText(options.scriptFile);
     if (options.showFactorySettings)
@@ -268,6 +276,7 @@ LinkSettings MainWindow::linkSettings() const
     link.host = ui->host->text();
     link.port = ui->port->text();
     link.lineEnd = ui->lineEnd->currentIndex() == 1 ? LineEnd::Lf : LineEnd::CrLf;
+    link.preferVendorVisa = ui->preferVendorVisa->isChecked();
     return link;
 }
 
