@@ -1,7 +1,8 @@
 // What a VXI-11 instrument (or anything on its port) sends back: a TCP stream cut into records,
 // each read as an RPC reply and its results as every structure the link reads (GETPORT's port,
 // create_link, device_write, device_read, and the plain error of device_clear and destroy_link).
-// The first byte chooses the size of the pieces the stream arrives in.
+// The first byte chooses the size of the pieces the stream arrives in. The stream as a whole is
+// also read as a datagram answering a search's GETPORT broadcast.
 #include "fuzzcheck.h"
 #include "ports/vxi11rpc.h"
 
@@ -30,6 +31,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     const int pieceSize = 1 + data[0] % 64;
     const QByteArray stream(reinterpret_cast<const char *>(data + 1), int(size - 1));
+
+    // A datagram is read against the xid of the call it answers: the first four bytes' own, so
+    // that the reading gets past that check.
+    quint32 port = 0;
+    quint32 xid = 0;
+    const bool answers = Portmap::decodeGetPortReply(stream, xid, &port);
+    FUZZ_CHECK(!answers || stream.size() >= 28);
+    if (stream.size() >= 4) {
+        XdrReader in(stream);
+        in.getUint(&xid);
+        Rpc::Reply reply;
+        const bool decoded = Portmap::decodeGetPortReply(stream, xid, &port);
+        FUZZ_CHECK(!decoded || (reply.decode(stream) && reply.accepted && reply.acceptStat == Rpc::Success));
+    }
 
     Rpc::RecordReader reader(4096);
     int recordBytes = 0;

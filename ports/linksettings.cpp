@@ -4,6 +4,7 @@
 #include "ovraserialport.h"
 #include "ovratcpport.h"
 #include "ovravisaport.h"
+#include "ovravxi11port.h"
 #include "resourcename.h"
 
 namespace {
@@ -34,6 +35,12 @@ QString LinkSettings::address() const
             return joinTcpAddress(resource.host, QString::number(resource.port));
         if (onGpibLink(resource))
             return QString::number(resource.primary);
+        if (resource.kind == ResourceName::Vxi11) {
+            Vxi11Address vxi11;
+            vxi11.host = resource.host;
+            vxi11.device = resource.device;
+            return joinVxi11Address(vxi11);
+        }
         return gpibAddress;
     }
     case Tcp:
@@ -79,7 +86,8 @@ OvraBasePort *createLink(const LinkSettings &settings, bool synchronous, bool wh
             if (onGpibLink(resource))
                 return new OvraGpibPort(synchronous);
             return new OvraVisaPort(synchronous);
-        case ResourceName::Vxi11: // until a VXI-11 link of our own serves it
+        case ResourceName::Vxi11:
+            return new OvraVxi11Port(synchronous);
         case ResourceName::Other:
             return new OvraVisaPort(synchronous);
         case ResourceName::None:

@@ -273,6 +273,24 @@ bool decodePort(const QByteArray &bytes, quint32 *port)
     return in.getUint(port);
 }
 
+QByteArray getPortDatagram(quint32 xid, const Mapping &mapping)
+{
+    Rpc::Call call;
+    call.xid = xid;
+    call.program = program;
+    call.version = version;
+    call.procedure = getPort;
+    call.arguments = mapping.encode();
+    return call.encode();
+}
+
+bool decodeGetPortReply(const QByteArray &datagram, quint32 xid, quint32 *port)
+{
+    Rpc::Reply reply;
+    return reply.decode(datagram) && reply.xid == xid && reply.accepted
+           && reply.acceptStat == Rpc::Success && decodePort(reply.results, port);
+}
+
 } // namespace Portmap
 
 namespace Vxi11 {

@@ -6,7 +6,8 @@
 #include <QtGlobal>
 
 // The bytes of VXI-11 on the wire: ONC RPC version 2 messages in XDR over TCP with record
-// marking, the portmapper's GETPORT and the procedures of the VXI-11 core channel. Plain values
+// marking (one message per datagram on UDP, without it), the portmapper's GETPORT and the
+// procedures of the VXI-11 core channel. Plain values
 // and functions, no I/O: the VXI-11 link and the simulator's instrument both use them.
 //
 // Every decode...() reads bytes from outside: it checks each length against what is there, never
@@ -155,6 +156,14 @@ struct Mapping
 // GETPORT's result: the port, 0 when the program is not registered.
 QByteArray encodePort(quint32 port);
 bool decodePort(const QByteArray &bytes, quint32 *port);
+
+// GETPORT as one UDP datagram (no record marking), as a search broadcasts it: the call with
+// the xid, asking for the mapping.
+QByteArray getPortDatagram(quint32 xid, const Mapping &mapping);
+// Reads a datagram of any origin as the answer to the GETPORT call xid. Returns true with the
+// port (0 when the program is not registered) only for an accepted, successful reply to that
+// call that holds a port; false for anything else.
+bool decodeGetPortReply(const QByteArray &datagram, quint32 xid, quint32 *port);
 } // namespace Portmap
 
 namespace Vxi11 {

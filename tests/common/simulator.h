@@ -24,6 +24,9 @@ public:
         }
     }
 
+    // The next start() runs the simulator inside the named network namespace ("ip netns exec").
+    void runInNamespace(const QString &name) { netns = name; }
+
     // Starts ovra-sim with the arguments ("--tcp 0", "--pty", "--vxi11 0 --portmapper 0", and
     // fault options) and waits until it has told where it serves. Returns false when it did not
     // come up. With "--log" among the arguments its standard error is kept for trace();
@@ -37,7 +40,12 @@ public:
         process.setProcessChannelMode(arguments.contains(QStringLiteral("--log"))
                                           ? QProcess::SeparateChannels
                                           : QProcess::ForwardedErrorChannel);
-        process.start(QStringLiteral(OVRA_BINARY_DIR "/ovra-sim"), arguments);
+        const QString program = QStringLiteral(OVRA_BINARY_DIR "/ovra-sim");
+        if (netns.isEmpty())
+            process.start(program, arguments);
+        else
+            process.start(QStringLiteral("ip"),
+                          QStringList{QStringLiteral("netns"), QStringLiteral("exec"), netns, program} + arguments);
         if (!process.waitForStarted(5000))
             return false;
         QDeadlineTimer deadline(10000);
@@ -47,15 +55,18 @@ public:
                 && !process.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime()))))
                 return false;
             while (process.canReadLine()) {
+                // "<what> <address>:<port>" or "pty <device>"
                 const QString line = QString::fromLocal8Bit(process.readLine()).trimmed();
-                if (line.startsWith(QLatin1String("tcp 127.0.0.1:")))
-                    port = line.mid(14).toUShort();
-                else if (line.startsWith(QLatin1String("pty ")))
+                const QString what = line.section(QLatin1Char(' '), 0, 0);
+                const quint16 number = line.section(QLatin1Char(':'), -1).toUShort();
+                if (what == QLatin1String("tcp"))
+                    port = number;
+                else if (what == QLatin1String("pty"))
                     ptyPath = line.mid(4);
-                else if (line.startsWith(QLatin1String("vxi11 127.0.0.1:")))
-                    corePort = line.mid(16).toUShort();
-                else if (line.startsWith(QLatin1String("portmapper 127.0.0.1:")))
-                    mapperPort = line.mid(21).toUShort();
+                else if (what == QLatin1String("vxi11"))
+                    corePort = number;
+                else if (what == QLatin1String("portmapper"))
+                    mapperPort = number;
             }
             if (deadline.hasExpired())
                 return false;
@@ -104,6 +115,7 @@ private:
     quint16 corePort = 0;
     quint16 mapperPort = 0;
     QString traced;
+    QString netns;
 };
 
 #endif // TESTS_SIMULATOR_H

@@ -638,8 +638,10 @@ void TestPortContract::createLinkChooses_data()
     QTest::newRow("GPIB resource on board 1") << gpib << "GPIB1::7::INSTR" << visaLink << "GPIB1::7::INSTR";
     QTest::newRow("GPIB resource with a secondary address")
         << gpib << "GPIB0::7::2::INSTR" << visaLink << "GPIB0::7::2::INSTR";
-    QTest::newRow("VXI-11 resource: the vendor VISA library")
-        << gpib << "TCPIP0::127.0.0.1::inst0::INSTR" << visaLink << "TCPIP0::127.0.0.1::inst0::INSTR";
+    QTest::newRow("VXI-11 resource: the VXI-11 link")
+        << gpib << "TCPIP0::127.0.0.1::inst0::INSTR" << QByteArray("OvraVxi11Port") << "127.0.0.1";
+    QTest::newRow("VXI-11 resource with another device")
+        << gpib << "TCPIP::192.0.2.7::inst1::INSTR" << QByteArray("OvraVxi11Port") << "192.0.2.7/inst1";
     QTest::newRow("HiSLIP resource: the vendor VISA library")
         << gpib << "TCPIP0::127.0.0.1::hislip0::INSTR" << visaLink << "TCPIP0::127.0.0.1::hislip0::INSTR";
     // A name that cannot be read goes to the GPIB link, which says why (see badResourceName).

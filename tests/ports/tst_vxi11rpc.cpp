@@ -29,6 +29,8 @@ private slots:
     void decodesResults();
     void records_data();
     void records();
+    void getPortReplies_data();
+    void getPortReplies();
 };
 
 void TestVxi11Rpc::encodes_data()
@@ -49,6 +51,12 @@ void TestVxi11Rpc::encodes_data()
         << Rpc::recordMarked(getPort.encode())
         << hex("80000038 01020304 00000000 00000002 000186a0 00000002 00000003"
                " 00000000 00000000 00000000 00000000" // credentials and verifier: AUTH_NONE
+               " 000607af 00000001 00000006 00000000");
+
+    QTest::newRow("GETPORT datagram: no record mark")
+        << Portmap::getPortDatagram(0x01020304, mapping)
+        << hex("01020304 00000000 00000002 000186a0 00000002 00000003"
+               " 00000000 00000000 00000000 00000000"
                " 000607af 00000001 00000006 00000000");
 
     Vxi11::CreateLinkParms link;
@@ -210,6 +218,37 @@ void TestVxi11Rpc::records()
     }
     QCOMPARE(taken, records);
     QCOMPARE(reader.failed(), broken);
+}
+
+
+void TestVxi11Rpc::getPortReplies_data()
+{
+    QTest::addColumn<QByteArray>("datagram");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<quint32>("port");
+
+    const QByteArray header = hex(acceptedHeader);
+    QTest::newRow("port") << header + hex("00000000 000003ff") << true << 1023u;
+    QTest::newRow("not registered") << header + hex("00000000 00000000") << true << 0u;
+    QTest::newRow("another call's reply")
+        << hex("00000008 00000001 00000000 00000000 00000000 00000000 000003ff") << false << 0u;
+    QTest::newRow("program unavailable") << header + hex("00000001") << false << 0u;
+    QTest::newRow("denied") << hex("00000007 00000001 00000001 00000000 00000002 00000002") << false << 0u;
+    QTest::newRow("port cut short") << header + hex("00000000 0003") << false << 0u;
+    QTest::newRow("the call itself") << Portmap::getPortDatagram(7, Portmap::Mapping()) << false << 0u;
+    QTest::newRow("text") << QByteArray("portmapper here") << false << 0u;
+}
+
+void TestVxi11Rpc::getPortReplies()
+{
+    QFETCH(QByteArray, datagram);
+    QFETCH(bool, valid);
+    QFETCH(quint32, port);
+
+    quint32 decoded = 0xdeadbeef;
+    QCOMPARE(Portmap::decodeGetPortReply(datagram, 7, &decoded), valid);
+    if (valid)
+        QCOMPARE(decoded, port);
 }
 
 QTEST_GUILESS_MAIN(TestVxi11Rpc)

@@ -4,12 +4,18 @@
 //   ready
 //   query <sender address> <sender port> <destination address> <payload in hex>
 //   probe <peer address>
+//   portmapper <sender address> <answers sent>
 //
 // Options:
 //   --reply-from <address>  answer from this local address (may be repeated: one answer from
 //                           each); without it the answer leaves from the receiving socket
 //   --reply-payload <hex>   the contents of each answer (default "0000 00f7"), may be empty
 //   --no-tcp                do not listen on port 80, so that a probe is refused
+//   --portmapper-answer <hex>  also listen on UDP port 111 (shared with a portmapper there) and
+//                           answer each datagram with these bytes, from the same sockets as the
+//                           discovery answers; "xid" in the text stands for the datagram's first
+//                           four bytes, the RPC call's xid. May be repeated: the answers go out
+//                           in order.
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QNetworkDatagram>
@@ -45,6 +51,7 @@ int main(int argc, char *argv[])
     parser.addOption({"reply-from", "Answers from this local address.", "address"});
     parser.addOption({"reply-payload", "Contents of each answer, in hex.", "hex", "000000f7"});
     parser.addOption({"no-tcp", "Refuses the TCP probe."});
+    parser.addOption({"portmapper-answer", "Answers on UDP port 111, in hex; xid: the call's.", "hex"});
     parser.process(app);
 
     const QByteArray replyPayload = QByteArray::fromHex(parser.value("reply-payload").toLatin1());
@@ -81,6 +88,31 @@ int main(int argc, char *argv[])
                 socket->writeDatagram(replyPayload, query.senderAddress(), query.senderPort());
         }
     });
+
+    QUdpSocket portmapper;
+    const QStringList portmapperAnswers = parser.values("portmapper-answer");
+    if (!portmapperAnswers.isEmpty()) {
+        if (!portmapper.bind(QHostAddress::AnyIPv4, 111,
+                             QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint)) {
+            fprintf(stderr, "fake module: cannot bind UDP port 111: %s\n",
+                    qPrintable(portmapper.errorString()));
+            return 1;
+        }
+        QObject::connect(&portmapper, &QUdpSocket::readyRead, [&]() {
+            while (portmapper.hasPendingDatagrams()) {
+                const QNetworkDatagram call = portmapper.receiveDatagram();
+                const QString xid = QString::fromLatin1(call.data().left(4).toHex());
+                for (const QString &answer : portmapperAnswers) {
+                    const QByteArray bytes = QByteArray::fromHex(QString(answer).replace("xid", xid).toLatin1());
+                    for (QUdpSocket *socket : qAsConst(replySockets))
+                        socket->writeDatagram(bytes, call.senderAddress(), call.senderPort());
+                }
+                report(QStringLiteral("portmapper %1 %2")
+                           .arg(addressText(call.senderAddress()))
+                           .arg(portmapperAnswers.size()));
+            }
+        });
+    }
 
     QTcpServer web;
     if (!parser.isSet("no-tcp")) {

@@ -7,6 +7,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QHostAddress>
 #include <QSocketNotifier>
 
 #include <csignal>
@@ -54,8 +55,9 @@ int main(int argc, char *argv[])
         "Simulated ovra high-voltage supply. Serves the command language on a pseudo-terminal\n"
         "(with per-character echo) and/or on TCP 127.0.0.1 (no echo). Without --tcp and --pty it\n"
         "listens on TCP port 10001. With --vxi11 it plays a VXI-11 instrument (device inst0) on\n"
-        "127.0.0.1, with --portmapper also its portmapper. Prints \"tcp 127.0.0.1:<port>\",\n"
-        "\"pty <device>\", \"vxi11 127.0.0.1:<port>\" and \"portmapper 127.0.0.1:<port>\" when ready."));
+        "127.0.0.1, with --portmapper also its portmapper (TCP and UDP). --listen chooses another\n"
+        "address. Prints \"tcp <address>:<port>\", \"pty <device>\", \"vxi11 <address>:<port>\" and\n"
+        "\"portmapper <address>:<port>\" when ready."));
     parser.addHelpOption();
     const QCommandLineOption tcpOption(QStringLiteral("tcp"), QStringLiteral("Listen on 127.0.0.1:<port> (0: any free port)."), QStringLiteral("port"));
     const QCommandLineOption ptyOption(QStringLiteral("pty"), QStringLiteral("Serve on a new pseudo-terminal."));
@@ -76,8 +78,9 @@ int main(int argc, char *argv[])
     const QCommandLineOption endlessOption(QStringLiteral("endless"), QStringLiteral("After the first command line, send digits without a line end for as long as the client stays."));
     const QCommandLineOption resetOption(QStringLiteral("reset-after"), QStringLiteral("TCP: handle <n> lines per connection, then reset the connection when the next one arrives."), QStringLiteral("n"));
     const QCommandLineOption vxi11Option(QStringLiteral("vxi11"), QStringLiteral("Serve the VXI-11 core channel on 127.0.0.1:<port> (0: any free port)."), QStringLiteral("port"));
-    const QCommandLineOption portmapperOption(QStringLiteral("portmapper"), QStringLiteral("With --vxi11: answer the portmapper's GETPORT on 127.0.0.1:<port> (111 is the standard one)."), QStringLiteral("port"));
-    parser.addOptions({vxi11Option, portmapperOption});
+    const QCommandLineOption portmapperOption(QStringLiteral("portmapper"), QStringLiteral("With --vxi11: answer the portmapper's GETPORT on TCP and UDP 127.0.0.1:<port> (111 is the standard one)."), QStringLiteral("port"));
+    const QCommandLineOption listenOption(QStringLiteral("listen"), QStringLiteral("Serve on the IPv4 <address> instead of 127.0.0.1; the UDP portmapper then also answers broadcasts on its interface. Only inside a network namespace of your own: anything else exposes the simulator."), QStringLiteral("address"));
+    parser.addOptions({vxi11Option, portmapperOption, listenOption});
     parser.addOptions({tcpOption, ptyOption, linkOption, noEchoOption, wrongEchoOption, errorOption,
                        logOption, echoStopOption, splitOption, answerOption, silentOption,
                        answerHexOption, hugeOption, endlessOption, resetOption, splitAnswerOption,
@@ -149,6 +152,13 @@ int main(int argc, char *argv[])
         return fail(QStringLiteral("--tcp needs a port from 0 to 65535, not '%1'").arg(parser.value(tcpOption)));
     if (parser.isSet(linkOption) && !usePty)
         return fail(QStringLiteral("--link needs --pty"));
+    QHostAddress listenAddress(QHostAddress::LocalHost);
+    if (parser.isSet(listenOption)) {
+        listenAddress = QHostAddress(parser.value(listenOption));
+        if (listenAddress.protocol() != QAbstractSocket::IPv4Protocol)
+            return fail(QStringLiteral("--listen needs an IPv4 address, not '%1'").arg(parser.value(listenOption)));
+    }
+    const QString shownAddress = listenAddress.toString();
 
     // SIGTERM and SIGINT end the event loop, so the link is removed and the descriptors closed.
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0)
@@ -167,21 +177,21 @@ int main(int argc, char *argv[])
     QString error;
     SimTcpServer tcp(&instrument, options);
     if (useTcp) {
-        if (!tcp.listen(quint16(tcpPort), &error))
+        if (!tcp.listen(listenAddress, quint16(tcpPort), &error))
             return fail(error);
-        std::printf("tcp 127.0.0.1:%u\n", unsigned(tcp.port()));
+        std::printf("tcp %s:%u\n", qPrintable(shownAddress), unsigned(tcp.port()));
         std::fflush(stdout);
     }
 
     SimVxi11Server vxi11(&instrument, options);
     if (useVxi11) {
-        if (!vxi11.listen(quint16(vxi11Port), &error))
+        if (!vxi11.listen(listenAddress, quint16(vxi11Port), &error))
             return fail(error);
         if (parser.isSet(portmapperOption) && !vxi11.listenPortmapper(quint16(portmapperPort), &error))
             return fail(error);
-        std::printf("vxi11 127.0.0.1:%u\n", unsigned(vxi11.corePort()));
+        std::printf("vxi11 %s:%u\n", qPrintable(shownAddress), unsigned(vxi11.corePort()));
         if (parser.isSet(portmapperOption))
-            std::printf("portmapper 127.0.0.1:%u\n", unsigned(vxi11.portmapperPort()));
+            std::printf("portmapper %s:%u\n", qPrintable(shownAddress), unsigned(vxi11.portmapperPort()));
         std::fflush(stdout);
     }
 

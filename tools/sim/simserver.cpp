@@ -392,11 +392,11 @@ SimTcpServer::SimTcpServer(SimInstrument *instrument, const SimOptions &options,
 {
 }
 
-bool SimTcpServer::listen(quint16 port, QString *error)
+bool SimTcpServer::listen(const QHostAddress &address, quint16 port, QString *error)
 {
-    if (server->listen(QHostAddress::LocalHost, port))
+    if (server->listen(address, port))
         return true;
-    *error = QStringLiteral("cannot listen on 127.0.0.1:%1: %2").arg(port).arg(server->errorString());
+    *error = QStringLiteral("cannot listen on %1:%2: %3").arg(address.toString()).arg(port).arg(server->errorString());
     return false;
 }
 

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QString>
 
+class QHostAddress;
 class QSocketNotifier;
 class QTimer;
 class SimInstrument;
@@ -143,7 +144,7 @@ protected:
     void resetConnection() override;
 };
 
-// Accepts TCP connections on 127.0.0.1 and gives each a link to the shared instrument.
+// Accepts TCP connections and gives each a link to the shared instrument.
 class SimTcpServer : public QObject
 {
     Q_OBJECT
@@ -151,8 +152,8 @@ class SimTcpServer : public QObject
 public:
     SimTcpServer(SimInstrument *instrument, const SimOptions &options, QObject *parent = nullptr);
 
-    // Listens on 127.0.0.1:port (0 picks a free port). Returns false and sets error when that fails.
-    bool listen(quint16 port, QString *error);
+    // Listens on address:port (0 picks a free port). Returns false and sets error when that fails.
+    bool listen(const QHostAddress &address, quint16 port, QString *error);
     quint16 port() const;
 
 private:

@@ -5,9 +5,12 @@
 
 #include <QHostAddress>
 #include <QMap>
+#include <QNetworkDatagram>
+#include <QNetworkInterface>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
+#include <QUdpSocket>
 
 #include <cstdio>
 
@@ -32,6 +35,43 @@ QString escaped(const QByteArray &bytes)
             text += QStringLiteral("\\x%1").arg(u, 2, 16, QLatin1Char('0'));
     }
     return text;
+}
+
+Rpc::Reply acceptedReply(quint32 xid, quint32 version, const QByteArray &results,
+                         quint32 status = Rpc::Success)
+{
+    Rpc::Reply answer;
+    answer.xid = xid;
+    answer.acceptStat = status;
+    answer.results = results;
+    answer.low = answer.high = version;
+    return answer;
+}
+
+// The portmapper's answer to a call, on TCP and UDP alike: GETPORT knows the core channel on TCP
+// only. trace tells what was asked, for the log.
+Rpc::Reply portmapperReply(const Rpc::Call &call, quint16 corePort, QString *trace)
+{
+    const auto failed = [&call](quint32 status) {
+        return acceptedReply(call.xid, Portmap::version, QByteArray(), status);
+    };
+    if (call.program != Portmap::program)
+        return failed(Rpc::ProgramUnavailable);
+    if (call.version != Portmap::version)
+        return failed(Rpc::ProgramMismatch);
+    if (call.procedure == 0)
+        return failed(Rpc::Success);
+    if (call.procedure != Portmap::getPort)
+        return failed(Rpc::ProcedureUnavailable);
+    Portmap::Mapping mapping;
+    if (!mapping.decode(call.arguments))
+        return failed(Rpc::GarbageArguments);
+    const bool known = mapping.program == Vxi11::coreProgram && mapping.version == Vxi11::coreVersion
+                       && mapping.protocol == Portmap::tcp;
+    const quint32 port = known ? corePort : 0;
+    *trace = QStringLiteral("GETPORT %1 version %2 protocol %3: %4")
+                 .arg(mapping.program).arg(mapping.version).arg(mapping.protocol).arg(port);
+    return acceptedReply(call.xid, Portmap::version, Portmap::encodePort(port));
 }
 }
 
@@ -103,33 +143,15 @@ private:
 
     void accepted(quint32 xid, const QByteArray &results, quint32 status = Rpc::Success)
     {
-        Rpc::Reply answer;
-        answer.xid = xid;
-        answer.acceptStat = status;
-        answer.results = results;
-        answer.low = answer.high = isPortmapper ? Portmap::version : Vxi11::coreVersion;
-        reply(answer);
+        reply(acceptedReply(xid, Vxi11::coreVersion, results, status));
     }
 
     void portmapperCall(const Rpc::Call &call)
     {
-        if (call.program != Portmap::program)
-            return accepted(call.xid, QByteArray(), Rpc::ProgramUnavailable);
-        if (call.version != Portmap::version)
-            return accepted(call.xid, QByteArray(), Rpc::ProgramMismatch);
-        if (call.procedure == 0)
-            return accepted(call.xid, QByteArray());
-        if (call.procedure != Portmap::getPort)
-            return accepted(call.xid, QByteArray(), Rpc::ProcedureUnavailable);
-        Portmap::Mapping mapping;
-        if (!mapping.decode(call.arguments))
-            return accepted(call.xid, QByteArray(), Rpc::GarbageArguments);
-        const bool known = mapping.program == Vxi11::coreProgram && mapping.version == Vxi11::coreVersion
-                           && mapping.protocol == Portmap::tcp;
-        const quint32 port = known ? server->corePort() : 0;
-        log(QStringLiteral("GETPORT %1 version %2 protocol %3: %4")
-                .arg(mapping.program).arg(mapping.version).arg(mapping.protocol).arg(port));
-        accepted(call.xid, Portmap::encodePort(port));
+        QString trace;
+        reply(portmapperReply(call, server->corePort(), &trace));
+        if (!trace.isEmpty())
+            log(trace);
     }
 
     void coreCall(const Rpc::Call &call)
@@ -292,20 +314,74 @@ SimVxi11Server::SimVxi11Server(SimInstrument *instrument, const SimOptions &opti
     connect(portmapper, &QTcpServer::newConnection, this, &SimVxi11Server::portmapperConnection);
 }
 
-bool SimVxi11Server::listen(quint16 port, QString *error)
+bool SimVxi11Server::listen(const QHostAddress &on, quint16 port, QString *error)
 {
-    if (core->listen(QHostAddress::LocalHost, port))
+    address = on;
+    if (core->listen(address, port))
         return true;
-    *error = QStringLiteral("cannot listen on 127.0.0.1:%1: %2").arg(port).arg(core->errorString());
+    *error = QStringLiteral("cannot listen on %1:%2: %3").arg(address.toString()).arg(port).arg(core->errorString());
     return false;
 }
 
 bool SimVxi11Server::listenPortmapper(quint16 port, QString *error)
 {
-    if (portmapper->listen(QHostAddress::LocalHost, port))
+    if (!portmapper->listen(address, port)) {
+        *error = QStringLiteral("cannot listen on %1:%2: %3")
+                     .arg(address.toString()).arg(port).arg(portmapper->errorString());
+        return false;
+    }
+    // UDP on the port TCP got. Shared, so that a test's fake answerer may listen on it too.
+    datagrams = new QUdpSocket(this);
+    if (!bindDatagrams(datagrams, address, portmapper->serverPort(), error))
+        return false;
+    connect(datagrams, &QUdpSocket::readyRead, this, [this] { portmapperDatagrams(datagrams, false); });
+    // A socket on one address hears no broadcast: one bound to the broadcast address does, and
+    // it answers only what came in on the address's own interface.
+    if (address.isLoopback() || address == QHostAddress(QHostAddress::AnyIPv4))
         return true;
-    *error = QStringLiteral("cannot listen on 127.0.0.1:%1: %2").arg(port).arg(portmapper->errorString());
+    const auto interfaces = QNetworkInterface::allInterfaces();
+    for (const QNetworkInterface &networkInterface : interfaces) {
+        for (const QNetworkAddressEntry &entry : networkInterface.addressEntries()) {
+            if (entry.ip().isEqual(address))
+                interfaceIndex = networkInterface.index();
+        }
+    }
+    broadcasts = new QUdpSocket(this);
+    if (!bindDatagrams(broadcasts, QHostAddress(QHostAddress::Broadcast), portmapper->serverPort(), error))
+        return false;
+    connect(broadcasts, &QUdpSocket::readyRead, this, [this] { portmapperDatagrams(broadcasts, true); });
+    return true;
+}
+
+bool SimVxi11Server::bindDatagrams(QUdpSocket *socket, const QHostAddress &on, quint16 port, QString *error)
+{
+    if (socket->bind(on, port, QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint))
+        return true;
+    *error = QStringLiteral("cannot listen on UDP %1:%2: %3").arg(on.toString()).arg(port).arg(socket->errorString());
     return false;
+}
+
+void SimVxi11Server::portmapperDatagrams(QUdpSocket *socket, bool broadcast)
+{
+    while (socket->hasPendingDatagrams()) {
+        const QNetworkDatagram datagram = socket->receiveDatagram(64 * 1024);
+        if (!datagram.isValid() || (broadcast && datagram.interfaceIndex() != uint(interfaceIndex)))
+            continue;
+        Rpc::Call call;
+        if (!call.decode(datagram.data())) {
+            if (options.log)
+                std::fprintf(stderr, "portmapper not an RPC call on UDP: ignored\n");
+            continue;
+        }
+        QString trace;
+        const Rpc::Reply reply = portmapperReply(call, corePort(), &trace);
+        // The answer leaves from the address itself, also for a broadcast.
+        datagrams->writeDatagram(reply.encode(), datagram.senderAddress(), quint16(datagram.senderPort()));
+        if (options.log && !trace.isEmpty())
+            std::fprintf(stderr, "portmapper UDP from %s: %s\n", qPrintable(datagram.senderAddress().toString()),
+                         qPrintable(trace));
+        std::fflush(stderr);
+    }
 }
 
 quint16 SimVxi11Server::corePort() const

@@ -1,0 +1,14 @@
+#include "discoveredinstrument.h"
+
+QString viaWord(DiscoveredInstrument::Via via)
+{
+    switch (via) {
+    case DiscoveredInstrument::Via::Xport:
+        return QStringLiteral("xport");
+    case DiscoveredInstrument::Via::Vxi11:
+        return QStringLiteral("vxi11");
+    case DiscoveredInstrument::Via::Mdns:
+        return QStringLiteral("mdns");
+    }
+    return QString();
+}
