@@ -5,7 +5,9 @@
 #include "app/commandline.h"
 #include "app/filelogstate.h"
 #include "app/flashquitguard.h"
+#include "app/instrumentchoice.h"
 #include "app/utils.h"
+#include "dialogs/dialogdiscovery.h"
 #include "dialogs/dialogfactory.h"
 #include "dialogs/factorysettings.h"
 #include "dialogs/dialogfirmwareupdate.h"
@@ -47,6 +49,7 @@ MainWindow::MainWindow(QWidget *parent)
     : QMainWindow(parent)
     , ui(new Ui_MainWindow)
     , xportDialog(nullptr)
+    , discoveryDialog(nullptr)
     , factoryDialog(nullptr)
     , firmwareDialog(nullptr)
     , flasher(nullptr)
@@ -153,6 +156,16 @@ DialogXport *MainWindow::xportDialogMade()
         connect(xportDialog, QOverload<QString>::of(&DialogXport::accepted), this, &MainWindow::xportSelected);
     }
     return xportDialog;
+}
+
+DialogDiscovery *MainWindow::discoveryDialogMade()
+{
+    // Made hidden, at its first use: only showing it starts a search.
+    if (!discoveryDialog) {
+        discoveryDialog = new DialogDiscovery(this);
+        connect(discoveryDialog, &DialogDiscovery::instrumentChosen, this, &MainWindow::instrumentChosen);
+    }
+    return discoveryDialog;
 }
 
 DialogFactory *MainWindow::factoryDialogMade()
@@ -473,6 +486,32 @@ void MainWindow::on_scan_clicked()
 void MainWindow::on_actionScanForXports_triggered()
 {
     on_scan_clicked();
+}
+
+void MainWindow::on_findInstruments_clicked()
+{
+    discoveryDialogMade()->show();
+    discoveryDialog->raise();
+    discoveryDialog->activateWindow();
+}
+
+void MainWindow::on_actionFindInstruments_triggered()
+{
+    on_findInstruments_clicked();
+}
+
+void MainWindow::instrumentChosen(DiscoveredInstrument instrument)
+{
+    const LinkSettings link = linkToInstrument(instrument);
+    if (link.kind == LinkSettings::Tcp) {
+        ui->host->setText(link.host);
+        ui->port->setText(link.port);
+        ui->lineEnd->setCurrentIndex(link.lineEnd == LineEnd::Lf ? 1 : 0);
+        ui->interfaceTabs->setCurrentIndex(EthernetTab);
+    } else {
+        ui->gpibAddress->setTypedAddress(link.gpibAddress);
+        ui->interfaceTabs->setCurrentIndex(GpibTab);
+    }
 }
 
 void MainWindow::on_actionPlot_triggered()
