@@ -1,5 +1,9 @@
 #include "commandline.h"
 
+#include "ports/resourcename.h"
+
+#include <QCoreApplication>
+
 const QString factorySettingsWord = QStringLiteral("wuxo");
 
 CommandLineOptions parseCommandLine(const QStringList &arguments)
@@ -23,9 +27,25 @@ CommandLineOptions parseCommandLine(const QStringList &arguments)
                 options.scriptGiven = true;
                 options.scriptFile = arguments.at(++i);
             }
+        } else if (argument == QLatin1String("--resource") || argument == QLatin1String("-r")) {
+            if (hasValue) {
+                options.resourceGiven = true;
+                options.resource = arguments.at(++i);
+            }
         } else if (argument == factorySettingsWord) {
             options.showFactorySettings = true;
         }
     }
     return options;
+}
+
+QString resourceProblem(const QString &resource)
+{
+    const ResourceName name = parseResourceName(resource.trimmed());
+    if (name.kind == ResourceName::Invalid)
+        return name.error;
+    if (name.kind == ResourceName::None)
+        return QCoreApplication::translate("MainWindow", "'%1' is no VISA resource name (it has no '::').")
+            .arg(resource);
+    return QString();
 }

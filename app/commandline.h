@@ -17,13 +17,19 @@ struct CommandLineOptions
     QString port;
     bool scriptGiven = false;
     QString scriptFile;
+    bool resourceGiven = false;
+    QString resource; // a VISA resource name for the GPIB/VISA tab's address field
     bool showFactorySettings = false;
 };
 
-// Examines the arguments after the program name one by one. "--ip"/"-i", "--port"/"-p" and
-// "--script"/"-s" consume the next argument as their value; the last occurrence wins. An option
-// given as the last argument, with no value after it, is ignored. Anything else is ignored too,
-// except the exact factory settings word.
+// Examines the arguments after the program name one by one. "--ip"/"-i", "--port"/"-p",
+// "--script"/"-s" and "--resource"/"-r" consume the next argument as their value; the last
+// occurrence wins. An option given as the last argument, with no value after it, is ignored.
+// Anything else is ignored too, except the exact factory settings word.
 CommandLineOptions parseCommandLine(const QStringList &arguments);
+
+// Why the resource given on the command line cannot be used as a VISA resource name, for the
+// log; empty when it can.
+QString resourceProblem(const QString &resource);
 
 #endif // COMMANDLINE_H

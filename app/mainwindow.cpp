@@ -5,7 +5,9 @@
 #include "app/commandline.h"
 #include "app/filelogstate.h"
 #include "app/flashquitguard.h"
+#include "app/instrumentchoice.h"
 #include "app/utils.h"
+#include "dialogs/dialogdiscovery.h"
 #include "dialogs/dialogfactory.h"
 #include "dialogs/factorysettings.h"
 #include "dialogs/dialogfirmwareupdate.h"
@@ -47,6 +49,7 @@ MainWindow::MainWindow(QWidget *parent)
     : QMainWindow(parent)
     , ui(new Ui_MainWindow)
     , xportDialog(nullptr)
+    , discoveryDialog(nullptr)
     , factoryDialog(nullptr)
     , firmwareDialog(nullptr)
     , flasher(nullptr)
@@ -155,6 +158,16 @@ DialogXport *MainWindow::xportDialogMade()
     return xportDialog;
 }
 
+DialogDiscovery *MainWindow::discoveryDialogMade()
+{
+    // Made hidden, at its first use: only showing it starts a search.
+    if (!discoveryDialog) {
+        discoveryDialog = new DialogDiscovery(this);
+        connect(discoveryDialog, &DialogDiscovery::instrumentChosen, this, &MainWindow::instrumentChosen);
+    }
+    return discoveryDialog;
+}
+
 DialogFactory *MainWindow::factoryDialogMade()
 {
     if (!factoryDialog) {
@@ -220,6 +233,14 @@ void MainWindow::applyCommandLine(const QStringList &arguments)
         ui->port->setText(options.port);
     if (options.hostGiven || options.portGiven)
         ui->interfaceTabs->setCurrentIndex(EthernetTab);
+    if (options.resourceGiven) {
+        // Kept as given, also when it cannot be read: the operator corrects it in the field.
+        ui->gpibAddress->setTypedAddress(options.resource);
+        ui->interfaceTabs->setCurrentIndex(GpibTab);
+        const QString problem = resourceProblem(options.resource);
+        if (!problem.isEmpty())
+            ui->log->appendEntry(problem, LogKind::Error);
+    }
     if (options.scriptGiven)
         ui->scriptFile->setText(options.scriptFile);
     if (options.showFactorySettings)
@@ -268,6 +289,7 @@ LinkSettings MainWindow::linkSettings() const
     link.host = ui->host->text();
     link.port = ui->port->text();
     link.lineEnd = ui->lineEnd->currentIndex() == 1 ? LineEnd::Lf : LineEnd::CrLf;
+    link.preferVendorVisa = ui->preferVendorVisa->isChecked();
     return link;
 }
 
@@ -464,6 +486,32 @@ void MainWindow::on_scan_clicked()
 void MainWindow::on_actionScanForXports_triggered()
 {
     on_scan_clicked();
+}
+
+void MainWindow::on_findInstruments_clicked()
+{
+    discoveryDialogMade()->show();
+    discoveryDialog->raise();
+    discoveryDialog->activateWindow();
+}
+
+void MainWindow::on_actionFindInstruments_triggered()
+{
+    on_findInstruments_clicked();
+}
+
+void MainWindow::instrumentChosen(DiscoveredInstrument instrument)
+{
+    const LinkSettings link = linkToInstrument(instrument);
+    if (link.kind == LinkSettings::Tcp) {
+        ui->host->setText(link.host);
+        ui->port->setText(link.port);
+        ui->lineEnd->setCurrentIndex(link.lineEnd == LineEnd::Lf ? 1 : 0);
+        ui->interfaceTabs->setCurrentIndex(EthernetTab);
+    } else {
+        ui->gpibAddress->setTypedAddress(link.gpibAddress);
+        ui->interfaceTabs->setCurrentIndex(GpibTab);
+    }
 }
 
 void MainWindow::on_actionPlot_triggered()

@@ -3,6 +3,7 @@
 
 #include "app/commandcycle.h"
 #include "app/windowcontrols.h"
+#include "discovery/discoveredinstrument.h"
 #include "script/scriptthread.h"
 
 #include <QColor>
@@ -10,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 
+class DialogDiscovery;
 class DialogFactory;
 class DialogFirmwareUpdate;
 class DialogXport;
@@ -71,6 +73,10 @@ private slots:
     void on_scan_clicked();
     void on_actionScanForXports_triggered();
     void xportSelected(QString hostAddress);
+    void on_findInstruments_clicked();
+    void on_actionFindInstruments_triggered();
+    // Puts the instrument chosen in the discovery list into the tab and fields that reach it.
+    void instrumentChosen(DiscoveredInstrument instrument);
 
     void on_actionFactorySettings_triggered();
     void fillDialogFactorySettings(QString answer);
@@ -115,6 +121,7 @@ private:
     // Each dialog is also made at its first use should that come earlier.
     void finishStart();
     DialogXport *xportDialogMade();
+    DialogDiscovery *discoveryDialogMade();
     DialogFactory *factoryDialogMade();
     DialogFirmwareUpdate *firmwareDialogMade();
 
@@ -122,6 +129,7 @@ private:
     CommandCycle commandCycle;
     ScriptThread scriptThread;
     DialogXport *xportDialog;
+    DialogDiscovery *discoveryDialog;
     DialogFactory *factoryDialog;
     DialogFirmwareUpdate *firmwareDialog;
     FlasherProcess *flasher;

@@ -1,4 +1,5 @@
-// The program arguments: the input is split at zero bytes into arguments.
+// The program arguments: the input is split at zero bytes into arguments; a resource name among
+// them is read as the window reads it.
 #include "app/commandline.h"
 #include "fuzzcheck.h"
 
@@ -17,5 +18,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FUZZ_CHECK(!options.portGiven || arguments.contains(options.port));
     FUZZ_CHECK(!options.scriptGiven || arguments.contains(options.scriptFile));
     FUZZ_CHECK(!options.showFactorySettings || arguments.contains(factorySettingsWord));
+    FUZZ_CHECK(!options.resourceGiven || arguments.contains(options.resource));
+    // The window reads the resource at start; whatever it is, the operator learns what is wrong.
+    if (options.resourceGiven) {
+        const QString problem = resourceProblem(options.resource);
+        FUZZ_CHECK(problem.isEmpty() || problem.contains(QLatin1String("'")));
+    }
     return 0;
 }

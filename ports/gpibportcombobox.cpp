@@ -34,6 +34,12 @@ QString GpibPortComboBox::currentAddress() const
     return currentData().toString();
 }
 
+void GpibPortComboBox::setTypedAddress(const QString &address)
+{
+    typed = address;
+    setEditText(address);
+}
+
 bool GpibPortComboBox::isScanning() const
 {
     return scanning;

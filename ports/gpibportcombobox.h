@@ -33,6 +33,10 @@ public:
     // otherwise the full address of the current item; empty when the list is empty.
     QString currentAddress() const;
 
+    // Makes address the typed address, as if the operator had typed it (the command line, a
+    // choice in the discovery list).
+    void setTypedAddress(const QString &address);
+
     // True while a scan runs.
     bool isScanning() const;
     bool isBusInUse() const { return busInUse; }

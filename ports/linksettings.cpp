@@ -13,6 +13,13 @@ bool onGpibLink(const ResourceName &resource)
 {
     return resource.kind == ResourceName::Gpib && resource.board == 0 && resource.secondary < 0;
 }
+
+// A resource name the operator sends to the vendor VISA library whatever its kind.
+bool toVendorVisa(const LinkSettings &settings, const ResourceName &resource)
+{
+    return settings.preferVendorVisa && resource.kind != ResourceName::None
+           && resource.kind != ResourceName::Invalid;
+}
 }
 
 QString LinkSettings::address() const
@@ -22,6 +29,8 @@ QString LinkSettings::address() const
         return serialPort;
     case Gpib: {
         const ResourceName resource = parseResourceName(gpibAddress);
+        if (toVendorVisa(*this, resource))
+            return gpibAddress;
         if (resource.kind == ResourceName::Socket)
             return joinTcpAddress(resource.host, QString::number(resource.port));
         if (resource.kind == ResourceName::Vxi11) {
@@ -71,6 +80,8 @@ OvraBasePort *createLink(const LinkSettings &settings, bool synchronous, bool wh
         return new OvraSerialPort(synchronous, wholeLineEcho, settings.withoutEcho);
     case LinkSettings::Gpib: {
         const ResourceName resource = parseResourceName(settings.gpibAddress);
+        if (toVendorVisa(settings, resource))
+            return new OvraVisaPort(synchronous);
         switch (resource.kind) {
         case ResourceName::Socket:
             return new OvraTcpPort(synchronous, LineEnd::Lf);

@@ -24,11 +24,16 @@ struct LinkSettings
                                // Vxi11: "HOST[:PORTMAPPER][/DEVICE]" (see ovravxi11port.h)
     QString port;              // as typed; a port in host wins over it
     LineEnd lineEnd = LineEnd::CrLf; // TCP: after every command and answer (LF: raw SCPI sockets)
+    // Every resource name in gpibAddress goes to the installed vendor VISA library, also those the
+    // built-in links serve (SOCKET, GPIB board 0): for an instrument that needs the vendor's
+    // driver, or to compare the two.
+    bool preferVendorVisa = false;
 
     // The address handed to the link's connectToPort(); for TCP host and port joined, an IPv6
     // host in brackets. A resource name in gpibAddress gives the address its link takes: "host:port"
     // for a SOCKET resource, "host[/device]" for a VXI-11 one (its portmapper on port 111), the
-    // primary address for one on GPIB board 0, else the name itself.
+    // primary address for one on GPIB board 0, else the name itself (always the name when
+    // preferVendorVisa is set).
     QString address() const;
     // Whether there is an address to try at all (a device, a bus address or a host).
     bool hasAddress() const;
@@ -40,10 +45,11 @@ struct LinkSettings
 // connectToPort(). A resource name in gpibAddress chooses by its kind: a SOCKET resource the TCP
 // link with line end LF, a VXI-11 resource (TCPIP[board]::host[::device]::INSTR) the VXI-11
 // link, a GPIB resource on board 0 without a secondary address the GPIB link; HiSLIP, other
-// boards, USB and the other VISA interfaces the VISA link (the vendor library); a name that
-// cannot be read the GPIB link, whose connectToPort() then says why. The kind Vxi11 makes the
-// VXI-11 link. Returns nullptr for the kind None. synchronous chooses blocking use (scripts) or
-// signal-driven use (the window).
+// boards, USB and the other VISA interfaces the VISA link (the vendor library); with
+// preferVendorVisa every resource name the VISA link. A name that cannot be read goes to the GPIB
+// link, whose connectToPort() then says why. The kind Vxi11 makes the VXI-11 link. Returns
+// nullptr for the kind None. synchronous chooses blocking use (scripts) or signal-driven use (the
+// window).
 // wholeLineEcho applies to the serial link: it takes the echo of the line as one block. The
 // caller owns the link. This is the only place that decides which link class serves which
 // settings.

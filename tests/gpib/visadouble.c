@@ -1,7 +1,7 @@
 /* A stand-in for a VISA library, built as libvisa.so: two USB instruments that answer, one silent
- * USB instrument and one network instrument that a search for USB resources must not find, and a
- * log of every call with its arguments. OVRA_VISA_DOUBLE_LOG names a file that receives the call
- * log as well. */
+ * USB instrument, network instruments that a search for USB resources must not find (VXI-11, a
+ * raw socket that answers and a silent one), and a log of every call with its arguments.
+ * OVRA_VISA_DOUBLE_LOG names a file that receives the call log as well. */
 #include "doubleinstrument.h"
 
 #include <pthread.h>
@@ -20,7 +20,7 @@ typedef unsigned int ViSession;
 #define VI_ERROR_CONN_LOST ((ViStatus)0xBFFF00A6)
 #define VI_ATTR_TMO_VALUE 0x3FFF001AU
 
-#define RESOURCES 4
+#define RESOURCES 6
 #define MAX_SESSIONS 64
 #define LOG_SIZE (256 * 1024)
 #define FIRST_SESSION 100
@@ -50,6 +50,8 @@ static struct resource resources[RESOURCES] = {
     {.name = "USB0::0x1AB1::0x0E11::HV0002::INSTR",
      .instrument = {.identity = "ovra,HV USB,HV0002,2.2"}},
     {.name = "USB1::0x0957::0x1755::QUIET::INSTR", .instrument = {.silent = 1}},
+    {.name = "TCPIP0::127.0.0.1::5025::SOCKET", .instrument = {.identity = "ovra,HV SOCKET,LAN2,2.2"}},
+    {.name = "TCPIP0::127.0.0.1::5026::SOCKET", .instrument = {.silent = 1}},
 };
 static struct session sessions[MAX_SESSIONS];
 static char call_log[LOG_SIZE];

@@ -50,6 +50,23 @@ const QString visaResource = QStringLiteral("USB0::0x1AB1::0x0E11::HV0001::INSTR
 const QString quietVisaResource = QStringLiteral("USB1::0x0957::0x1755::QUIET::INSTR");
 const QByteArray visaIdentity("ovra,HV USB,HV0001,2.2");
 
+// The instruments of the VISA library double one far end talks to: one that answers, a silent
+// one, a name the library does not know.
+struct VisaInstruments
+{
+    QString answering;
+    QByteArray identity;
+    QString quiet;
+    QString unknown;
+};
+const VisaInstruments usbInstruments{visaResource, visaIdentity, quietVisaResource,
+                                     QStringLiteral("USB0::0x9999::0x9999::NONE::INSTR")};
+// Raw sockets, which the TCP link would serve unless the vendor library is chosen for them.
+const VisaInstruments socketInstruments{QStringLiteral("TCPIP0::127.0.0.1::5025::SOCKET"),
+                                        "ovra,HV SOCKET,LAN2,2.2",
+                                        QStringLiteral("TCPIP0::127.0.0.1::5026::SOCKET"),
+                                        QStringLiteral("TCPIP0::127.0.0.1::9::SOCKET")};
+
 // The bytes of a quoted string with C escapes, as the doubles log them.
 QByteArray unquoted(const QString &quoted)
 {
@@ -413,18 +430,29 @@ private:
     GpibDouble *bus;
 };
 
+// The vendor VISA library (its double): USB instruments, or raw sockets when the operator has
+// chosen the library for every resource name.
 class VisaEnd : public FarEnd
 {
 public:
-    explicit VisaEnd(VisaDouble *visa) : visa(visa) {}
-    LinkSettings settingsFor(const QString &address) const override { return busSettings(address); }
+    explicit VisaEnd(VisaDouble *visa, const VisaInstruments &instruments = usbInstruments,
+                     bool preferVendorVisa = false)
+        : visa(visa), instruments(instruments), preferVendorVisa(preferVendorVisa)
+    {
+    }
+    LinkSettings settingsFor(const QString &address) const override
+    {
+        LinkSettings settings = busSettings(address);
+        settings.preferVendorVisa = preferVendorVisa;
+        return settings;
+    }
     const char *linkClass() const override { return "OvraVisaPort"; }
     bool serve(Shape shape) override
     {
         if (shape == Shape::LineFeedOnly || shape == Shape::CrLf)
             return false;
         visa->reset();
-        resource = shape == Shape::Silent ? quietVisaResource : visaResource;
+        resource = shape == Shape::Silent ? instruments.quiet : instruments.answering;
         if (shape == Shape::Split)
             visa->setAnswerShape(resource, AnswerShape::Split);
         else if (shape == Shape::Unterminated)
@@ -433,7 +461,7 @@ public:
         return true;
     }
     QString address() const override { return resource; }
-    QString unreachableAddress() const override { return QStringLiteral("USB0::0x9999::0x9999::NONE::INSTR"); }
+    QString unreachableAddress() const override { return instruments.unknown; }
     QString unreachableReason() const override { return QStringLiteral("not found"); }
     QByteArray received() override { return writtenInCalls(visa->calls(), QStringLiteral("viWrite")); }
     void goAway() override { visa->unplug(resource); }
@@ -443,7 +471,7 @@ public:
     QByteArray sentFor(const QByteArray &command) const override { return command; }
     QList<Expected> answers() const override
     {
-        const QByteArray line = visaIdentity + "\n";
+        const QByteArray line = instruments.identity + "\n";
         return {{Shape::Whole, true, line},
                 {Shape::Split, true, line},
                 {Shape::Unterminated, false, line.left(line.size() / 2)},
@@ -453,6 +481,8 @@ public:
 
 private:
     VisaDouble *visa;
+    VisaInstruments instruments;
+    bool preferVendorVisa;
     QString resource;
 };
 
@@ -468,6 +498,8 @@ private slots:
 
     void createLinkChooses_data();
     void createLinkChooses();
+    void vendorVisaChosen_data();
+    void vendorVisaChosen();
     void badResourceNameIsExplained();
     void framing_data();
     void framing();
@@ -503,6 +535,8 @@ private:
              [] { return std::make_unique<TcpEnd>(LineEnd::Lf, TcpEnd::AsResource); }},
             {"gpib", [this] { return std::make_unique<GpibEnd>(&bus); }},
             {"visa on the gpib tab", [this] { return std::make_unique<VisaEnd>(&visa); }},
+            {"socket resource through the vendor visa library",
+             [this] { return std::make_unique<VisaEnd>(&visa, socketInstruments, true); }},
             {"vxi-11", [] { return std::make_unique<Vxi11End>(); }},
         };
     }
@@ -622,6 +656,31 @@ void TestPortContract::createLinkChooses_data()
     QTest::newRow("no instrument") << int(LinkSettings::None) << "" << QByteArray() << "";
 }
 
+void TestPortContract::vendorVisaChosen_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QByteArray>("link");
+    QTest::addColumn<QString>("linkAddress");
+
+    const int gpib = LinkSettings::Gpib;
+    const QByteArray gpibLink("OvraGpibPort");
+    const QByteArray visaLink("OvraVisaPort");
+    const QByteArray tcpLink("OvraTcpPort");
+    // The operator chose the vendor VISA library: every resource name goes there as it stands; a
+    // bus address and a name that cannot be read stay where they are.
+    QTest::newRow("socket resource")
+        << gpib << "TCPIP0::127.0.0.1::5025::SOCKET" << visaLink << "TCPIP0::127.0.0.1::5025::SOCKET";
+    QTest::newRow("GPIB resource on board 0")
+        << gpib << "GPIB0::7::INSTR" << visaLink << "GPIB0::7::INSTR";
+    QTest::newRow("VXI-11 resource")
+        << gpib << "TCPIP0::127.0.0.1::inst0::INSTR" << visaLink << "TCPIP0::127.0.0.1::inst0::INSTR";
+    QTest::newRow("GPIB primary address") << gpib << "5" << gpibLink << "5";
+    QTest::newRow("resource name that cannot be read")
+        << gpib << "TCPIP0::127.0.0.1::SOCKET" << gpibLink << "TCPIP0::127.0.0.1::SOCKET";
+    QTest::newRow("host on the Ethernet tab") << int(LinkSettings::Tcp) << "127.0.0.1" << tcpLink << "127.0.0.1";
+}
+
 // The settings alone decide the link, in both uses: the contract rows below prove each choice
 // against its instrument; these rows name the choices, the one without a link included.
 void TestPortContract::createLinkChooses()
@@ -634,11 +693,18 @@ void TestPortContract::createLinkChooses()
     LinkSettings settings;
     settings.kind = LinkSettings::Kind(kind);
     settings.serialPort = settings.gpibAddress = settings.host = address;
+    settings.preferVendorVisa = QByteArray(QTest::currentTestFunction()) == "vendorVisaChosen";
     QCOMPARE(settings.address(), linkAddress);
     for (const bool synchronous : {true, false}) {
         std::unique_ptr<OvraBasePort> port(createLink(settings, synchronous));
         QCOMPARE(QByteArray(port ? port->metaObject()->className() : ""), link);
     }
+}
+
+// The same with the vendor VISA library chosen for every resource name.
+void TestPortContract::vendorVisaChosen()
+{
+    createLinkChooses();
 }
 
 // A resource name that cannot be read reaches no instrument: the link says why, with or without a

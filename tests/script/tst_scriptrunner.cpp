@@ -279,6 +279,13 @@ void TestScriptRunner::exitCodes_data()
     QTest::newRow("two links, one a resource")
         << QStringList{"--tcp", "$TCP", "--resource", "GPIB0::5::INSTR", "$FILE"} << QByteArray("*IDN?\n") << 2
         << "" << "give only one of --serial, --tcp, --gpib, --resource and --vxi11.";
+    QTest::newRow("socket resource through the vendor VISA library")
+        << QStringList{"--resource", "TCPIP0::127.0.0.1::5025::SOCKET", "--visa-library", "$FILE"}
+        << QByteArray("*IDN?\tovra,HV SOCKET.*\nSTOP\n") << 0
+        << "Script started.\n*IDN?\novra,HV SOCKET,LAN2,2.2\nScript finished.\n" << "";
+    QTest::newRow("vendor VISA library on a TCP link")
+        << QStringList{"--tcp", "$TCP", "--visa-library", "$FILE"} << QByteArray("*IDN?\n") << 2 << ""
+        << "--visa-library needs --gpib or --resource.";
     QTest::newRow("empty lines before the first section")
         << QStringList{"--tcp", "$TCP", "$FILE"} << QByteArray("\nINIT:\nSTOP\n") << 0
         << "Script started.\nScript finished.\n" << "";

@@ -108,7 +108,8 @@ void TestLogFile::fileMenuEntries()
     QStringList names;
     for (const QAction *entry : child<QMenu>("menuFile")->actions())
         names << (entry->isSeparator() ? QStringLiteral("-") : entry->objectName());
-    QCOMPARE(names, (QStringList{"actionFirmwareUpdate", "actionFactorySettings", "actionScanForXports", "-",
+    QCOMPARE(names, (QStringList{"actionFirmwareUpdate", "actionFactorySettings", "actionScanForXports",
+                                 "actionFindInstruments", "-",
                                  "actionClearLog", "-", "actionQueryErrorCode", "-",
                                  "actionLogToFile", "actionSaveLog", "-", "actionQuit"}));
     QCOMPARE(action("actionLogToFile")->text(), QStringLiteral("Log to File..."));

@@ -1,7 +1,9 @@
 // The window's enabled-state rule on its own: which controls the operator can use for each link
-// and busy state, and what the status tips say. No window is needed.
+// and busy state, and what the status tips say; and the link an instrument chosen in the
+// discovery list is reached by. No window is needed.
 #include <QtTest>
 
+#include "app/instrumentchoice.h"
 #include "app/windowcontrols.h"
 
 class TestWindowControls : public QObject
@@ -13,6 +15,8 @@ private slots:
     void controlsFollowLinkAndActivity();
     void serialPortInUse_data();
     void serialPortInUse();
+    void chosenInstrumentsLink_data();
+    void chosenInstrumentsLink();
 
 private:
     static LinkSettings link(const QString &tab, bool withAddress = true);
@@ -142,6 +146,47 @@ void TestWindowControls::serialPortInUse()
     QFETCH(bool, inUse);
     QCOMPARE(usesSerialPort(activity(tab, true, busy), port), inUse);
     QVERIFY(!usesSerialPort(activity(tab, true, busy), QStringLiteral("/dev/ttyS9")));
+}
+
+void TestWindowControls::chosenInstrumentsLink_data()
+{
+    QTest::addColumn<int>("via");
+    QTest::addColumn<QString>("resource");
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<QString>("link"); // the tab with its fields, as the window fills them in
+
+    const int xport = int(DiscoveredInstrument::Via::Xport);
+    const int vxi11 = int(DiscoveredInstrument::Via::Vxi11);
+    const int mdns = int(DiscoveredInstrument::Via::Mdns);
+    QTest::newRow("XPORT module") << xport << "192.0.2.7:10001" << "192.0.2.7" << "tcp 192.0.2.7 10001 crlf";
+    QTest::newRow("XPORT module without a port") << xport << "192.0.2.7" << "192.0.2.7" << "tcp 192.0.2.7 10001 crlf";
+    QTest::newRow("VXI-11 instrument") << vxi11 << "TCPIP0::192.0.2.8::inst0::INSTR" << "192.0.2.8"
+                                       << "gpib TCPIP0::192.0.2.8::inst0::INSTR";
+    QTest::newRow("raw socket announced by mDNS") << mdns << "TCPIP0::192.0.2.9::5025::SOCKET" << "192.0.2.9"
+                                                  << "gpib TCPIP0::192.0.2.9::5025::SOCKET";
+    QTest::newRow("HiSLIP announced by mDNS") << mdns << "TCPIP0::[2001:db8::9]::hislip0::INSTR" << "2001:db8::9"
+                                              << "gpib TCPIP0::[2001:db8::9]::hislip0::INSTR";
+}
+
+void TestWindowControls::chosenInstrumentsLink()
+{
+    QFETCH(int, via);
+    QFETCH(QString, resource);
+    QFETCH(QString, host);
+    QFETCH(QString, link);
+
+    DiscoveredInstrument instrument;
+    instrument.via = DiscoveredInstrument::Via(via);
+    instrument.resource = resource;
+    instrument.host = host;
+    const LinkSettings settings = linkToInstrument(instrument);
+    QString fields;
+    if (settings.kind == LinkSettings::Tcp)
+        fields = QStringLiteral("tcp %1 %2 %3").arg(settings.host, settings.port,
+                                                    settings.lineEnd == LineEnd::Lf ? "lf" : "crlf");
+    else if (settings.kind == LinkSettings::Gpib)
+        fields = QStringLiteral("gpib %1").arg(settings.gpibAddress);
+    QCOMPARE(fields, link);
 }
 
 QTEST_GUILESS_MAIN(TestWindowControls)

@@ -3,6 +3,7 @@
 #include "ports/gpibportcombobox.h"
 #include "xport/dialogxport.h"
 
+#include <QCheckBox>
 #include <QtTest>
 
 #include "tcppeer.h"
@@ -26,6 +27,9 @@ private slots:
     void scriptOnTheChosenLink();
     void noScanWhileTheBusIsInUse();
     void typedResourceReachesItsLink();
+    void resourceOnTheCommandLine_data();
+    void resourceOnTheCommandLine();
+    void vendorVisaLibraryForEveryResource();
     void xportChoiceFillsHostField();
 };
 
@@ -167,6 +171,71 @@ void TestWindowLinks::typedResourceReachesItsLink()
     picker->setCurrentIndex(0);
     emit picker->activated(0);
     QCOMPARE(picker->currentAddress(), QStringLiteral("5"));
+}
+
+void TestWindowLinks::resourceOnTheCommandLine_data()
+{
+    QTest::addColumn<QString>("resource"); // %1: the port of a raw socket
+    QTest::addColumn<QString>("problem");  // the red line at start; empty for none
+    QTest::newRow("raw socket") << "TCPIP0::127.0.0.1::%1::SOCKET" << "";
+    QTest::newRow("name that cannot be read")
+        << "TCPIP0::127.0.0.1::0::SOCKET" << "'TCPIP0::127.0.0.1::0::SOCKET': '0' is not a port from 1 to 65535.";
+    QTest::newRow("no resource name") << "5" << "'5' is no VISA resource name (it has no '::').";
+}
+
+// ovra-terminal --resource RESOURCE opens the GPIB/VISA tab with the name in the address field,
+// as if typed there; a name that cannot be used stays in the field and the log says why.
+void TestWindowLinks::resourceOnTheCommandLine()
+{
+    QFETCH(QString, resource);
+    QFETCH(QString, problem);
+    TcpPeer peer({{"ovra,HV,1\n"}});
+    QVERIFY(peer.isListening());
+    resource = resource.arg(peer.port());
+
+    window->applyCommandLine({QStringLiteral("--ip"), QStringLiteral("127.0.0.1"),
+                              QStringLiteral("--resource"), resource});
+    QCOMPARE(child<QTabWidget>("interfaceTabs")->currentIndex(), 1);
+    auto *picker = child<GpibPortComboBox>("gpibAddress");
+    QTRY_VERIFY(picker->count() > 0 && !picker->isScanning());
+    QCOMPARE(picker->currentText(), resource);
+    QCOMPARE(picker->currentAddress(), resource);
+    if (problem.isEmpty()) {
+        QVERIFY(logTexts(log()).isEmpty());
+        query(QStringLiteral("*IDN?"));
+        QVERIFY(waitForStatus(QStringLiteral(" Bytes received")));
+        QCOMPARE(peer.received(), QByteArray("*IDN?\n"));
+        QCOMPARE(logTexts(log()), (QStringList{"*IDN?", "ovra,HV,1"}));
+    } else {
+        QCOMPARE(logTexts(log()), QStringList{problem});
+        QVERIFY(logContains(problem, Qt::red));
+    }
+}
+
+// With the vendor VISA library chosen on the tab, a raw socket's resource name reaches the
+// instrument through the library (its double), not on the built-in TCP link.
+void TestWindowLinks::vendorVisaLibraryForEveryResource()
+{
+    child<QTabWidget>("interfaceTabs")->setCurrentIndex(1);
+    auto *picker = child<GpibPortComboBox>("gpibAddress");
+    QTRY_VERIFY(picker->count() > 0 && !picker->isScanning());
+    auto *vendor = child<QCheckBox>("preferVendorVisa");
+    QCOMPARE(vendor->text(), QStringLiteral("Use the installed VISA library for all resources"));
+    QVERIFY(!vendor->isChecked());
+    QTest::mouseClick(vendor, Qt::LeftButton);
+    QVERIFY(vendor->isChecked());
+    picker->lineEdit()->selectAll();
+    QTest::keyClicks(picker->lineEdit(), QStringLiteral("TCPIP0::127.0.0.1::5025::SOCKET"));
+
+    query(QStringLiteral("*IDN?"));
+    QVERIFY(waitForStatus(QStringLiteral(" Bytes received")));
+    QCOMPARE(logTexts(log()), (QStringList{"*IDN?", "ovra,HV SOCKET,LAN2,2.2"}));
+
+    // A script takes the same way.
+    QVERIFY(QMetaObject::invokeMethod(window, "startScript", Qt::DirectConnection,
+                                      Q_ARG(QStringList, QStringList({"*idn?\tovra,HV SOCKET,.*", "STOP"}))));
+    QVERIFY(waitForStatus(QStringLiteral("Script finished."), 10000));
+    QCOMPARE(scriptEnd().color, QColor(Qt::darkGreen));
 }
 
 void TestWindowLinks::xportChoiceFillsHostField()

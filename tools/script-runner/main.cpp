@@ -18,7 +18,8 @@ QString usage()
     return QCoreApplication::translate(
         "ovra-script",
         "Usage: ovra-script [--serial DEVICE [--no-echo] | --tcp HOST[:PORT] [--line-end lf|crlf]\n"
-        "                   | --gpib ADDRESS | --resource RESOURCE | --vxi11 HOST[:PORT][/DEVICE]]\n"
+        "                   | --gpib ADDRESS | --resource RESOURCE [--visa-library]\n"
+        "                   | --vxi11 HOST[:PORT][/DEVICE]]\n"
         "                   [--log FILE] [--junit FILE] [--json] FILE\n"
         "       ovra-script --discover [--discover-time MSECS] [--json]\n"
         "Runs the script FILE against the instrument on the given link and prints every log\n"
@@ -32,6 +33,8 @@ QString usage()
         "                     the vendor VISA library\n"
         "  --vxi11 HOST[:PORT][/DEVICE]  a VXI-11 instrument whose portmapper is on PORT (111\n"
         "                     unless given), device DEVICE (inst0 unless given)\n"
+        "  --visa-library     with --gpib or --resource: every resource name goes to the vendor\n"
+        "                     VISA library, also raw sockets and GPIB board 0\n"
         "  --no-echo          the serial instrument's echo is switched off\n"
         "  --line-end lf|crlf the line end of commands and answers on TCP: crlf (the default)\n"
         "                     for XPORT modules, lf for raw SCPI sockets (port 5025)\n"
@@ -72,6 +75,7 @@ int main(int argc, char *argv[])
     link.kind = LinkSettings::None;
     bool linkGiven = false;
     bool withoutEcho = false;
+    bool vendorVisa = false;
     bool lineEndGiven = false;
     LineEnd lineEnd = LineEnd::CrLf;
     bool json = false;
@@ -90,6 +94,9 @@ int main(int argc, char *argv[])
             return 0;
         } else if (argument == QLatin1String("--no-echo")) {
             withoutEcho = true;
+            continue;
+        } else if (argument == QLatin1String("--visa-library")) {
+            vendorVisa = true;
             continue;
         } else if (argument == QLatin1String("--line-end")) {
             if (i + 1 >= arguments.size() || arguments.at(i + 1).isEmpty())
@@ -180,6 +187,8 @@ int main(int argc, char *argv[])
     // The serial link and the buses have line ends of their own.
     if (lineEndGiven && link.kind != LinkSettings::Tcp)
         return usageError(QCoreApplication::translate("ovra-script", "--line-end needs --tcp; a SOCKET resource has line end LF."));
+    if (vendorVisa && link.kind != LinkSettings::Gpib)
+        return usageError(QCoreApplication::translate("ovra-script", "--visa-library needs --gpib or --resource."));
 
     QStringList lines;
     QString errorText;
@@ -189,6 +198,7 @@ int main(int argc, char *argv[])
     }
 
     link.withoutEcho = withoutEcho;
+    link.preferVendorVisa = vendorVisa;
     link.lineEnd = lineEnd;
     ScriptRunner runner;
     if (!runner.watchStopSignals())
