@@ -1,6 +1,7 @@
 #include "instrumentsearch.h"
 
 #include "identityquestion.h"
+#include "mdnsfinder.h"
 #include "ports/ovratcpport.h"
 #include "ports/resourcename.h"
 #include "vxi11finder.h"
@@ -35,6 +36,7 @@ InstrumentSearch::InstrumentSearch(QObject *parent)
     connect(xport, &Xport::xportFound, this, &InstrumentSearch::xportFound);
     // Each means of finding instruments is one line here.
     addFinder(new Vxi11Finder(this));
+    addFinder(new MdnsFinder(this));
 
     repeatTimer.setInterval(repeatMsecs);
     connect(&repeatTimer, &QTimer::timeout, this, &InstrumentSearch::searchRound);
