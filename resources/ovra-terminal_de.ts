@@ -103,6 +103,60 @@
     </message>
 </context>
 <context>
+    <name>DialogDiscovery</name>
+    <message>
+        <location filename="../dialogs/dialogdiscovery.ui" line="17"/>
+        <source>Find Instruments</source>
+        <translation>Geräte suchen</translation>
+    </message>
+    <message>
+        <location filename="../dialogs/dialogdiscovery.ui" line="23"/>
+        <source>Instruments in the local network (XPORT modules, VXI-11 instruments, mDNS services):</source>
+        <translation>Geräte im lokalen Netz (XPORT-Module, VXI-11-Geräte, mDNS-Dienste):</translation>
+    </message>
+    <message>
+        <location filename="../dialogs/dialogdiscovery.ui" line="49"/>
+        <source>Kind</source>
+        <translation>Art</translation>
+    </message>
+    <message>
+        <location filename="../dialogs/dialogdiscovery.ui" line="54"/>
+        <source>Resource</source>
+        <translation>Ressource</translation>
+    </message>
+    <message>
+        <location filename="../dialogs/dialogdiscovery.ui" line="59"/>
+        <source>Identity</source>
+        <translation>Kennung</translation>
+    </message>
+    <message>
+        <location filename="../dialogs/dialogdiscovery.ui" line="64"/>
+        <source>MAC Address</source>
+        <translation>MAC-Adresse</translation>
+    </message>
+    <message>
+        <location filename="../dialogs/dialogdiscovery.ui" line="74"/>
+        <location filename="../dialogs/dialogdiscovery.cpp" line="116"/>
+        <source>Search</source>
+        <translation>Suchen</translation>
+    </message>
+    <message>
+        <location filename="../dialogs/dialogdiscovery.cpp" line="99"/>
+        <source>Stop</source>
+        <translation>Stopp</translation>
+    </message>
+    <message>
+        <location filename="../dialogs/dialogdiscovery.cpp" line="100"/>
+        <source>Searching...</source>
+        <translation>Suche läuft...</translation>
+    </message>
+    <message>
+        <location filename="../dialogs/dialogdiscovery.cpp" line="117"/>
+        <source>Search stopped.</source>
+        <translation>Suche angehalten.</translation>
+    </message>
+</context>
+<context>
     <name>DialogFactory</name>
     <message>
         <location filename="../dialogs/dialogfactory.ui" line="14"/>
@@ -327,23 +381,23 @@
 <context>
     <name>GpibPortComboBox</name>
     <message>
-        <location filename="../ports/gpibportcombobox.cpp" line="63"/>
-        <location filename="../ports/gpibportcombobox.cpp" line="83"/>
+        <location filename="../ports/gpibportcombobox.cpp" line="69"/>
+        <location filename="../ports/gpibportcombobox.cpp" line="89"/>
         <source>Scanning the GPIB bus...</source>
         <translation>GPIB-Bus wird durchsucht...</translation>
     </message>
     <message>
-        <location filename="../ports/gpibportcombobox.cpp" line="84"/>
+        <location filename="../ports/gpibportcombobox.cpp" line="90"/>
         <source>Scanning the VISA resources...</source>
         <translation>VISA-Ressourcen werden durchsucht...</translation>
     </message>
     <message>
-        <location filename="../ports/gpibportcombobox.cpp" line="109"/>
+        <location filename="../ports/gpibportcombobox.cpp" line="115"/>
         <source>%1	%2</source>
         <translation>%1	%2</translation>
     </message>
     <message>
-        <location filename="../ports/gpibportcombobox.cpp" line="129"/>
+        <location filename="../ports/gpibportcombobox.cpp" line="135"/>
         <source>Not scanned: the bus is in use by a script or a command.</source>
         <translation>Nicht durchsucht: Der Bus ist durch ein Skript oder einen Befehl belegt.</translation>
     </message>
@@ -457,218 +511,248 @@ Antwort: %2</translation>
         <translation>Geräteadresse:</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.ui" line="146"/>
+        <location filename="../app/mainwindow.ui" line="145"/>
+        <source>Send every resource name to the installed vendor VISA library, also raw sockets and GPIB board 0, which the built-in links serve otherwise</source>
+        <translation>Jeden Ressourcennamen an die installierte VISA-Bibliothek des Herstellers senden, auch Raw-Sockets und GPIB-Board 0, die sonst die eingebauten Verbindungen bedienen</translation>
+    </message>
+    <message>
+        <location filename="../app/mainwindow.ui" line="148"/>
+        <source>Use the installed VISA library for all resources</source>
+        <translation>Die installierte VISA-Bibliothek für alle Ressourcen verwenden</translation>
+    </message>
+    <message>
+        <location filename="../app/mainwindow.ui" line="155"/>
+        <source>Find instruments on the local network</source>
+        <translation>Geräte im lokalen Netz suchen</translation>
+    </message>
+    <message>
+        <location filename="../app/mainwindow.ui" line="158"/>
+        <source>Find...</source>
+        <translation>Suchen...</translation>
+    </message>
+    <message>
+        <location filename="../app/mainwindow.ui" line="166"/>
         <source>Ethernet (TCP/IP)</source>
         <translation>Ethernet (TCP/IP)</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.ui" line="167"/>
+        <location filename="../app/mainwindow.ui" line="187"/>
         <source>IP Address:</source>
         <translation>IP-Adresse:</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.ui" line="181"/>
+        <location filename="../app/mainwindow.ui" line="201"/>
         <source>TCP Port:</source>
         <translation>TCP-Port:</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.ui" line="201"/>
+        <location filename="../app/mainwindow.ui" line="221"/>
         <source>Line end:</source>
         <translation>Zeilenende:</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.ui" line="211"/>
+        <location filename="../app/mainwindow.ui" line="231"/>
         <source>CR LF for XPORT modules; LF for instruments on a raw SCPI socket (port 5025)</source>
         <translation>CR LF für XPORT-Module; LF für Geräte an einem SCPI-Raw-Socket (Port 5025)</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.ui" line="215"/>
+        <location filename="../app/mainwindow.ui" line="235"/>
         <source>CR LF</source>
         <translation>CR LF</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.ui" line="220"/>
+        <location filename="../app/mainwindow.ui" line="240"/>
         <source>LF</source>
         <translation>LF</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.ui" line="228"/>
+        <location filename="../app/mainwindow.ui" line="248"/>
         <source>Scan...</source>
         <translation>Suchen...</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.ui" line="239"/>
+        <location filename="../app/mainwindow.ui" line="259"/>
         <source>Interactive Command</source>
         <translation>Interaktiver Befehl</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.ui" line="266"/>
+        <location filename="../app/mainwindow.ui" line="286"/>
         <source>Command:</source>
         <translation>Befehl:</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.ui" line="291"/>
+        <location filename="../app/mainwindow.ui" line="311"/>
         <source>Query</source>
         <translation>Abfragen</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.ui" line="301"/>
+        <location filename="../app/mainwindow.ui" line="321"/>
         <source>Script</source>
         <translation>Skript</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.ui" line="322"/>
+        <location filename="../app/mainwindow.ui" line="342"/>
         <source>Script File:</source>
         <translation>Skriptdatei:</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.ui" line="371"/>
-        <location filename="../app/mainwindow.cpp" line="439"/>
+        <location filename="../app/mainwindow.ui" line="391"/>
+        <location filename="../app/mainwindow.cpp" line="461"/>
         <source>Run</source>
         <translation>Starten</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.ui" line="378"/>
+        <location filename="../app/mainwindow.ui" line="398"/>
         <source>Edit</source>
         <translation>Bearbeiten</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.ui" line="405"/>
+        <location filename="../app/mainwindow.ui" line="425"/>
         <source>&amp;File</source>
         <translation>&amp;Datei</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.ui" line="422"/>
+        <location filename="../app/mainwindow.ui" line="443"/>
         <source>&amp;Settings</source>
         <translation>&amp;Einstellungen</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.ui" line="433"/>
+        <location filename="../app/mainwindow.ui" line="454"/>
         <source>&amp;Help</source>
         <translation>&amp;Hilfe</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.ui" line="440"/>
+        <location filename="../app/mainwindow.ui" line="461"/>
         <source>&amp;View</source>
         <translation>&amp;Ansicht</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.ui" line="452"/>
+        <location filename="../app/mainwindow.ui" line="473"/>
         <source>&amp;Plot...</source>
         <translation>&amp;Diagramm...</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.ui" line="455"/>
+        <location filename="../app/mainwindow.ui" line="476"/>
         <source>Plot the numbers in the answers to chosen commands against time</source>
         <translation>Zahlenwerte aus den Antworten gewählter Befehle über der Zeit darstellen</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.ui" line="460"/>
+        <location filename="../app/mainwindow.ui" line="481"/>
         <source>&amp;Firmware Update...</source>
         <translation>&amp;Firmware-Aktualisierung...</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.ui" line="465"/>
+        <location filename="../app/mainwindow.ui" line="486"/>
         <source>Factory Settings...</source>
         <translation>Werkseinstellungen...</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.ui" line="468"/>
+        <location filename="../app/mainwindow.ui" line="489"/>
         <source>Ctrl+F</source>
         <translation>Ctrl+F</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.ui" line="476"/>
+        <location filename="../app/mainwindow.ui" line="497"/>
         <source>&amp;Scan for XPORTs...</source>
         <translation>XPORTs &amp;suchen...</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.ui" line="481"/>
+        <location filename="../app/mainwindow.ui" line="502"/>
+        <source>&amp;Find Instruments...</source>
+        <translation>&amp;Geräte suchen...</translation>
+    </message>
+    <message>
+        <location filename="../app/mainwindow.ui" line="505"/>
+        <source>Lists the XPORT modules, VXI-11 instruments and mDNS services on the local network</source>
+        <translation>Listet die XPORT-Module, VXI-11-Geräte und mDNS-Dienste im lokalen Netz auf</translation>
+    </message>
+    <message>
+        <location filename="../app/mainwindow.ui" line="510"/>
         <source>&amp;Clear Log</source>
         <translation>Protokoll &amp;leeren</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.ui" line="484"/>
+        <location filename="../app/mainwindow.ui" line="513"/>
         <source>Ctrl+L</source>
         <translation>Ctrl+L</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.ui" line="489"/>
+        <location filename="../app/mainwindow.ui" line="518"/>
         <source>Query &amp;Error Code</source>
         <translation>Fehler&amp;code abfragen</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.ui" line="492"/>
+        <location filename="../app/mainwindow.ui" line="521"/>
         <source>Ctrl+Shift+E</source>
         <translation>Ctrl+Shift+E</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.ui" line="500"/>
+        <location filename="../app/mainwindow.ui" line="529"/>
         <source>Log to File...</source>
         <translation>In Datei protokollieren...</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.ui" line="503"/>
+        <location filename="../app/mainwindow.ui" line="532"/>
         <source>Write every log entry, whole and with its date and time, to a file</source>
         <translation>Jeden Protokolleintrag vollständig mit Datum und Uhrzeit in eine Datei schreiben</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.ui" line="508"/>
+        <location filename="../app/mainwindow.ui" line="537"/>
         <source>Save Log...</source>
         <translation>Protokoll speichern...</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.ui" line="511"/>
+        <location filename="../app/mainwindow.ui" line="540"/>
         <source>Save the entries the log shows now to a text file</source>
         <translation>Die jetzt angezeigten Protokolleinträge in einer Textdatei speichern</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.ui" line="516"/>
+        <location filename="../app/mainwindow.ui" line="545"/>
         <source>&amp;Quit</source>
         <translation>&amp;Beenden</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.ui" line="527"/>
+        <location filename="../app/mainwindow.ui" line="556"/>
         <source>&amp;Add Command to Log</source>
         <translation>&amp;Befehle protokollieren</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.ui" line="535"/>
+        <location filename="../app/mainwindow.ui" line="564"/>
         <source>Add &amp;Time to Log</source>
         <translation>&amp;Uhrzeit protokollieren</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.ui" line="543"/>
+        <location filename="../app/mainwindow.ui" line="572"/>
         <source>Show Line Endings</source>
         <translation>Zeilenenden anzeigen</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.ui" line="551"/>
+        <location filename="../app/mainwindow.ui" line="580"/>
         <source>&amp;Debug Mode</source>
         <translation>&amp;Debug-Modus</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.ui" line="559"/>
+        <location filename="../app/mainwindow.ui" line="588"/>
         <source>&amp;Fast Serial Communication</source>
         <translation>&amp;Schnelle serielle Kommunikation</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.ui" line="567"/>
+        <location filename="../app/mainwindow.ui" line="596"/>
         <source>&amp;Serial Communication without Echo</source>
         <translation>Serielle Kommunikation &amp;ohne Echo</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.ui" line="570"/>
+        <location filename="../app/mainwindow.ui" line="599"/>
         <source>Check this to communicate with a device that has serial echo disabled</source>
         <translation>Für Geräte mit abgeschaltetem seriellem Echo einschalten</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.ui" line="575"/>
+        <location filename="../app/mainwindow.ui" line="604"/>
         <source>&amp;About...</source>
         <translation>Ü&amp;ber...</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.ui" line="580"/>
+        <location filename="../app/mainwindow.ui" line="609"/>
         <source>About &amp;Qt...</source>
         <translation>Über &amp;Qt...</translation>
     </message>
@@ -678,22 +762,22 @@ Antwort: %2</translation>
         <translation>ovra Terminal %2</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="114"/>
+        <location filename="../app/mainwindow.cpp" line="117"/>
         <source>Ready</source>
         <translation>Bereit</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="126"/>
+        <location filename="../app/mainwindow.cpp" line="129"/>
         <source>Waiting for the firmware update to end before quitting...</source>
         <translation>Warte vor dem Beenden auf das Ende der Firmware-Aktualisierung...</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="206"/>
+        <location filename="../app/mainwindow.cpp" line="219"/>
         <source>Stopping script before quitting...</source>
         <translation>Skript wird vor dem Beenden gestoppt...</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="93"/>
+        <location filename="../app/mainwindow.cpp" line="96"/>
         <source>Sending command...</source>
         <translation>Befehl wird gesendet...</translation>
     </message>
@@ -703,7 +787,7 @@ Antwort: %2</translation>
         <translation>Nein: Das Programm wird beendet, sobald die Aktualisierung abgeschlossen ist; Beenden fragt erneut.</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="291"/>
+        <location filename="../app/mainwindow.cpp" line="313"/>
         <source>%1 Bytes received</source>
         <translation>%1 Byte empfangen</translation>
     </message>
@@ -723,57 +807,57 @@ Antwort: %2</translation>
         <translation>Für die Werkseinstellungen eine serielle Schnittstelle wählen.</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="350"/>
+        <location filename="../app/mainwindow.cpp" line="372"/>
         <source>Open Script File</source>
         <translation>Skriptdatei öffnen</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="352"/>
+        <location filename="../app/mainwindow.cpp" line="374"/>
         <source>Script files (*.txt);;All files (*.*)</source>
         <translation>Skriptdateien (*.txt);;Alle Dateien (*.*)</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="362"/>
+        <location filename="../app/mainwindow.cpp" line="384"/>
         <source>Script file &apos;%1&apos; not found.</source>
         <translation>Skriptdatei &apos;%1&apos; nicht gefunden.</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="368"/>
+        <location filename="../app/mainwindow.cpp" line="390"/>
         <source>No program could be started to edit &apos;%1&apos;.</source>
         <translation>Es konnte kein Programm zum Bearbeiten von &apos;%1&apos; gestartet werden.</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="392"/>
+        <location filename="../app/mainwindow.cpp" line="414"/>
         <source>Stopping...</source>
         <translation>Stoppt...</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="394"/>
+        <location filename="../app/mainwindow.cpp" line="416"/>
         <source>Stopping script...</source>
         <translation>Skript wird gestoppt...</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="401"/>
+        <location filename="../app/mainwindow.cpp" line="423"/>
         <source>Running the exit list before quitting...</source>
         <translation>Vor dem Beenden wird die EXIT-Liste ausgeführt...</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="402"/>
+        <location filename="../app/mainwindow.cpp" line="424"/>
         <source>Stopping script: running the exit list...</source>
         <translation>Skript wird gestoppt: EXIT-Liste wird ausgeführt...</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="419"/>
+        <location filename="../app/mainwindow.cpp" line="441"/>
         <source>Stop</source>
         <translation>Stopp</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="447"/>
+        <location filename="../app/mainwindow.cpp" line="469"/>
         <source>The script&apos;s link did not stand: its exit list could not reach the instrument.</source>
         <translation>Die Verbindung des Skripts kam nicht zustande: Die EXIT-Liste konnte das Gerät nicht erreichen.</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="516"/>
+        <location filename="../app/mainwindow.cpp" line="564"/>
         <source>Serial port %1 is in use by a command or a script; the firmware update was not started.</source>
         <translation>Die serielle Schnittstelle %1 ist durch einen Befehl oder ein Skript belegt; die Firmware-Aktualisierung wurde nicht gestartet.</translation>
     </message>
@@ -793,42 +877,42 @@ Antwort: %2</translation>
         <translation>Protokolldatei &apos;%1&apos; konnte nicht geschrieben werden: %2. Mit Datei &gt; In Datei protokollieren... wieder protokollieren.</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="580"/>
+        <location filename="../app/mainwindow.cpp" line="628"/>
         <source>Log to File</source>
         <translation>In Datei protokollieren</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="582"/>
+        <location filename="../app/mainwindow.cpp" line="630"/>
         <source>Log files (*.log);;All files (*)</source>
         <translation>Protokolldateien (*.log);;Alle Dateien (*)</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="594"/>
+        <location filename="../app/mainwindow.cpp" line="642"/>
         <source>Save Log</source>
         <translation>Protokoll speichern</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="595"/>
+        <location filename="../app/mainwindow.cpp" line="643"/>
         <source>Text files (*.txt);;All files (*)</source>
         <translation>Textdateien (*.txt);;Alle Dateien (*)</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="600"/>
+        <location filename="../app/mainwindow.cpp" line="648"/>
         <source>Log saved to &apos;%1&apos;.</source>
         <translation>Protokoll in &apos;%1&apos; gespeichert.</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="602"/>
+        <location filename="../app/mainwindow.cpp" line="650"/>
         <source>The log could not be saved to &apos;%1&apos;: %2.</source>
         <translation>Das Protokoll konnte nicht in &apos;%1&apos; gespeichert werden: %2.</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="411"/>
+        <location filename="../app/mainwindow.cpp" line="433"/>
         <source>A script is already running; stop it before starting another.</source>
         <translation>Es läuft bereits ein Skript; stoppen Sie es, bevor Sie ein weiteres starten.</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="210"/>
+        <location filename="../app/mainwindow.cpp" line="223"/>
         <source>Quitting without the rest of the exit list...</source>
         <translation>Beenden ohne den Rest der EXIT-Liste...</translation>
     </message>
@@ -847,22 +931,22 @@ Quit anyway?</source>
 Trotzdem beenden?</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="438"/>
+        <location filename="../app/mainwindow.cpp" line="460"/>
         <source>Script finished.</source>
         <translation>Skript beendet.</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="609"/>
+        <location filename="../app/mainwindow.cpp" line="657"/>
         <source>Select all</source>
         <translation>Alles auswählen</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="610"/>
+        <location filename="../app/mainwindow.cpp" line="658"/>
         <source>Copy</source>
         <translation>Kopieren</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="612"/>
+        <location filename="../app/mainwindow.cpp" line="660"/>
         <source>Clear</source>
         <translation>Leeren</translation>
     </message>
@@ -875,6 +959,11 @@ Trotzdem beenden?</translation>
         <location filename="../app/aboutbox.cpp" line="25"/>
         <source>&lt;h3&gt;%1 %2&lt;/h3&gt;&lt;p&gt;A terminal for high-voltage power supplies and instruments that speak their command language.&lt;/p&gt;&lt;p&gt;Revision %3&lt;/p&gt;&lt;p&gt;Copyright %4 ovra Quellmark GmbH&lt;/p&gt;&lt;p&gt;&lt;a href=&quot;%5&quot;&gt;%5&lt;/a&gt;&lt;br&gt;Support: &lt;a href=&quot;mailto:%6&quot;&gt;%6&lt;/a&gt;&lt;/p&gt;</source>
         <translation>&lt;h3&gt;%1 %2&lt;/h3&gt;&lt;p&gt;Ein Terminal für Hochspannungsnetzgeräte und Geräte, die deren Befehlssprache sprechen.&lt;/p&gt;&lt;p&gt;Revision %3&lt;/p&gt;&lt;p&gt;Copyright %4 ovra Quellmark GmbH&lt;/p&gt;&lt;p&gt;&lt;a href=&quot;%5&quot;&gt;%5&lt;/a&gt;&lt;br&gt;Support: &lt;a href=&quot;mailto:%6&quot;&gt;%6&lt;/a&gt;&lt;/p&gt;</translation>
+    </message>
+    <message>
+        <location filename="../app/commandline.cpp" line="48"/>
+        <source>&apos;%1&apos; is no VISA resource name (it has no &apos;::&apos;).</source>
+        <translation>&apos;%1&apos; ist kein Name einer VISA-Ressource (er enthält kein &apos;::&apos;).</translation>
     </message>
 </context>
 <context>
@@ -1043,175 +1132,175 @@ Trotzdem beenden?</translation>
 <context>
     <name>OvraVxi11Port</name>
     <message>
-        <location filename="../ports/ovravxi11port.cpp" line="95"/>
+        <location filename="../ports/ovravxi11port.cpp" line="101"/>
         <source>No host is given.</source>
         <translation>Kein Host angegeben.</translation>
     </message>
     <message>
-        <location filename="../ports/ovravxi11port.cpp" line="112"/>
+        <location filename="../ports/ovravxi11port.cpp" line="117"/>
         <source>no answer from %1 within %2 s</source>
         <translation>keine Antwort von %1 innerhalb von %2 s</translation>
     </message>
     <message>
-        <location filename="../ports/ovravxi11port.cpp" line="138"/>
-        <location filename="../ports/ovravxi11port.cpp" line="145"/>
-        <location filename="../ports/ovravxi11port.cpp" line="157"/>
+        <location filename="../ports/ovravxi11port.cpp" line="152"/>
+        <location filename="../ports/ovravxi11port.cpp" line="159"/>
+        <location filename="../ports/ovravxi11port.cpp" line="171"/>
         <source>The portmapper at %1 sent bytes that are no RPC reply.</source>
         <translation>Der Portmapper unter %1 hat Bytes gesendet, die keine RPC-Antwort sind.</translation>
     </message>
     <message>
-        <location filename="../ports/ovravxi11port.cpp" line="153"/>
+        <location filename="../ports/ovravxi11port.cpp" line="167"/>
         <source>The portmapper at %1 did not accept the question for the VXI-11 port.</source>
         <translation>Der Portmapper unter %1 hat die Frage nach dem VXI-11-Port nicht angenommen.</translation>
     </message>
     <message>
-        <location filename="../ports/ovravxi11port.cpp" line="161"/>
+        <location filename="../ports/ovravxi11port.cpp" line="175"/>
         <source>%1 offers no VXI-11 instrument: its portmapper knows no VXI-11 core channel.</source>
         <translation>%1 bietet kein VXI-11-Gerät an: sein Portmapper kennt keinen VXI-11-Kernkanal.</translation>
     </message>
     <message>
-        <location filename="../ports/ovravxi11port.cpp" line="199"/>
-        <location filename="../ports/ovravxi11port.cpp" line="233"/>
+        <location filename="../ports/ovravxi11port.cpp" line="213"/>
+        <location filename="../ports/ovravxi11port.cpp" line="251"/>
         <source>%1 sent bytes that are no VXI-11 reply; the link is closed.</source>
         <translation>%1 hat Bytes gesendet, die keine VXI-11-Antwort sind; die Verbindung wird geschlossen.</translation>
     </message>
     <message>
-        <location filename="../ports/ovravxi11port.cpp" line="222"/>
+        <location filename="../ports/ovravxi11port.cpp" line="240"/>
         <source>%1 did not accept the call %2 (RPC status %3).</source>
         <translation>%1 hat den Aufruf %2 nicht angenommen (RPC-Status %3).</translation>
     </message>
     <message>
-        <location filename="../ports/ovravxi11port.cpp" line="274"/>
+        <location filename="../ports/ovravxi11port.cpp" line="292"/>
         <source>%1 did not open a link to its device &apos;%2&apos;: %3 (VXI-11 error %4).</source>
         <translation>%1 hat keine Verbindung zu seinem Gerät &apos;%2&apos; geöffnet: %3 (VXI-11-Fehler %4).</translation>
     </message>
     <message>
-        <location filename="../ports/ovravxi11port.cpp" line="447"/>
+        <location filename="../ports/ovravxi11port.cpp" line="494"/>
         <source>Communication error.</source>
         <translation>Kommunikationsfehler.</translation>
     </message>
     <message>
-        <location filename="../ports/ovravxi11port.cpp" line="454"/>
+        <location filename="../ports/ovravxi11port.cpp" line="501"/>
         <source>%1 no longer knows the link: %2 (VXI-11 error %3).</source>
         <translation>%1 kennt die Verbindung nicht mehr: %2 (VXI-11-Fehler %3).</translation>
     </message>
     <message>
-        <location filename="../ports/ovravxi11port.cpp" line="459"/>
+        <location filename="../ports/ovravxi11port.cpp" line="506"/>
         <source>The instrument did not give the answer: %1 (VXI-11 error %2).</source>
         <translation>Das Gerät hat die Antwort nicht geliefert: %1 (VXI-11-Fehler %2).</translation>
     </message>
     <message>
-        <location filename="../ports/ovravxi11port.cpp" line="460"/>
+        <location filename="../ports/ovravxi11port.cpp" line="507"/>
         <source>The instrument did not take the command: %1 (VXI-11 error %2).</source>
         <translation>Das Gerät hat den Befehl nicht angenommen: %1 (VXI-11-Fehler %2).</translation>
     </message>
     <message>
-        <location filename="../ports/ovravxi11port.cpp" line="471"/>
+        <location filename="../ports/ovravxi11port.cpp" line="518"/>
         <source>The connection to the portmapper at %1 was refused: is it a VXI-11 instrument?</source>
         <translation>Die Verbindung zum Portmapper unter %1 wurde abgelehnt: Ist es ein VXI-11-Gerät?</translation>
     </message>
     <message>
-        <location filename="../ports/ovravxi11port.cpp" line="474"/>
+        <location filename="../ports/ovravxi11port.cpp" line="521"/>
         <source>Host of %1 not found.</source>
         <translation>Host von %1 nicht gefunden.</translation>
     </message>
     <message>
-        <location filename="../ports/ovravxi11port.cpp" line="477"/>
+        <location filename="../ports/ovravxi11port.cpp" line="524"/>
         <source>No connection to the portmapper at %1: %2</source>
         <translation>Keine Verbindung zum Portmapper unter %1: %2</translation>
     </message>
     <message>
-        <location filename="../ports/ovravxi11port.cpp" line="485"/>
+        <location filename="../ports/ovravxi11port.cpp" line="532"/>
         <source>The connection to the VXI-11 core channel of %1 was refused.</source>
         <translation>Die Verbindung zum VXI-11-Kernkanal von %1 wurde abgelehnt.</translation>
     </message>
     <message>
-        <location filename="../ports/ovravxi11port.cpp" line="487"/>
+        <location filename="../ports/ovravxi11port.cpp" line="534"/>
         <source>No connection to the VXI-11 core channel of %1: %2</source>
         <translation>Keine Verbindung zum VXI-11-Kernkanal von %1: %2</translation>
     </message>
     <message>
-        <location filename="../ports/ovravxi11port.cpp" line="493"/>
+        <location filename="../ports/ovravxi11port.cpp" line="540"/>
         <source>%1 closed the connection.</source>
         <translation>%1 hat die Verbindung geschlossen.</translation>
     </message>
     <message>
-        <location filename="../ports/ovravxi11port.cpp" line="495"/>
+        <location filename="../ports/ovravxi11port.cpp" line="542"/>
         <source>No connection to %1: %2</source>
         <translation>Keine Verbindung zu %1: %2</translation>
     </message>
     <message>
-        <location filename="../ports/ovravxi11port.cpp" line="542"/>
+        <location filename="../ports/ovravxi11port.cpp" line="590"/>
         <source>the instrument did not understand the request</source>
         <translation>das Gerät hat die Anfrage nicht verstanden</translation>
     </message>
     <message>
-        <location filename="../ports/ovravxi11port.cpp" line="544"/>
+        <location filename="../ports/ovravxi11port.cpp" line="592"/>
         <source>the device is not accessible (is the device name right?)</source>
         <translation>das Gerät ist nicht erreichbar (stimmt der Gerätename?)</translation>
     </message>
     <message>
-        <location filename="../ports/ovravxi11port.cpp" line="546"/>
+        <location filename="../ports/ovravxi11port.cpp" line="594"/>
         <source>the link is not known to the instrument</source>
         <translation>das Gerät kennt die Verbindung nicht</translation>
     </message>
     <message>
-        <location filename="../ports/ovravxi11port.cpp" line="548"/>
+        <location filename="../ports/ovravxi11port.cpp" line="596"/>
         <source>a value of the request is out of range</source>
         <translation>ein Wert der Anfrage liegt außerhalb des zulässigen Bereichs</translation>
     </message>
     <message>
-        <location filename="../ports/ovravxi11port.cpp" line="550"/>
+        <location filename="../ports/ovravxi11port.cpp" line="598"/>
         <source>the channel is not established</source>
         <translation>der Kanal ist nicht aufgebaut</translation>
     </message>
     <message>
-        <location filename="../ports/ovravxi11port.cpp" line="552"/>
+        <location filename="../ports/ovravxi11port.cpp" line="600"/>
         <source>the instrument does not support this operation</source>
         <translation>das Gerät unterstützt diesen Vorgang nicht</translation>
     </message>
     <message>
-        <location filename="../ports/ovravxi11port.cpp" line="554"/>
+        <location filename="../ports/ovravxi11port.cpp" line="602"/>
         <source>the instrument is out of resources (too many links open?)</source>
         <translation>dem Gerät fehlen Ressourcen (zu viele Verbindungen offen?)</translation>
     </message>
     <message>
-        <location filename="../ports/ovravxi11port.cpp" line="556"/>
+        <location filename="../ports/ovravxi11port.cpp" line="604"/>
         <source>the device is locked by another link</source>
         <translation>das Gerät ist von einer anderen Verbindung gesperrt</translation>
     </message>
     <message>
-        <location filename="../ports/ovravxi11port.cpp" line="558"/>
+        <location filename="../ports/ovravxi11port.cpp" line="606"/>
         <source>this link holds no lock</source>
         <translation>diese Verbindung hält keine Sperre</translation>
     </message>
     <message>
-        <location filename="../ports/ovravxi11port.cpp" line="560"/>
+        <location filename="../ports/ovravxi11port.cpp" line="608"/>
         <source>the instrument&apos;s I/O time-out passed</source>
         <translation>die E/A-Zeitüberschreitung des Geräts ist abgelaufen</translation>
     </message>
     <message>
-        <location filename="../ports/ovravxi11port.cpp" line="562"/>
+        <location filename="../ports/ovravxi11port.cpp" line="610"/>
         <source>an I/O error in the instrument</source>
         <translation>ein E/A-Fehler im Gerät</translation>
     </message>
     <message>
-        <location filename="../ports/ovravxi11port.cpp" line="564"/>
+        <location filename="../ports/ovravxi11port.cpp" line="612"/>
         <source>the address is not valid</source>
         <translation>die Adresse ist ungültig</translation>
     </message>
     <message>
-        <location filename="../ports/ovravxi11port.cpp" line="566"/>
+        <location filename="../ports/ovravxi11port.cpp" line="614"/>
         <source>the operation was aborted</source>
         <translation>der Vorgang wurde abgebrochen</translation>
     </message>
     <message>
-        <location filename="../ports/ovravxi11port.cpp" line="568"/>
+        <location filename="../ports/ovravxi11port.cpp" line="616"/>
         <source>the channel is already established</source>
         <translation>der Kanal ist bereits aufgebaut</translation>
     </message>
     <message>
-        <location filename="../ports/ovravxi11port.cpp" line="570"/>
+        <location filename="../ports/ovravxi11port.cpp" line="618"/>
         <source>an error the VXI-11 standard does not name</source>
         <translation>ein Fehler, den der VXI-11-Standard nicht benennt</translation>
     </message>
@@ -1401,63 +1490,63 @@ Trotzdem beenden?</translation>
 <context>
     <name>ResourceName</name>
     <message>
-        <location filename="../ports/resourcename.cpp" line="90"/>
+        <location filename="../ports/resourcename.cpp" line="92"/>
         <source>&apos;%1&apos; names no host.</source>
         <translation>&apos;%1&apos; nennt keinen Host.</translation>
     </message>
     <message>
-        <location filename="../ports/resourcename.cpp" line="93"/>
+        <location filename="../ports/resourcename.cpp" line="95"/>
         <source>&apos;%1&apos;: &apos;%2&apos; is not a host (an IPv6 address goes in brackets).</source>
         <translation>&apos;%1&apos;: &apos;%2&apos; ist kein Host (eine IPv6-Adresse steht in eckigen Klammern).</translation>
     </message>
     <message>
-        <location filename="../ports/resourcename.cpp" line="96"/>
+        <location filename="../ports/resourcename.cpp" line="98"/>
         <source>&apos;%1&apos;: a socket resource is TCPIP[board]::host::port::SOCKET, an IPv6 host in brackets.</source>
         <translation>&apos;%1&apos;: eine Socket-Ressource lautet TCPIP[board]::host::port::SOCKET, ein IPv6-Host in eckigen Klammern.</translation>
     </message>
     <message>
-        <location filename="../ports/resourcename.cpp" line="99"/>
+        <location filename="../ports/resourcename.cpp" line="101"/>
         <source>&apos;%1&apos;: &apos;%2&apos; is not a port from 1 to 65535.</source>
         <translation>&apos;%1&apos;: &apos;%2&apos; ist kein Port von 1 bis 65535.</translation>
     </message>
     <message>
-        <location filename="../ports/resourcename.cpp" line="108"/>
+        <location filename="../ports/resourcename.cpp" line="110"/>
         <source>&apos;%1&apos;: a TCPIP resource ends in ::INSTR or ::SOCKET.</source>
         <translation>&apos;%1&apos;: eine TCPIP-Ressource endet auf ::INSTR oder ::SOCKET.</translation>
     </message>
     <message>
-        <location filename="../ports/resourcename.cpp" line="111"/>
+        <location filename="../ports/resourcename.cpp" line="113"/>
         <source>&apos;%1&apos; names an empty device.</source>
         <translation>&apos;%1&apos; nennt ein leeres Gerät.</translation>
     </message>
     <message>
-        <location filename="../ports/resourcename.cpp" line="114"/>
+        <location filename="../ports/resourcename.cpp" line="116"/>
         <source>&apos;%1&apos;: for the raw socket on port %2 write TCPIP[board]::%3::%2::SOCKET.</source>
         <translation>&apos;%1&apos;: für den Raw-Socket an Port %2 schreiben Sie TCPIP[board]::%3::%2::SOCKET.</translation>
     </message>
     <message>
-        <location filename="../ports/resourcename.cpp" line="134"/>
+        <location filename="../ports/resourcename.cpp" line="136"/>
         <source>&apos;%1&apos;: a GPIB resource is GPIB[board]::primary[::secondary]::INSTR.</source>
         <translation>&apos;%1&apos;: eine GPIB-Ressource lautet GPIB[board]::primary[::secondary]::INSTR.</translation>
     </message>
     <message>
-        <location filename="../ports/resourcename.cpp" line="140"/>
-        <location filename="../ports/resourcename.cpp" line="144"/>
+        <location filename="../ports/resourcename.cpp" line="142"/>
+        <location filename="../ports/resourcename.cpp" line="146"/>
         <source>&apos;%1&apos;: &apos;%2&apos; is not a GPIB address from 0 to 30.</source>
         <translation>&apos;%1&apos;: &apos;%2&apos; ist keine GPIB-Adresse von 0 bis 30.</translation>
     </message>
     <message>
-        <location filename="../ports/resourcename.cpp" line="157"/>
+        <location filename="../ports/resourcename.cpp" line="159"/>
         <source>&apos;%1&apos; has a &apos;[&apos; without its &apos;]&apos;.</source>
         <translation>&apos;%1&apos; hat eine &apos;[&apos; ohne ihre &apos;]&apos;.</translation>
     </message>
     <message>
-        <location filename="../ports/resourcename.cpp" line="167"/>
+        <location filename="../ports/resourcename.cpp" line="169"/>
         <source>&apos;%1&apos; is no VISA resource name: it begins with TCPIP, GPIB, USB, ASRL, VXI or PXI.</source>
         <translation>&apos;%1&apos; ist kein Name einer VISA-Ressource: er beginnt mit TCPIP, GPIB, USB, ASRL, VXI oder PXI.</translation>
     </message>
     <message>
-        <location filename="../ports/resourcename.cpp" line="171"/>
+        <location filename="../ports/resourcename.cpp" line="173"/>
         <source>&apos;%1&apos;: the board number is out of range.</source>
         <translation>&apos;%1&apos;: die Nummer der Schnittstellenkarte liegt außerhalb des Bereichs.</translation>
     </message>
@@ -1648,32 +1737,49 @@ Trotzdem beenden?</translation>
 <context>
     <name>ovra-script</name>
     <message>
-        <location filename="../tools/script-runner/main.cpp" line="17"/>
+        <location filename="../tools/script-runner/main.cpp" line="18"/>
         <source>Usage: ovra-script [--serial DEVICE [--no-echo] | --tcp HOST[:PORT] [--line-end lf|crlf]
-                   | --gpib ADDRESS | --resource RESOURCE] [--log FILE] [--junit FILE]
-                   [--json] FILE
+                   | --gpib ADDRESS | --resource RESOURCE [--visa-library]
+                   | --vxi11 HOST[:PORT][/DEVICE]]
+                   [--log FILE] [--junit FILE] [--json] FILE
+       ovra-script --discover [--discover-time MSECS] [--json]
 Runs the script FILE against the instrument on the given link and prints every log
 line to standard output. Without a link option the commands reach no instrument.
   --serial DEVICE    serial port, e.g. /dev/ttyUSB0 (9600 baud, echo)
   --tcp HOST[:PORT]  TCP host, port 10001 unless given
   --gpib ADDRESS     GPIB primary address or VISA resource name
   --resource RESOURCE  a VISA resource name: TCPIP[board]::host::port::SOCKET (raw
-                     socket, line end LF), GPIB[board]::address::INSTR; others, such as
-                     TCPIP::host::INSTR (VXI-11) or USB, through the vendor VISA library
+                     socket, line end LF), TCPIP[board]::host[::device]::INSTR (VXI-11),
+                     GPIB[board]::address::INSTR; others, such as HiSLIP or USB, through
+                     the vendor VISA library
+  --vxi11 HOST[:PORT][/DEVICE]  a VXI-11 instrument whose portmapper is on PORT (111
+                     unless given), device DEVICE (inst0 unless given)
+  --visa-library     with --gpib or --resource: every resource name goes to the vendor
+                     VISA library, also raw sockets and GPIB board 0
   --no-echo          the serial instrument&apos;s echo is switched off
   --line-end lf|crlf the line end of commands and answers on TCP: crlf (the default)
                      for XPORT modules, lf for raw SCPI sockets (port 5025)
   --log FILE         also write every entry to FILE (appended): time, kind, text
   --junit FILE       write the checks as a JUnit XML report to FILE
   --json             print one JSON object per entry instead of the plain lines
+  --discover         search the local network for instruments instead of running a
+                     script (XPORT modules, VXI-11 instruments, mDNS services) and print
+                     one line per instrument: resource, TAB, identity (the answer to
+                     *IDN? where the link can ask it), TAB, how it was found (xport,
+                     vxi11 or mdns); with --json one object per line with &quot;resource&quot;,
+                     &quot;identity&quot; and &quot;via&quot;. Exit code 0 when something was found, 1
+                     when nothing
+  --discover-time MSECS  how long the search sends and listens (default 3000)
   --help             show this text
 The first Ctrl+C or SIGTERM stops the script (its exit section still runs);
 a second one ends the program at once.
 Exit code: 0 no check failed, 1 checks failed, 2 usage error, unreadable or empty file, or a --log or --junit file that could not be written, 3 the link could not be opened or did not stand (nothing was sent), 4 the link stood and was then lost (the exit section ran on a link opened afresh, or the log names what of it was not sent).
 </source>
         <translation>Aufruf: ovra-script [--serial DEVICE [--no-echo] | --tcp HOST[:PORT] [--line-end lf|crlf]
-                    | --gpib ADDRESS | --resource RESOURCE] [--log FILE] [--junit FILE]
-                    [--json] FILE
+                    | --gpib ADDRESS | --resource RESOURCE [--visa-library]
+                    | --vxi11 HOST[:PORT][/DEVICE]]
+                    [--log FILE] [--junit FILE] [--json] FILE
+        ovra-script --discover [--discover-time MSECS] [--json]
 Führt die Skriptdatei FILE über die angegebene Verbindung am Gerät aus und gibt jede
 Protokollzeile auf der Standardausgabe aus. Ohne Verbindungsoption erreichen die
 Befehle kein Gerät.
@@ -1681,14 +1787,27 @@ Befehle kein Gerät.
   --tcp HOST[:PORT]  TCP-Host, Port 10001, wenn nicht angegeben
   --gpib ADDRESS     GPIB-Primäradresse oder Name einer VISA-Ressource
   --resource RESOURCE  Name einer VISA-Ressource: TCPIP[board]::host::port::SOCKET (Raw-
-                     Socket, Zeilenende LF), GPIB[board]::address::INSTR; andere, etwa
-                     TCPIP::host::INSTR (VXI-11) oder USB, über die VISA-Bibliothek des Herstellers
+                     Socket, Zeilenende LF), TCPIP[board]::host[::device]::INSTR (VXI-11),
+                     GPIB[board]::address::INSTR; andere, etwa HiSLIP oder USB, über die
+                     VISA-Bibliothek des Herstellers
+  --vxi11 HOST[:PORT][/DEVICE]  ein VXI-11-Gerät, dessen Portmapper auf PORT liegt (111,
+                     wenn nicht angegeben), Gerät DEVICE (inst0, wenn nicht angegeben)
+  --visa-library     mit --gpib oder --resource: jeder Ressourcenname geht an die
+                     VISA-Bibliothek des Herstellers, auch Raw-Sockets und GPIB-Board 0
   --no-echo          das Echo des seriellen Geräts ist abgeschaltet
   --line-end lf|crlf das Zeilenende der Befehle und Antworten über TCP: crlf (Vorgabe)
                      für XPORT-Module, lf für SCPI-Raw-Sockets (Port 5025)
   --log FILE         jeden Eintrag zusätzlich an FILE anhängen: Zeit, Art, Text
   --junit FILE       die Prüfungen als JUnit-XML-Bericht in FILE schreiben
   --json             je Eintrag ein JSON-Objekt statt der Textzeilen ausgeben
+  --discover         statt ein Skript auszuführen, das lokale Netz nach Geräten durchsuchen
+                     (XPORT-Module, VXI-11-Geräte, mDNS-Dienste) und je Gerät eine Zeile
+                     ausgeben: Ressource, TAB, Kennung (die Antwort auf *IDN?, wo die
+                     Verbindung sie erfragen kann), TAB, wie es gefunden wurde (xport,
+                     vxi11 oder mdns); mit --json ein Objekt je Zeile mit &quot;resource&quot;,
+                     &quot;identity&quot; und &quot;via&quot;. Exit-Code 0, wenn etwas gefunden wurde, 1,
+                     wenn nichts
+  --discover-time MSECS  wie lange die Suche sendet und lauscht (Vorgabe 3000)
   --help             diesen Text anzeigen
 Das erste Ctrl+C oder SIGTERM stoppt das Skript (sein EXIT-Abschnitt läuft noch);
 ein zweites beendet das Programm sofort.
@@ -1696,44 +1815,65 @@ Exit-Code: 0 keine Prüfung fehlgeschlagen, 1 Prüfungen fehlgeschlagen, 2 Aufru
 </translation>
     </message>
     <message>
-        <location filename="../tools/script-runner/main.cpp" line="80"/>
-        <location filename="../tools/script-runner/main.cpp" line="93"/>
-        <location filename="../tools/script-runner/main.cpp" line="117"/>
+        <location filename="../tools/script-runner/main.cpp" line="103"/>
+        <location filename="../tools/script-runner/main.cpp" line="119"/>
+        <location filename="../tools/script-runner/main.cpp" line="131"/>
+        <location filename="../tools/script-runner/main.cpp" line="157"/>
         <source>%1 needs a value.</source>
         <translation>%1 braucht einen Wert.</translation>
     </message>
     <message>
-        <location filename="../tools/script-runner/main.cpp" line="83"/>
+        <location filename="../tools/script-runner/main.cpp" line="106"/>
         <source>--line-end takes lf or crlf, not &apos;%1&apos;.</source>
         <translation>--line-end nimmt lf oder crlf, nicht &apos;%1&apos;.</translation>
     </message>
     <message>
-        <location filename="../tools/script-runner/main.cpp" line="104"/>
+        <location filename="../tools/script-runner/main.cpp" line="124"/>
+        <source>--discover-time takes 1 to 600000 milliseconds, not &apos;%1&apos;.</source>
+        <translation>--discover-time nimmt 1 bis 600000 Millisekunden, nicht &apos;%1&apos;.</translation>
+    </message>
+    <message>
+        <location filename="../tools/script-runner/main.cpp" line="144"/>
         <source>unknown option &apos;%1&apos;.</source>
         <translation>unbekannte Option &apos;%1&apos;.</translation>
     </message>
     <message>
-        <location filename="../tools/script-runner/main.cpp" line="107"/>
+        <location filename="../tools/script-runner/main.cpp" line="147"/>
         <source>give only one FILE.</source>
         <translation>nur eine Datei FILE angeben.</translation>
     </message>
     <message>
-        <location filename="../tools/script-runner/main.cpp" line="114"/>
-        <source>give only one of --serial, --tcp, --gpib and --resource.</source>
-        <translation>nur eine von --serial, --tcp, --gpib und --resource angeben.</translation>
+        <location filename="../tools/script-runner/main.cpp" line="154"/>
+        <source>give only one of --serial, --tcp, --gpib, --resource and --vxi11.</source>
+        <translation>nur eine von --serial, --tcp, --gpib, --resource und --vxi11 angeben.</translation>
     </message>
     <message>
-        <location filename="../tools/script-runner/main.cpp" line="128"/>
+        <location filename="../tools/script-runner/main.cpp" line="191"/>
+        <source>--visa-library needs --gpib or --resource.</source>
+        <translation>--visa-library braucht --gpib oder --resource.</translation>
+    </message>
+    <message>
+        <location filename="../tools/script-runner/main.cpp" line="168"/>
         <source>&apos;%1&apos; is no VISA resource name (it has no &apos;::&apos;).</source>
         <translation>&apos;%1&apos; ist kein Name einer VISA-Ressource (er enthält kein &apos;::&apos;).</translation>
     </message>
     <message>
-        <location filename="../tools/script-runner/main.cpp" line="139"/>
+        <location filename="../tools/script-runner/main.cpp" line="177"/>
+        <source>--discover takes only --discover-time and --json.</source>
+        <translation>--discover nimmt nur --discover-time und --json.</translation>
+    </message>
+    <message>
+        <location filename="../tools/script-runner/main.cpp" line="184"/>
+        <source>--discover-time needs --discover.</source>
+        <translation>--discover-time braucht --discover.</translation>
+    </message>
+    <message>
+        <location filename="../tools/script-runner/main.cpp" line="189"/>
         <source>--line-end needs --tcp; a SOCKET resource has line end LF.</source>
         <translation>--line-end braucht --tcp; eine SOCKET-Ressource hat das Zeilenende LF.</translation>
     </message>
     <message>
-        <location filename="../tools/script-runner/main.cpp" line="136"/>
+        <location filename="../tools/script-runner/main.cpp" line="186"/>
         <source>no script FILE given.</source>
         <translation>keine Skriptdatei FILE angegeben.</translation>
     </message>
