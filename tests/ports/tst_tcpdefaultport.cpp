@@ -1,18 +1,11 @@
 // An address without a port part reaches port 10001. A fixed port is only safe to take inside a
 // network namespace of our own, so this test runs in one.
 
+#include "ownnetwork.h"
 #include "ports/ovratcpport.h"
 #include "tcppeer.h"
 
 #include <QtTest>
-
-#include <net/if.h>
-#include <sched.h>
-#include <sys/ioctl.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <cstring>
 
 class TestTcpDefaultPort : public QObject
 {
@@ -21,22 +14,6 @@ class TestTcpDefaultPort : public QObject
 private slots:
     void addressWithoutPortPart();
 };
-
-static bool enterOwnNetwork()
-{
-    if (::unshare(CLONE_NEWNET) != 0)
-        return false;
-    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return false;
-    ifreq request = {};
-    std::strncpy(request.ifr_name, "lo", IFNAMSIZ - 1);
-    bool up = ::ioctl(fd, SIOCGIFFLAGS, &request) == 0;
-    request.ifr_flags |= IFF_UP;
-    up = up && ::ioctl(fd, SIOCSIFFLAGS, &request) == 0;
-    ::close(fd);
-    return up;
-}
 
 void TestTcpDefaultPort::addressWithoutPortPart()
 {

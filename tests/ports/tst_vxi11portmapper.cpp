@@ -3,18 +3,11 @@
 // of our own, so this test runs in one; ovra-sim and ovra-script, started from here, run inside it.
 
 #include "ports/ovravxi11port.h"
+#include "ownnetwork.h"
 #include "simulator.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
-
-#include <net/if.h>
-#include <sched.h>
-#include <sys/ioctl.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <cstring>
 
 class TestVxi11Portmapper : public QObject
 {
@@ -28,22 +21,6 @@ private slots:
 private:
     bool ownNetwork = false;
 };
-
-static bool enterOwnNetwork()
-{
-    if (::unshare(CLONE_NEWNET) != 0)
-        return false;
-    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return false;
-    ifreq request = {};
-    std::strncpy(request.ifr_name, "lo", IFNAMSIZ - 1);
-    bool up = ::ioctl(fd, SIOCGIFFLAGS, &request) == 0;
-    request.ifr_flags |= IFF_UP;
-    up = up && ::ioctl(fd, SIOCSIFFLAGS, &request) == 0;
-    ::close(fd);
-    return up;
-}
 
 void TestVxi11Portmapper::initTestCase()
 {
