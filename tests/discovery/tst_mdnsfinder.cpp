@@ -89,6 +89,14 @@ void TestMdnsFinder::findsWhatAvahiAnnounces()
     finder.search();
     QTest::qWait(1500);
     QCOMPARE(found.size(), 4);
+
+    // A search after stop() lists everything anew.
+    finder.stop();
+    finder.search();
+    QTRY_COMPARE_WITH_TIMEOUT(found.size(), 8, 10000);
+    QStringList again = rows(found.mid(4));
+    again.sort();
+    QCOMPARE(again, sorted);
 }
 
 void TestMdnsFinder::followsSparseAnswersPastBrokenOnes()
