@@ -111,6 +111,8 @@ void MdnsFinder::stop()
 {
     listening = false;
     lateAddresses->stop();
+    // A search started after this one lists what it finds from scratch.
+    reported.clear();
 }
 
 void MdnsFinder::readDatagrams()

@@ -25,8 +25,9 @@ class QUdpSocket;
 // 5353, so it coexists with any daemon on it. The tests prove it against a real Avahi daemon
 // as the responder, on a test network of its own.
 //
-// Each service instance is reported once per object, again only when its address changed.
-// Nothing blocks: everything runs on the calling thread's event loop.
+// Each service instance is reported once per search (from the first search() after stop() to
+// the next stop()), again only when its address changed. Nothing blocks: everything runs on the
+// calling thread's event loop.
 class MdnsFinder : public QObject
 {
     Q_OBJECT
@@ -40,7 +41,8 @@ public:
     // lifetime. A search may be repeated; it forgets the records of the one before (not what was
     // reported). Failures to open or send are not reported: nothing is then found.
     void search();
-    // Ignores every answer from now on, until the next search().
+    // Ignores every answer from now on, until the next search(), which reports every instance
+    // anew.
     void stop();
 
 signals:

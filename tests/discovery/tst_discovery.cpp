@@ -1,8 +1,9 @@
 // The search for instruments on a LAN of its own: the simulator plays a VXI-11 instrument with
-// its portmapper on port 111 of the module namespace, the fake XPORT module answers the XPORT
-// broadcast there, and the search runs in the program namespace (see run-in-netns.sh).
+// its portmapper on port 111 of the module namespace (and a raw socket that Avahi announces by
+// mDNS there), the fake XPORT module answers the XPORT broadcast there, and the search runs in
+// the program namespace (see run-in-netns.sh).
 
-#include "netnstest.h"
+#include "avahiannouncer.h"
 #include "simulator.h"
 
 #include "discovery/instrumentsearch.h"
@@ -18,6 +19,8 @@ namespace {
 const QString identification = QStringLiteral("ovra Quellmark GmbH,HV-SIM,0,2.2.0");
 const QString instrumentResource = QStringLiteral("TCPIP0::10.77.0.2::INSTR");
 const QString xportResource = QStringLiteral("10.77.0.2:10001");
+// The simulator's raw socket, on the port such instruments use.
+const QString socketResource = QStringLiteral("TCPIP0::10.77.0.2::5025::SOCKET");
 
 // The simulator as the instrument on the module's address, its portmapper where instruments
 // have it.
@@ -25,6 +28,10 @@ QStringList instrumentOptions(const QStringList &more = QStringList())
 {
     return QStringList{"--listen", moduleAddress, "--vxi11", "0", "--portmapper", "111"} + more;
 }
+
+// With these the simulator also serves a raw socket with LF answers on the port such
+// instruments use.
+const QStringList socketOptions{"--tcp", "5025", "--lf-only"};
 
 // An answer to a GETPORT call for the fake module: "xid" stands for the call's xid.
 QString portmapperAnswer(const Rpc::Reply &reply)
@@ -53,6 +60,16 @@ QStringList rows(const QSignalSpy &spy)
                               instrument.identity, instrument.mac}
                       .join(QLatin1Char('|'));
     }
+    result.sort();
+    return result;
+}
+
+// "resource|identity" of each instrument reported, sorted.
+QStringList identities(const QSignalSpy &spy)
+{
+    QStringList result;
+    for (const QVariantList &arguments : spy)
+        result << instrumentAt(arguments).resource + "|" + instrumentAt(arguments).identity;
     result.sort();
     return result;
 }
@@ -88,6 +105,7 @@ private slots:
     void finderIgnoresBadAnswers_data();
     void finderIgnoresBadAnswers();
     void searchFindsEveryKind();
+    void searchFindsAnnouncedInstrument();
     void stopEndsAtOnce();
     void deletedMidSearch();
     void discoverCommand_data();
@@ -95,6 +113,9 @@ private slots:
 
 private:
     bool startInstrument(Simulator &sim, const QStringList &more = QStringList());
+    // Starts Avahi announcing the simulator's raw socket, and its VXI-11 side if vxi11; skips
+    // the test when the daemon cannot run here.
+    bool announce(AvahiAnnouncer &avahi, bool vxi11);
 };
 
 void tst_Discovery::initTestCase()
@@ -106,6 +127,15 @@ bool tst_Discovery::startInstrument(Simulator &sim, const QStringList &more)
 {
     sim.runInNamespace(environment("OVRA_XPORT_MODULE_NETNS"));
     return sim.start(instrumentOptions(more));
+}
+
+bool tst_Discovery::announce(AvahiAnnouncer &avahi, bool vxi11)
+{
+    QStringList services{AvahiAnnouncer::service("_scpi-raw._tcp", 5025)};
+    if (vxi11)
+        services << AvahiAnnouncer::service("_vxi-11._tcp", 111);
+    avahi.addGroup("Bench Supply", services);
+    return avahi.start();
 }
 
 void tst_Discovery::finderFindsInstrument()
@@ -200,6 +230,39 @@ void tst_Discovery::searchFindsEveryKind()
     QCOMPARE(found.size(), 4);
 }
 
+// The raw socket is found through its mDNS announcement and asked *IDN? with its LF line end;
+// the VXI-11 side, found by the portmapper broadcast and announced too, is one row all the same.
+void tst_Discovery::searchFindsAnnouncedInstrument()
+{
+    const QString why = AvahiAnnouncer::whyNotAvailable();
+    if (!why.isEmpty())
+        QSKIP(qPrintable(why));
+    Simulator sim;
+    QVERIFY(startInstrument(sim, socketOptions));
+    AvahiAnnouncer avahi;
+    QVERIFY(announce(avahi, true));
+    InstrumentSearch search;
+    QSignalSpy found(&search, &InstrumentSearch::found);
+    QSignalSpy identified(&search, &InstrumentSearch::identified);
+    QSignalSpy finished(&search, &InstrumentSearch::finished);
+
+    // A new search forgets what the last one found, and finds it all anew.
+    for (int round = 1; round <= 2; ++round) {
+        found.clear();
+        identified.clear();
+        search.start(2500);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), round, 15000);
+        QCOMPARE(identities(found), (QStringList{socketResource + "|", instrumentResource + "|"}));
+        QCOMPARE(identities(identified), (QStringList{socketResource + "|" + identification,
+                                                      instrumentResource + "|" + identification}));
+        // Either means may be first to find the VXI-11 side; the raw socket only mDNS finds.
+        for (const QVariantList &arguments : qAsConst(found)) {
+            if (instrumentAt(arguments).resource == socketResource)
+                QCOMPARE(instrumentAt(arguments).via, DiscoveredInstrument::Via::Mdns);
+        }
+    }
+}
+
 void tst_Discovery::stopEndsAtOnce()
 {
     Simulator sim;
@@ -245,32 +308,43 @@ void tst_Discovery::discoverCommand_data()
 {
     QTest::addColumn<QStringList>("simulator"); // empty: no instrument
     QTest::addColumn<bool>("xportModule");
+    QTest::addColumn<bool>("announced"); // Avahi announces the simulator's raw socket
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QStringList>("lines");
 
     const QStringList quick{"--discover", "--discover-time", "1500"};
     const QString instrumentLine = instrumentResource + "\t" + identification + "\tvxi11";
-    QTest::newRow("instrument") << instrumentOptions() << false << quick << 0 << QStringList{instrumentLine};
+    QTest::newRow("instrument") << instrumentOptions() << false << false << quick << 0 << QStringList{instrumentLine};
     QTest::newRow("instrument and XPORT module")
-        << instrumentOptions() << true << quick << 0 << QStringList{xportResource + "\t\txport", instrumentLine};
+        << instrumentOptions() << true << false << quick << 0 << QStringList{xportResource + "\t\txport", instrumentLine};
     QTest::newRow("JSON")
-        << instrumentOptions() << false << quick + QStringList{"--json"} << 0
+        << instrumentOptions() << false << false << quick + QStringList{"--json"} << 0
         << QStringList{"{\"identity\":\"" + identification + "\",\"resource\":\"" + instrumentResource
                        + "\",\"via\":\"vxi11\"}"};
     QTest::newRow("instrument without an answer")
-        << instrumentOptions({"--silent"}) << false << quick << 0 << QStringList{instrumentResource + "\t\tvxi11"};
-    QTest::newRow("nothing answers") << QStringList() << false << quick << 1 << QStringList();
+        << instrumentOptions({"--silent"}) << false << false << quick << 0 << QStringList{instrumentResource + "\t\tvxi11"};
+    QTest::newRow("raw socket announced by mDNS")
+        << instrumentOptions(socketOptions) << false << true << quick << 0
+        << QStringList{socketResource + "\t" + identification + "\tmdns", instrumentLine};
+    QTest::newRow("raw socket announced by mDNS, JSON")
+        << instrumentOptions(socketOptions) << false << true << quick + QStringList{"--json"} << 0
+        << QStringList{"{\"identity\":\"" + identification + "\",\"resource\":\"" + socketResource
+                           + "\",\"via\":\"mdns\"}",
+                       "{\"identity\":\"" + identification + "\",\"resource\":\"" + instrumentResource
+                           + "\",\"via\":\"vxi11\"}"};
+    QTest::newRow("nothing answers") << QStringList() << false << false << quick << 1 << QStringList();
     QTest::newRow("with a script file: usage error")
-        << QStringList() << false << quick + QStringList{"script.txt"} << 2 << QStringList();
+        << QStringList() << false << false << quick + QStringList{"script.txt"} << 2 << QStringList();
     QTest::newRow("search time that is no number")
-        << QStringList() << false << QStringList{"--discover", "--discover-time", "soon"} << 2 << QStringList();
+        << QStringList() << false << false << QStringList{"--discover", "--discover-time", "soon"} << 2 << QStringList();
 }
 
 void tst_Discovery::discoverCommand()
 {
     QFETCH(QStringList, simulator);
     QFETCH(bool, xportModule);
+    QFETCH(bool, announced);
     QFETCH(QStringList, arguments);
     QFETCH(int, exitCode);
     QFETCH(QStringList, lines);
@@ -283,6 +357,13 @@ void tst_Discovery::discoverCommand()
     FakeModule module;
     if (xportModule)
         QVERIFY(module.start());
+    AvahiAnnouncer avahi;
+    if (announced) {
+        const QString why = AvahiAnnouncer::whyNotAvailable();
+        if (!why.isEmpty())
+            QSKIP(qPrintable(why));
+        QVERIFY(announce(avahi, false));
+    }
 
     const Run run = discover(arguments);
     QCOMPARE(run.lines, lines);

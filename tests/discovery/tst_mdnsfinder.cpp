@@ -2,67 +2,15 @@
 // in the module namespace announces instruments, and a fake responder answers sparingly and
 // badly. Nothing of this reaches a real network; without the namespaces every test skips.
 
+#include "avahiannouncer.h"
 #include "discovery/mdnsfinder.h"
-#include "netnstest.h"
 #include "ports/resourcename.h"
 
 #include <QtTest>
 
-#include <QStandardPaths>
-#include <QTemporaryDir>
+using namespace NetnsTest;
 
 namespace {
-
-// A program in the module namespace for as long as this object lives, and what it printed.
-class ModuleProcess
-{
-public:
-    ~ModuleProcess()
-    {
-        if (process.state() != QProcess::NotRunning) {
-            process.terminate();
-            if (!process.waitForFinished(5000)) {
-                process.kill();
-                process.waitForFinished(5000);
-            }
-        }
-    }
-
-    // Starts the command and returns true once readyLine has been printed count times.
-    bool start(const QStringList &command, const QString &readyLine, int count = 1)
-    {
-        process.setProcessChannelMode(QProcess::MergedChannels);
-        QObject::connect(&process, &QProcess::readyReadStandardOutput, [this]() {
-            while (process.canReadLine())
-                lines << QString::fromUtf8(process.readLine()).trimmed();
-        });
-        process.start(QStringLiteral("ip"),
-                      QStringList{QStringLiteral("netns"), QStringLiteral("exec"),
-                                  NetnsTest::environment("OVRA_XPORT_MODULE_NETNS")}
-                          + command);
-        QDeadlineTimer deadline(20000);
-        while (printed(readyLine) < count && process.state() != QProcess::NotRunning
-               && !deadline.hasExpired())
-            QTest::qWait(10);
-        if (printed(readyLine) < count)
-            qWarning("%s", qPrintable(lines.join(QLatin1Char('\n'))));
-        return printed(readyLine) >= count;
-    }
-
-    int printed(const QString &text) const
-    {
-        int times = 0;
-        for (const QString &line : lines)
-            times += line.contains(text) ? 1 : 0;
-        return times;
-    }
-
-    void write(const QByteArray &line) { process.write(line + '\n'); }
-
-private:
-    QProcess process;
-    QStringList lines;
-};
 
 // What the operator sees of each instrument found, in the order found: resource, name, host,
 // and what else is not as an mDNS find has it before its identity is asked.
@@ -79,29 +27,6 @@ QStringList rows(const QList<DiscoveredInstrument> &found)
         result << row;
     }
     return result;
-}
-
-QString serviceFile(const char *name, const QStringList &services)
-{
-    return QStringLiteral("<?xml version=\"1.0\" standalone='no'?>\n"
-                          "<!DOCTYPE service-group SYSTEM \"avahi-service.dtd\">\n"
-                          "<service-group><name>%1</name>%2</service-group>\n")
-        .arg(QLatin1String(name), services.join(QString()));
-}
-
-QString service(const char *type, int port, const char *text = nullptr)
-{
-    return QStringLiteral("<service><type>%1</type><port>%2</port>%3</service>")
-        .arg(QLatin1String(type))
-        .arg(port)
-        .arg(text ? QStringLiteral("<txt-record>%1</txt-record>").arg(QLatin1String(text))
-                  : QString());
-}
-
-bool writeFile(const QString &path, const QString &text)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(text.toUtf8()) == text.toUtf8().size();
 }
 
 } // namespace
@@ -124,38 +49,16 @@ void TestMdnsFinder::initTestCase()
 
 void TestMdnsFinder::findsWhatAvahiAnnounces()
 {
-    const QString daemon = QStandardPaths::findExecutable(
-        QStringLiteral("avahi-daemon"), {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")});
-    if (daemon.isEmpty() || QStandardPaths::findExecutable(QStringLiteral("unshare")).isEmpty())
-        QSKIP("avahi-daemon or unshare is not installed");
-
-    // The daemon's own configuration and services; its private mounts hide the machine's.
-    QTemporaryDir directory;
-    QVERIFY(directory.isValid());
-    QVERIFY(QDir(directory.path()).mkdir(QStringLiteral("services")));
-    const QString config = directory.filePath(QStringLiteral("avahi-daemon.conf"));
-    QVERIFY(writeFile(config, QStringLiteral("[server]\nhost-name=ovra-test-module\n"
-                                             "use-ipv4=yes\nuse-ipv6=yes\n"
-                                             "allow-interfaces=xm0\nenable-dbus=no\n"
-                                             "[wide-area]\nenable-wide-area=no\n"
-                                             "[publish]\npublish-workstation=no\n"
-                                             "publish-hinfo=no\n")));
-    QVERIFY(writeFile(directory.filePath(QStringLiteral("services/dmm.service")),
-                      serviceFile("Bench DMM", {service("_scpi-raw._tcp", 5025),
-                                                service("_lxi._tcp", 80, "Manufacturer=Test"),
-                                                service("_http._tcp", 80)})));
-    QVERIFY(writeFile(directory.filePath(QStringLiteral("services/load.service")),
-                      serviceFile("DC Load", {service("_vxi-11._tcp", 1024),
-                                              service("_hislip._tcp", 4880)})));
-    const QString script = QStringLiteral(
-        "mount -t tmpfs tmpfs /run && mkdir /run/avahi-daemon && "
-        "mount --bind \"$1/services\" /etc/avahi/services && "
-        "exec \"$2\" -f \"$1/avahi-daemon.conf\" --no-drop-root --no-chroot --no-proc-title");
-    ModuleProcess avahi;
-    QVERIFY(avahi.start({QStringLiteral("unshare"), QStringLiteral("-m"), QStringLiteral("sh"),
-                         QStringLiteral("-c"), script, QStringLiteral("sh"), directory.path(),
-                         daemon},
-                        QStringLiteral("successfully established"), 2));
+    const QString why = AvahiAnnouncer::whyNotAvailable();
+    if (!why.isEmpty())
+        QSKIP(qPrintable(why));
+    AvahiAnnouncer avahi;
+    avahi.addGroup("Bench DMM", {AvahiAnnouncer::service("_scpi-raw._tcp", 5025),
+                                 AvahiAnnouncer::service("_lxi._tcp", 80, "Manufacturer=Test"),
+                                 AvahiAnnouncer::service("_http._tcp", 80)});
+    avahi.addGroup("DC Load", {AvahiAnnouncer::service("_vxi-11._tcp", 1024),
+                               AvahiAnnouncer::service("_hislip._tcp", 4880)});
+    QVERIFY(avahi.start());
 
     MdnsFinder finder;
     QList<DiscoveredInstrument> found;
@@ -186,6 +89,14 @@ void TestMdnsFinder::findsWhatAvahiAnnounces()
     finder.search();
     QTest::qWait(1500);
     QCOMPARE(found.size(), 4);
+
+    // A search after stop() lists everything anew.
+    finder.stop();
+    finder.search();
+    QTRY_COMPARE_WITH_TIMEOUT(found.size(), 8, 10000);
+    QStringList again = rows(found.mid(4));
+    again.sort();
+    QCOMPARE(again, sorted);
 }
 
 void TestMdnsFinder::followsSparseAnswersPastBrokenOnes()

@@ -1,7 +1,8 @@
 // The window's discovery list on the test LAN of run-in-netns.sh: the fake XPORT module and
-// ovra-sim, playing a VXI-11 instrument with its portmapper on port 111, answer in the module
-// namespace; the window and its search run in the program namespace.
-#include "netnstest.h"
+// ovra-sim, playing a VXI-11 instrument with its portmapper on port 111 (and a raw socket that
+// Avahi announces by mDNS), answer in the module namespace; the window and its search run in the
+// program namespace.
+#include "avahiannouncer.h"
 #include "simulator.h"
 #include "windowfixture.h"
 
@@ -19,6 +20,7 @@ using namespace NetnsTest;
 namespace {
 const QString identification = QStringLiteral("ovra Quellmark GmbH,HV-SIM,0,2.2.0");
 const QString vxi11Resource = QStringLiteral("TCPIP0::10.77.0.2::INSTR");
+const QString socketResource = QStringLiteral("TCPIP0::10.77.0.2::5025::SOCKET");
 
 // The rows as the operator reads them: kind, resource, identity and hardware address.
 QStringList rowTexts(const QTableWidget *table)
@@ -65,7 +67,7 @@ private slots:
 private:
     // Opens the dialog as the operator does, from the File menu.
     DialogDiscovery *openDialog();
-    bool startInstrument(Simulator &sim);
+    bool startInstrument(Simulator &sim, const QStringList &more = QStringList());
     QTableWidget *table() const;
 
     DialogDiscovery *dialog = nullptr;
@@ -95,10 +97,10 @@ DialogDiscovery *tst_DialogDiscovery::openDialog()
     return dialog && dialog->isVisible() ? dialog : nullptr;
 }
 
-bool tst_DialogDiscovery::startInstrument(Simulator &sim)
+bool tst_DialogDiscovery::startInstrument(Simulator &sim, const QStringList &more)
 {
     sim.runInNamespace(environment("OVRA_XPORT_MODULE_NETNS"));
-    return sim.start({"--listen", moduleAddress, "--vxi11", "0", "--portmapper", "111"});
+    return sim.start(QStringList{"--listen", moduleAddress, "--vxi11", "0", "--portmapper", "111"} + more);
 }
 
 QTableWidget *tst_DialogDiscovery::table() const
@@ -134,23 +136,37 @@ void tst_DialogDiscovery::choosingARowSetsTheTab_data()
     QTest::addColumn<bool>("doubleClick"); // or OK
     QTest::newRow("XPORT module, OK") << "XPORT" << false;
     QTest::newRow("VXI-11 instrument, double click") << "VXI-11" << true;
+    QTest::newRow("raw socket announced by mDNS, OK") << "mDNS" << false;
 }
 
-// An XPORT module fills in the Ethernet tab; a VXI-11 instrument the GPIB/VISA address field,
-// from where a command reaches it. The dialog hides, and its search ends.
+// An XPORT module fills in the Ethernet tab; a VXI-11 instrument or a raw socket the GPIB/VISA
+// address field, from where a command reaches it. The dialog hides, and its search ends.
 void tst_DialogDiscovery::choosingARowSetsTheTab()
 {
     QFETCH(QString, kind);
     QFETCH(bool, doubleClick);
+    const bool announced = kind == QLatin1String("mDNS");
+    const QString why = AvahiAnnouncer::whyNotAvailable();
+    if (announced && !why.isEmpty())
+        QSKIP(qPrintable(why));
     FakeModule module;
     QVERIFY(module.start());
     Simulator sim;
-    QVERIFY(startInstrument(sim));
+    // The simulator's raw socket answers with LF alone, as such instruments do.
+    QVERIFY(startInstrument(sim, announced ? QStringList{"--tcp", "5025", "--lf-only"} : QStringList()));
+    AvahiAnnouncer avahi;
+    if (announced) {
+        avahi.addGroup("Bench Supply", {AvahiAnnouncer::service("_scpi-raw._tcp", 5025)});
+        QVERIFY(avahi.start());
+    }
     child<QLineEdit>("host")->setText(QStringLiteral("192.0.2.1"));
     child<QLineEdit>("port")->setText(QStringLiteral("5025"));
     child<QComboBox>("lineEnd")->setCurrentIndex(1);
     QVERIFY(openDialog());
     QTRY_VERIFY_WITH_TIMEOUT(rowOfKind(table(), kind) >= 0, 10000);
+    if (announced)
+        QTRY_VERIFY_WITH_TIMEOUT(rowTexts(table()).contains("mDNS|" + socketResource + "|" + identification + "|"),
+                                 10000);
 
     const int row = rowOfKind(table(), kind);
     if (doubleClick) {
@@ -175,10 +191,11 @@ void tst_DialogDiscovery::choosingARowSetsTheTab()
         return;
     }
     QCOMPARE(tabs->currentIndex(), 1);
+    const QString resource = announced ? socketResource : vxi11Resource;
     auto *picker = child<GpibPortComboBox>("gpibAddress");
-    QCOMPARE(picker->currentAddress(), vxi11Resource);
+    QCOMPARE(picker->currentAddress(), resource);
     QTRY_VERIFY(!picker->isScanning()); // the tab scans the bus when shown; the name stays
-    QCOMPARE(picker->currentText(), vxi11Resource);
+    QCOMPARE(picker->currentText(), resource);
     query(QStringLiteral("*IDN?"));
     QVERIFY(waitForLog(identification));
 }
