@@ -1,6 +1,7 @@
 #include "commandcycle.h"
 
 #include "ports/answerexplanation.h"
+#include "ports/deviceaccess.h"
 #include "ports/ovrabaseport.h"
 #include "ports/resourcename.h"
 
@@ -58,10 +59,14 @@ void CommandCycle::send(const QString &command, const LinkSettings &link, SendOp
     }
     // Only the serial link can tell at once; the others show failure as silence or a verdict.
     if (!opened && link.kind == LinkSettings::Serial) {
-        finish(tr("Can not open port '%1'.").arg(address) + QLatin1Char('\n')
-                   + tr("Maybe the port is already opened by another program?") + QLatin1Char('\n')
-                   + tr("Also check the serial ports access permissions."),
-               LogKind::Error, NoAnswer);
+        QString text = tr("Can not open port '%1'.").arg(address) + QLatin1Char('\n')
+                       + tr("Maybe the port is already opened by another program?") + QLatin1Char('\n')
+                       + tr("Also check the serial ports access permissions.");
+        // Where the permissions are the cause, what to do about them.
+        const QString hint = deviceAccessHint(address);
+        if (!hint.isEmpty())
+            text += QLatin1Char('\n') + hint;
+        finish(text, LogKind::Error, NoAnswer);
         return;
     }
 

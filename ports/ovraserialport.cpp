@@ -1,6 +1,7 @@
 #include "ovraserialport.h"
 
 #include "answerwait.h"
+#include "deviceaccess.h"
 #include "linksettle.h"
 
 #include <QMetaMethod>
@@ -37,6 +38,14 @@ OvraSerialPort::OvraSerialPort(bool synchronous, bool wholeLineEcho, bool withou
     }
 }
 
+namespace {
+QString withAccessHint(const QString &error, const QString &path)
+{
+    const QString hint = deviceAccessHint(path);
+    return hint.isEmpty() ? error : error + QLatin1Char(' ') + hint;
+}
+}
+
 bool OvraSerialPort::connectToPort(const QString &address)
 {
     device.setBaudRate(QSerialPort::Baud9600, QSerialPort::AllDirections);
@@ -54,8 +63,8 @@ bool OvraSerialPort::connectToPort(const QString &address)
     else if (device.error() == QSerialPort::DeviceNotFoundError)
         setErrorString(tr("Serial port '%1' does not exist.").arg(address));
     else if (device.error() == QSerialPort::PermissionError)
-        setErrorString(tr("Serial port '%1' is busy or not accessible: %2")
-                           .arg(address, device.errorString()));
+        setErrorString(withAccessHint(tr("Serial port '%1' is busy or not accessible: %2")
+                                          .arg(address, device.errorString()), address));
     else
         setErrorString(tr("Serial port '%1' cannot be opened: %2").arg(address, device.errorString()));
     return false;

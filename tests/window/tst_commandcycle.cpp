@@ -4,6 +4,10 @@
 #include <QAction>
 #include <QTcpServer>
 
+#include <grp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "ptypeer.h"
 #include "simulator.h"
 #include "tcppeer.h"
@@ -24,6 +28,7 @@ private slots:
     void historyRules_data();
     void historyRules();
     void openFailure();
+    void refusedSerialPortNamesTheGroup();
     void silentCommandTimesOutAsSent();
     void missingEchoIsCommunicationError();
     void withoutEchoOption();
@@ -127,6 +132,39 @@ void TestCommandCycle::openFailure()
         QCOMPARE(entry.color, QColor(Qt::red));
     QVERIFY(status().endsWith(QLatin1String("] 0 Bytes received")));
     QVERIFY(child<QPushButton>("query")->isEnabled());
+}
+
+// The operator's user is not in the group that owns the port: the log says which group to join.
+// Root takes the place of such a user for the one command, as the kernel must refuse the open.
+void TestCommandCycle::refusedSerialPortNamesTheGroup()
+{
+    if (::geteuid() != 0)
+        QSKIP("needs root to act as a user outside the port's group");
+    const struct group *dialout = ::getgrnam("dialout");
+    if (!dialout)
+        QSKIP("this system has no group dialout");
+    PtyPeer port;
+    QVERIFY(!port.path.isEmpty());
+    const QByteArray node = QFile::encodeName(port.path);
+    QCOMPARE(::chown(node.constData(), 0, dialout->gr_gid), 0);
+    QCOMPARE(::chmod(node.constData(), 0660), 0);
+    useSerial(port.path);
+
+    const uid_t nobody = 65534;
+    QCOMPARE(::setegid(nobody), 0);
+    QCOMPARE(::seteuid(nobody), 0);
+    query(QStringLiteral("*IDN?"));
+    const bool ended = waitForCommandEnd(0);
+    QCOMPARE(::seteuid(0), 0);
+    QCOMPARE(::setegid(0), 0);
+    QVERIFY(ended);
+    QCOMPARE(logTexts(log()),
+             (QStringList{QStringLiteral("Can not open port '%1'.").arg(port.path),
+                          "Maybe the port is already opened by another program?",
+                          "Also check the serial ports access permissions.",
+                          QStringLiteral("Your user may not open %1: add it to the group 'dialout' that may "
+                                         "(sudo adduser $USER dialout), then log out and in again.")
+                              .arg(port.path)}));
 }
 
 void TestCommandCycle::silentCommandTimesOutAsSent()
