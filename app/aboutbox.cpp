@@ -1,11 +1,13 @@
 #include "aboutbox.h"
 
+#include "ovraversion.h"
+
 #include <QCoreApplication>
 #include <QMessageBox>
 
 namespace {
 const QString programName = QStringLiteral("ovra Terminal");
-const QString programVersion = QStringLiteral("2.2.0");
+const QString programVersion = QStringLiteral(OVRA_VERSION);
 const char *const revision = OVRA_REVISION;
 const QString publicationYears = QStringLiteral("2009-2026");
 const QString webAddress = QStringLiteral("https://www.ovra-quellmark.example");

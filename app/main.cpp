@@ -1,5 +1,6 @@
 #include "mainwindow.h"
 #include "translations.h"
+#include "ovraversion.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -7,8 +8,18 @@
 #include <QLocale>
 #include <QTranslator>
 
+#include <cstdio>
+#include <cstring>
+
 int main(int argc, char **argv)
 {
+    // Answered before the window's application starts, so it needs no display.
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("ovra-terminal %s\n", OVRA_VERSION);
+            return 0;
+        }
+    }
     QApplication application(argc, argv);
     // The resources live in a static library, so they must be registered by hand.
     Q_INIT_RESOURCE(resources);

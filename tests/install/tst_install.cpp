@@ -8,6 +8,8 @@
 #include <QTranslator>
 #include <QtTest>
 
+#include "changelogversion.h"
+
 namespace {
 const QString appId = QStringLiteral("example.ovra_quellmark.terminal");
 const QList<int> iconSizes{16, 22, 24, 32, 48, 64};
@@ -66,6 +68,8 @@ private slots:
     void installsExactlyTheseFiles();
     void programsRunFromTheirPlace_data();
     void programsRunFromTheirPlace();
+    void programsTellTheChangelogsVersion_data();
+    void programsTellTheChangelogsVersion();
     void desktopEntryIsValidAndPointsAtWhatIsInstalled();
     void metadataIsValid();
     void manualPagesRenderWithoutWarnings_data();
@@ -139,6 +143,26 @@ void TestInstall::programsRunFromTheirPlace()
     const Result help = run(installed("bin/" + program), {"--help"});
     QCOMPARE(help.exitCode, 0);
     QVERIFY2(help.output.startsWith(helpBegins), qPrintable(help.output + help.error));
+}
+
+void TestInstall::programsTellTheChangelogsVersion_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::newRow("ovra-script") << "ovra-script";
+    QTest::newRow("ovra-sim") << "ovra-sim";
+    QTest::newRow("ovra-terminal, without a display") << "ovra-terminal";
+}
+
+void TestInstall::programsTellTheChangelogsVersion()
+{
+    QFETCH(QString, program);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char *display : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        environment.remove(QString::fromLatin1(display));
+    const Result version = run(installed("bin/" + program), {"--version"}, environment);
+    QCOMPARE(version.exitCode, 0);
+    QVERIFY(!changelogVersion().isEmpty());
+    QCOMPARE(version.output, program + QLatin1Char(' ') + changelogVersion() + QLatin1Char('\n'));
 }
 
 void TestInstall::desktopEntryIsValidAndPointsAtWhatIsInstalled()

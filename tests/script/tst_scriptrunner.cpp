@@ -215,6 +215,13 @@ void TestScriptRunner::exitCodes_data()
            "Sleeping for 1 ms...\nScript finished with 1 errors.\n"
         << "";
     QTest::newRow("help") << QStringList{"--help"} << QByteArray() << 0 << "USAGE" << "";
+    QTest::newRow("options written with =")
+        << QStringList{"--tcp=$TCP", "--line-end=crlf", "$FILE"} << QByteArray("*IDN?\tovra.*\r\nSTOP\r\n") << 0
+        << passed << "";
+    QTest::newRow("empty value after =") << QStringList{"--tcp=", "$FILE"} << QByteArray("*IDN?\n") << 2 << ""
+                                         << "--tcp needs a value.";
+    QTest::newRow("two files") << QStringList{"--tcp", "$TCP", "$FILE", "$FILE"} << QByteArray("*IDN?\n") << 2
+                               << "" << "give only one FILE.";
     QTest::newRow("no file") << QStringList{"--tcp", "$TCP"} << QByteArray() << 2 << ""
                              << "no script FILE given.";
     QTest::newRow("two links") << QStringList{"--tcp", "$TCP", "--serial", "$PTY", "$FILE"}

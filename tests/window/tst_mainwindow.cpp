@@ -4,6 +4,7 @@
 #include <QTextBlock>
 
 #include "app/logview.h"
+#include "changelogversion.h"
 #include "windowfixture.h"
 
 namespace {
@@ -70,7 +71,8 @@ void TestMainWindow::constructionConnectsEverySlotByName()
 
 void TestMainWindow::startState()
 {
-    QCOMPARE(window->windowTitle(), QStringLiteral("ovra Terminal 2.2.0"));
+    QVERIFY(!changelogVersion().isEmpty());
+    QCOMPARE(window->windowTitle(), QStringLiteral("ovra Terminal ") + changelogVersion());
     QCOMPARE(child<QTabWidget>("interfaceTabs")->currentIndex(), 0);
     QCOMPARE(child<QLineEdit>("port")->text(), QStringLiteral("10001"));
     QVERIFY(!child<QLineEdit>("host")->text().isEmpty());

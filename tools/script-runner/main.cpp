@@ -6,8 +6,11 @@
 #include "ports/resourcename.h"
 #include "script/scriptfile.h"
 #include "scriptrunner.h"
+#include "ovraversion.h"
 
+#include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QPair>
 #include <QTextStream>
 
 namespace {
@@ -50,6 +53,8 @@ QString usage()
         "                     when nothing\n"
         "  --discover-time MSECS  how long the search sends and listens (default 3000)\n"
         "  --help             show this text\n"
+        "  --version          show the program's version\n"
+        "Every option with a value may also be written with \"=\", e.g. --tcp=HOST.\n"
         "The first Ctrl+C or SIGTERM stops the script (its exit section still runs);\n"
         "a second one ends the program at once.\n"
         "Exit code: 0 no check failed, 1 checks failed, 2 usage error, unreadable or empty "
@@ -69,109 +74,124 @@ int usageError(const QString &message)
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    const QStringList arguments = QCoreApplication::arguments().mid(1);
+    QStringList arguments = QCoreApplication::arguments();
 
+    // The parser reads the options (also as --option=value); the checks and their messages,
+    // the usage text and the exit codes are the program's own.
+    QCommandLineParser parser;
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const QCommandLineOption helpOption(QStringList{QStringLiteral("h"), QStringLiteral("help")});
+    const QCommandLineOption versionOption(QStringLiteral("version"));
+    const QCommandLineOption noEchoOption(QStringLiteral("no-echo"));
+    const QCommandLineOption visaLibraryOption(QStringLiteral("visa-library"));
+    const QCommandLineOption jsonOption(QStringLiteral("json"));
+    const QCommandLineOption discoverOption(QStringLiteral("discover"));
+    const QCommandLineOption lineEndOption(QStringLiteral("line-end"), QString(), QStringLiteral("lf|crlf"));
+    const QCommandLineOption discoverTimeOption(QStringLiteral("discover-time"), QString(), QStringLiteral("msecs"));
+    const QCommandLineOption logOption(QStringLiteral("log"), QString(), QStringLiteral("file"));
+    const QCommandLineOption junitOption(QStringLiteral("junit"), QString(), QStringLiteral("file"));
+    const QCommandLineOption serialOption(QStringLiteral("serial"), QString(), QStringLiteral("device"));
+    const QCommandLineOption tcpOption(QStringLiteral("tcp"), QString(), QStringLiteral("host"));
+    const QCommandLineOption gpibOption(QStringLiteral("gpib"), QString(), QStringLiteral("address"));
+    const QCommandLineOption resourceOption(QStringLiteral("resource"), QString(), QStringLiteral("resource"));
+    const QCommandLineOption vxi11Option(QStringLiteral("vxi11"), QString(), QStringLiteral("address"));
+    const QList<QCommandLineOption> valueOptions{lineEndOption, discoverTimeOption, logOption, junitOption,
+                                                 serialOption, tcpOption, gpibOption, resourceOption,
+                                                 vxi11Option};
+    parser.addOptions({helpOption, versionOption, noEchoOption, visaLibraryOption, jsonOption,
+                       discoverOption});
+    parser.addOptions(valueOptions);
+
+    // An option whose value is missing or empty is named as such, not as an unknown option.
+    for (int i = 1; i < arguments.size(); ++i) {
+        const QString &argument = arguments.at(i);
+        if (argument == QLatin1String("--"))
+            break;
+        for (const QCommandLineOption &option : valueOptions) {
+            const QString name = QStringLiteral("--") + option.names().constFirst();
+            const bool alone = argument == name && (i + 1 >= arguments.size() || arguments.at(i + 1).isEmpty());
+            if (alone || argument == name + QLatin1Char('='))
+                return usageError(QCoreApplication::translate("ovra-script", "%1 needs a value.").arg(name));
+        }
+    }
+    if (!parser.parse(arguments)) {
+        const QStringList unknown = parser.unknownOptionNames();
+        if (unknown.isEmpty())
+            return usageError(parser.errorText());
+        const QString name = unknown.constFirst();
+        return usageError(QCoreApplication::translate("ovra-script", "unknown option '%1'.")
+                              .arg((name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name));
+    }
+    if (parser.isSet(helpOption)) {
+        QTextStream(stdout) << usage();
+        return 0;
+    }
+    if (parser.isSet(versionOption)) {
+        QTextStream(stdout) << "ovra-script " << OVRA_VERSION << '\n';
+        return 0;
+    }
+
+    const QStringList files = parser.positionalArguments();
+    if (files.size() > 1)
+        return usageError(QCoreApplication::translate("ovra-script", "give only one FILE."));
+    const bool fileGiven = !files.isEmpty();
+    const QString file = files.value(0);
+
+    LineEnd lineEnd = LineEnd::CrLf;
+    const bool lineEndGiven = parser.isSet(lineEndOption);
+    if (lineEndGiven && !lineEndFromName(parser.value(lineEndOption), &lineEnd))
+        return usageError(QCoreApplication::translate("ovra-script", "--line-end takes lf or crlf, not '%1'.")
+                              .arg(parser.value(lineEndOption)));
+    int discoverMsecs = 3000;
+    const bool discoverTimeGiven = parser.isSet(discoverTimeOption);
+    if (discoverTimeGiven) {
+        bool ok = false;
+        discoverMsecs = parser.value(discoverTimeOption).toInt(&ok);
+        if (!ok || discoverMsecs < 1 || discoverMsecs > 600000)
+            return usageError(QCoreApplication::translate(
+                                  "ovra-script", "--discover-time takes 1 to 600000 milliseconds, not '%1'.")
+                                  .arg(parser.value(discoverTimeOption)));
+    }
+    const QString logFile = parser.value(logOption);
+    const QString junitFile = parser.value(junitOption);
+    const bool withoutEcho = parser.isSet(noEchoOption);
+    const bool vendorVisa = parser.isSet(visaLibraryOption);
+    const bool json = parser.isSet(jsonOption);
+    const bool discover = parser.isSet(discoverOption);
+
+    const QList<QPair<QCommandLineOption, LinkSettings::Kind>> linkOptions{
+        {serialOption, LinkSettings::Serial}, {tcpOption, LinkSettings::Tcp}, {gpibOption, LinkSettings::Gpib},
+        {resourceOption, LinkSettings::Gpib}, {vxi11Option, LinkSettings::Vxi11}};
     LinkSettings link;
     link.kind = LinkSettings::None;
-    bool linkGiven = false;
-    bool withoutEcho = false;
-    bool vendorVisa = false;
-    bool lineEndGiven = false;
-    LineEnd lineEnd = LineEnd::CrLf;
-    bool json = false;
-    QString logFile;
-    QString junitFile;
-    QString file;
-    bool fileGiven = false;
-    bool discover = false;
-    bool discoverTimeGiven = false;
-    int discoverMsecs = 3000;
-    for (int i = 0; i < arguments.size(); ++i) {
-        const QString &argument = arguments.at(i);
-        LinkSettings::Kind kind = LinkSettings::Serial;
-        if (argument == QLatin1String("--help") || argument == QLatin1String("-h")) {
-            QTextStream(stdout) << usage();
-            return 0;
-        } else if (argument == QLatin1String("--no-echo")) {
-            withoutEcho = true;
+    int linksGiven = 0;
+    for (const auto &linkOption : linkOptions) {
+        const QStringList addresses = parser.values(linkOption.first);
+        linksGiven += addresses.size();
+        if (addresses.isEmpty())
             continue;
-        } else if (argument == QLatin1String("--visa-library")) {
-            vendorVisa = true;
-            continue;
-        } else if (argument == QLatin1String("--line-end")) {
-            if (i + 1 >= arguments.size() || arguments.at(i + 1).isEmpty())
-                return usageError(QCoreApplication::translate("ovra-script", "%1 needs a value.")
-                                      .arg(argument));
-            if (!lineEndFromName(arguments.at(++i), &lineEnd))
-                return usageError(QCoreApplication::translate(
-                                      "ovra-script", "--line-end takes lf or crlf, not '%1'.")
-                                      .arg(arguments.at(i)));
-            lineEndGiven = true;
-            continue;
-        } else if (argument == QLatin1String("--json")) {
-            json = true;
-            continue;
-        } else if (argument == QLatin1String("--discover")) {
-            discover = true;
-            continue;
-        } else if (argument == QLatin1String("--discover-time")) {
-            if (i + 1 >= arguments.size() || arguments.at(i + 1).isEmpty())
-                return usageError(QCoreApplication::translate("ovra-script", "%1 needs a value.")
-                                      .arg(argument));
-            bool ok = false;
-            discoverMsecs = arguments.at(++i).toInt(&ok);
-            if (!ok || discoverMsecs < 1 || discoverMsecs > 600000)
-                return usageError(QCoreApplication::translate(
-                                      "ovra-script", "--discover-time takes 1 to 600000 milliseconds, not '%1'.")
-                                      .arg(arguments.at(i)));
-            discoverTimeGiven = true;
-            continue;
-        } else if (argument == QLatin1String("--log") || argument == QLatin1String("--junit")) {
-            if (i + 1 >= arguments.size() || arguments.at(i + 1).isEmpty())
-                return usageError(QCoreApplication::translate("ovra-script", "%1 needs a value.")
-                                      .arg(argument));
-            (argument == QLatin1String("--log") ? logFile : junitFile) = arguments.at(++i);
-            continue;
-        } else if (argument == QLatin1String("--serial")) {
-            kind = LinkSettings::Serial;
-        } else if (argument == QLatin1String("--tcp")) {
-            kind = LinkSettings::Tcp;
-        } else if (argument == QLatin1String("--gpib") || argument == QLatin1String("--resource")) {
-            kind = LinkSettings::Gpib;
-        } else if (argument == QLatin1String("--vxi11")) {
-            kind = LinkSettings::Vxi11;
-        } else if (argument.startsWith(QLatin1Char('-')) && argument != QLatin1String("-")) {
-            return usageError(QCoreApplication::translate("ovra-script", "unknown option '%1'.")
-                                  .arg(argument));
-        } else if (fileGiven) {
-            return usageError(QCoreApplication::translate("ovra-script", "give only one FILE."));
-        } else {
-            file = argument;
-            fileGiven = true;
-            continue;
-        }
-        if (linkGiven)
-            return usageError(QCoreApplication::translate(
-                "ovra-script", "give only one of --serial, --tcp, --gpib, --resource and --vxi11."));
-        if (i + 1 >= arguments.size() || arguments.at(i + 1).isEmpty())
-            return usageError(QCoreApplication::translate("ovra-script", "%1 needs a value.")
-                                  .arg(argument));
-        linkGiven = true;
+        const LinkSettings::Kind kind = linkOption.second;
+        const QString address = addresses.constLast();
         link.kind = kind;
-        const QString address = arguments.at(++i);
         link.serialPort = kind == LinkSettings::Serial ? address : QString();
         link.gpibAddress = kind == LinkSettings::Gpib ? address : QString();
         link.host = kind == LinkSettings::Tcp || kind == LinkSettings::Vxi11 ? address : QString();
-        if (argument == QLatin1String("--resource")) {
-            const ResourceName resource = parseResourceName(address);
-            if (resource.kind == ResourceName::None)
-                return usageError(QCoreApplication::translate(
-                                      "ovra-script", "'%1' is no VISA resource name (it has no '::').")
-                                      .arg(address));
-            if (resource.kind == ResourceName::Invalid)
-                return usageError(resource.error);
-        }
     }
+    if (linksGiven > 1)
+        return usageError(QCoreApplication::translate(
+            "ovra-script", "give only one of --serial, --tcp, --gpib, --resource and --vxi11."));
+    const bool linkGiven = linksGiven == 1;
+    if (parser.isSet(resourceOption)) {
+        const QString address = parser.value(resourceOption);
+        const ResourceName resource = parseResourceName(address);
+        if (resource.kind == ResourceName::None)
+            return usageError(QCoreApplication::translate(
+                                  "ovra-script", "'%1' is no VISA resource name (it has no '::').")
+                                  .arg(address));
+        if (resource.kind == ResourceName::Invalid)
+            return usageError(resource.error);
+    }
+
     if (discover) {
         if (linkGiven || fileGiven || withoutEcho || lineEndGiven || !logFile.isEmpty() || !junitFile.isEmpty())
             return usageError(QCoreApplication::translate(

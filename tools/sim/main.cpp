@@ -3,6 +3,7 @@
 #include "siminstrument.h"
 #include "simserver.h"
 #include "simvxi11.h"
+#include "ovraversion.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -49,6 +50,7 @@ int main(int argc, char *argv[])
         qputenv("QT_NO_GLIB", "1");
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("ovra-sim"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(OVRA_VERSION));
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
@@ -59,6 +61,7 @@ int main(int argc, char *argv[])
         "address. Prints \"tcp <address>:<port>\", \"pty <device>\", \"vxi11 <address>:<port>\" and\n"
         "\"portmapper <address>:<port>\" when ready."));
     parser.addHelpOption();
+    parser.addVersionOption();
     const QCommandLineOption tcpOption(QStringLiteral("tcp"), QStringLiteral("Listen on 127.0.0.1:<port> (0: any free port)."), QStringLiteral("port"));
     const QCommandLineOption ptyOption(QStringLiteral("pty"), QStringLiteral("Serve on a new pseudo-terminal."));
     const QCommandLineOption linkOption(QStringLiteral("link"), QStringLiteral("Make <path> a symbolic link to the pseudo-terminal."), QStringLiteral("path"));
