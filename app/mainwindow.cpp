@@ -118,6 +118,7 @@ MainWindow::MainWindow(QWidget *parent)
     flasher = new FlasherProcess(this);
     updateControls();
 
+    restoreMemory();
     applyCommandLine(QCoreApplication::arguments().mid(1));
 
     connect(flasher, &FlasherProcess::outputLine, this,
@@ -143,6 +144,10 @@ void MainWindow::finishStart()
         return;
     startFinished = true;
     ui->serialPort->updatePortList();
+    // The remembered port is chosen only while it is there; otherwise the list's own choice holds.
+    const int rememberedPort = ui->serialPort->findText(memory.serialPort);
+    if (!memory.serialPort.isEmpty() && rememberedPort >= 0)
+        ui->serialPort->setCurrentIndex(rememberedPort);
     xportDialogMade();
     factoryDialogMade();
     firmwareDialogMade();
@@ -189,6 +194,7 @@ DialogFirmwareUpdate *MainWindow::firmwareDialogMade()
 
 MainWindow::~MainWindow()
 {
+    keepMemory();
     // A flasher still running is stopped with the window; its last reports go nowhere.
     flasher->disconnect();
     // Last resort when the event loop ended without a close (closeEvent normally waits for the
@@ -222,6 +228,53 @@ void MainWindow::closeEvent(QCloseEvent *event)
         scriptThread.abort();
         showMessage(tr("Quitting without the rest of the exit list..."));
     }
+}
+
+WindowMemory MainWindow::currentMemory() const
+{
+    WindowMemory state;
+    state.interfaceTab = ui->interfaceTabs->currentIndex();
+    // Until the port list is built, the remembered port is still the one to keep.
+    state.serialPort = startFinished ? ui->serialPort->currentAddress() : memory.serialPort;
+    state.fastSerial = ui->actionFastSerialCommunication->isChecked();
+    state.serialWithoutEcho = ui->actionSerialCommunicationWithoutEcho->isChecked();
+    state.gpibAddress = ui->gpibAddress->currentAddress();
+    state.preferVendorVisa = ui->preferVendorVisa->isChecked();
+    state.host = ui->host->text();
+    state.port = ui->port->text();
+    state.lineEnd = ui->lineEnd->currentIndex();
+    state.scriptFile = ui->scriptFile->text();
+    for (int i = 0; i < ui->command->count(); ++i)
+        state.commandHistory << ui->command->itemText(i);
+    state.plottedCommands = memory.plottedCommands;
+    return state;
+}
+
+void MainWindow::restoreMemory()
+{
+    memory = WindowMemory::read(currentMemory());
+    ui->interfaceTabs->setCurrentIndex(memory.interfaceTab);
+    ui->actionFastSerialCommunication->setChecked(memory.fastSerial);
+    on_actionFastSerialCommunication_triggered();
+    ui->actionSerialCommunicationWithoutEcho->setChecked(memory.serialWithoutEcho);
+    if (!memory.gpibAddress.isEmpty())
+        ui->gpibAddress->setTypedAddress(memory.gpibAddress);
+    ui->preferVendorVisa->setChecked(memory.preferVendorVisa);
+    ui->host->setText(memory.host);
+    ui->port->setText(memory.port);
+    ui->lineEnd->setCurrentIndex(memory.lineEnd);
+    ui->scriptFile->setText(memory.scriptFile);
+    if (!memory.commandHistory.isEmpty() && memory.commandHistory != currentMemory().commandHistory) {
+        ui->command->clear();
+        ui->command->addItems(memory.commandHistory);
+        ui->command->setCurrentIndex(ui->command->count() - 1);
+        setFocusToCommand();
+    }
+}
+
+void MainWindow::keepMemory()
+{
+    currentMemory().write();
 }
 
 void MainWindow::applyCommandLine(const QStringList &arguments)

@@ -3,6 +3,7 @@
 
 #include "app/commandcycle.h"
 #include "app/windowcontrols.h"
+#include "app/windowmemory.h"
 #include "discovery/discoveredinstrument.h"
 #include "script/scriptthread.h"
 
@@ -120,6 +121,11 @@ private:
     // dialogs (the last reads the firmware file history and reports a settings file moved aside).
     // Each dialog is also made at its first use should that come earlier.
     void finishStart();
+    // What the window remembers across runs: its state now, its state from the settings file
+    // (before the command line, which wins), and the state written back as the window goes.
+    WindowMemory currentMemory() const;
+    void restoreMemory();
+    void keepMemory();
     DialogXport *xportDialogMade();
     DialogDiscovery *discoveryDialogMade();
     DialogFactory *factoryDialogMade();
@@ -139,6 +145,7 @@ private:
     bool scriptStopping;
     bool queryWaiting; // Query was pressed and no answer has been shown since
     bool startFinished;   // finishStart() has run
+    WindowMemory memory; // as read at start; the serial port until the port list is built
     QString flasherPort; // the serial port the firmware update was started on
 };
 

@@ -5,6 +5,10 @@
 
 namespace Utils {
 
+const QString settingsOrganisation = QStringLiteral("ovra Quellmark GmbH");
+const QString settingsApplication = QStringLiteral("ovra Terminal");
+
+
 void addToEndOfComboBox(QComboBox *box, const QString &text)
 {
     if (text.isEmpty())

@@ -1,10 +1,15 @@
 #ifndef UTILS_H
 #define UTILS_H
 
+#include <QString>
+
 class QComboBox;
-class QString;
 
 namespace Utils {
+
+// The program's settings file: INI, in the user's configuration folder under these names.
+extern const QString settingsOrganisation;
+extern const QString settingsApplication;
 
 // Moves text to the end of the box's items and selects it: an item equal to it without regard to
 // letter case is removed first. An empty text changes nothing.

@@ -15,8 +15,6 @@
 namespace {
 
 const QString historyGroup = QStringLiteral("HexFiles");
-const QString organisationName = QStringLiteral("ovra Quellmark GmbH");
-const QString applicationName = QStringLiteral("ovra Terminal");
 
 QString openFileWithDialog(QWidget *parent, const QString &caption, const QString &startLocation,
                            const QString &filter)
@@ -147,8 +145,8 @@ void DialogFirmwareUpdate::on_updateFile_editTextChanged(const QString &)
 
 void DialogFirmwareUpdate::readHistory()
 {
-    QSettings settings(QSettings::IniFormat, QSettings::UserScope, organisationName,
-                       applicationName);
+    QSettings settings(QSettings::IniFormat, QSettings::UserScope, Utils::settingsOrganisation,
+                       Utils::settingsApplication);
     const QString path = settings.fileName();
     settings.beginGroup(historyGroup);
     QList<QPair<int, QString>> entries;
@@ -198,8 +196,8 @@ void DialogFirmwareUpdate::writeHistory()
     // An empty list leaves the stored history alone.
     if (ui->updateFile->count() == 0 || !historyRead)
         return;
-    QSettings settings(QSettings::IniFormat, QSettings::UserScope, organisationName,
-                       applicationName);
+    QSettings settings(QSettings::IniFormat, QSettings::UserScope, Utils::settingsOrganisation,
+                       Utils::settingsApplication);
     settings.beginGroup(historyGroup);
     settings.remove(QString()); // every key of the group
     for (int i = 0; i < ui->updateFile->count(); ++i)

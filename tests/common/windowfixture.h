@@ -2,6 +2,8 @@
 #define TESTS_COMMON_WINDOWFIXTURE_H
 
 #include "app/mainwindow.h"
+#include "app/utils.h"
+#include "app/windowmemory.h"
 #include "logreader.h"
 #include "ports/serialportcombobox.h"
 
@@ -11,6 +13,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSettings>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -31,6 +34,7 @@ public:
     explicit WindowFixture(Closed)
     {
         // Event-loop latency: the longest gap between ticks is what the operator would feel.
+        forgetRemembered();
         ticker.setInterval(50);
         QObject::connect(&ticker, &QTimer::timeout, [this] {
             if (sinceTick.isValid())
@@ -40,6 +44,15 @@ public:
     }
 
     ~WindowFixture() { close(); }
+    // Every window starts as on a first run, unless a test keeps what the last one remembered.
+    bool keepRemembered = false;
+    static void forgetRemembered()
+    {
+        QSettings settings(QSettings::IniFormat, QSettings::UserScope, Utils::settingsOrganisation,
+                           Utils::settingsApplication);
+        settings.remove(windowMemoryGroup);
+        settings.sync();
+    }
 
     // Shows a new window, or the one handed over (built, for instance, under a message handler);
     // the fixture owns it from here on.
@@ -60,6 +73,8 @@ public:
         ticker.stop();
         delete window;
         window = nullptr;
+        if (!keepRemembered)
+            forgetRemembered();
     }
 
     template<typename T> static T *child(const QObject *parent, const char *name)
