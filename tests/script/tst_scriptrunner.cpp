@@ -154,6 +154,7 @@ private slots:
     void everyLineInOrder_data();
     void everyLineInOrder();
     void jsonLinesAndLogFile();
+    void logFileKeepsControlCharactersAway();
     void junitReport_data();
     void junitReport();
     void junitReportOfAStoppedLoop();
@@ -499,6 +500,31 @@ void TestScriptRunner::jsonLinesAndLogFile()
     }
     QCOMPARE(fromJson, expected);
     QCOMPARE(logFileEntries(logFile), expected);
+}
+
+// An instrument answers with a NUL, escape sequences (clear the screen, set the window title) and
+// a bell: the log file holds them escaped, so that cat or tail shows them and the terminal
+// does nothing, and reads them back as they came.
+void TestScriptRunner::logFileKeepsControlCharactersAway()
+{
+    Simulator own;
+    QVERIFY(own.start({"--tcp", "0", "--answer-hex", "1b5b324a00312e35201b5d303b6f776e6564071b"}));
+    const QString logFile = dir.filePath(QStringLiteral("controls.log"));
+    QFile::remove(logFile);
+    QProcess runner;
+    startRunner(&runner, {"--log", logFile, "--tcp", own.tcpAddress(),
+                          writeScript(QStringLiteral("controls.txt"), ":MEAS:VOLT?\nSTOP\n")});
+    QVERIFY(runner.waitForFinished(20000));
+    QCOMPARE(runner.exitCode(), 0);
+
+    QFile file(logFile);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray content = file.readAll();
+    QVERIFY2(content.contains("\tanswer\t\\x1b[2J\\01.5 \\x1b]0;owned\\x07\\x1b\n"), content.constData());
+    for (const uchar byte : content)
+        QVERIFY2(byte == '\t' || byte == '\n' || (byte >= 0x20 && byte != 0x7f), content.constData());
+    QVERIFY(logFileEntries(logFile).contains(
+        QStringLiteral("answer: ") + QString::fromLatin1("\x1b[2J\0" "1.5 \x1b]0;owned\a\x1b", 20)));
 }
 
 void TestScriptRunner::junitReport_data()
