@@ -3,6 +3,7 @@
 #include "log/logrecord.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <sys/stat.h>
 
@@ -37,7 +38,47 @@ bool LogFileWriter::open(const QString &fileName)
         error = file.errorString();
         return false;
     }
+    if (isRegularFile())
+        endWithWholeLine();
     return true;
+}
+
+void LogFileWriter::endWithWholeLine()
+{
+    QFile reader(name);
+    const qint64 size = file.size();
+    if (size == 0 || !reader.open(QIODevice::ReadOnly) || !reader.seek(size - 1) || reader.read(1) == "\n")
+        return;
+    // The start of the last line, looked for backwards a block at a time.
+    qint64 lineStart = 0;
+    for (qint64 end = size; end > 0 && lineStart == 0;) {
+        const qint64 start = qMax<qint64>(0, end - blockSize);
+        if (!reader.seek(start))
+            return;
+        const QByteArray block = reader.read(end - start);
+        const int newline = block.lastIndexOf('\n');
+        if (newline >= 0)
+            lineStart = start + newline + 1;
+        end = start;
+    }
+    // An entry that a crash or a failed write left cut short goes; a last line of other text
+    // stays, and the entries begin on a line of their own.
+    static const QRegularExpression entryStart(QStringLiteral(
+        "^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}(Z|[+-]\\d\\d:\\d\\d)\t[a-z-]+\t"));
+    if (!reader.seek(lineStart))
+        return;
+    const QString head = QString::fromUtf8(reader.read(64));
+    const QRegularExpressionMatch match = entryStart.match(head, 0, QRegularExpression::PartialPreferCompleteMatch);
+    if (match.hasMatch() || match.hasPartialMatch())
+        file.resize(lineStart);
+    else
+        buffer += '\n';
+}
+
+bool LogFileWriter::isRegularFile() const
+{
+    struct stat status;
+    return ::fstat(file.handle(), &status) == 0 && S_ISREG(status.st_mode);
 }
 
 void LogFileWriter::write(qint64 msecsSinceEpoch, LogKind kind, const QString &text)
@@ -63,11 +104,17 @@ bool LogFileWriter::flush()
         return false;
     }
     // A write that is cut short is repeated with the rest, which then gives the reason.
+    const qint64 sizeBefore = file.size();
     qint64 done = 0;
     while (done < buffer.size()) {
         const qint64 written = file.write(buffer.constData() + done, buffer.size() - done);
         if (written <= 0) {
-            fail(file.errorString());
+            const QString reason = file.errorString();
+            // The file keeps whole entries: the one the disk took only in part is taken back.
+            // Should that fail too, the next open() cuts it.
+            if (done > 0 && isRegularFile())
+                file.resize(sizeBefore + buffer.lastIndexOf('\n', int(done - 1)) + 1);
+            fail(reason);
             return false;
         }
         done += written;

@@ -14,7 +14,8 @@
 // written in blocks: when a block is full, and at least once a second while the event loop runs,
 // so a crash loses at most the last second; flush() and close() write the rest. A write error,
 // or the file removed or replaced under the writer, closes the file: writeFailed() says why, and
-// later entries are dropped until the next open().
+// later entries are dropped until the next open(). The file holds whole lines only: an entry a
+// failed write left in part is taken back, or, where that cannot be done, cut by the next open().
 class LogFileWriter : public QObject
 {
     Q_OBJECT
@@ -48,6 +49,8 @@ signals:
 private:
     void fail(const QString &message);
     bool fileIsGone() const;
+    bool isRegularFile() const;
+    void endWithWholeLine();
 
     QFile file;
     QString name;

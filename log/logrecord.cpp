@@ -8,6 +8,23 @@ const char *const kindNames[] = {"command", "answer", "echo", "note", "check-fai
                                  "error", "debug", "start", "summary", "late", "summary"};
 const int kindCount = int(sizeof kindNames / sizeof kindNames[0]);
 
+bool isControl(ushort code)
+{
+    return code < 0x20 || (code >= 0x7f && code <= 0x9f);
+}
+
+int hexDigit(QChar c)
+{
+    const ushort code = c.unicode();
+    if (code >= '0' && code <= '9')
+        return code - '0';
+    if (code >= 'a' && code <= 'f')
+        return code - 'a' + 10;
+    if (code >= 'A' && code <= 'F')
+        return code - 'A' + 10;
+    return -1;
+}
+
 QString escaped(const QString &text)
 {
     QString result;
@@ -19,7 +36,13 @@ QString escaped(const QString &text)
         case '\n': result += QLatin1String("\\n"); break;
         case '\t': result += QLatin1String("\\t"); break;
         case '\0': result += QLatin1String("\\0"); break;
-        default: result += c;
+        default:
+            // The other control characters (C0, DEL, C1) as \xhh: an ESC from the instrument
+            // must not reach the terminal of whoever reads the file with cat or tail.
+            if (isControl(c.unicode()))
+                result += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+            else
+                result += c;
         }
     }
     return result;
@@ -45,6 +68,15 @@ bool unescaped(QStringView text, QString *result)
         case 'n': *result += QLatin1Char('\n'); break;
         case 't': *result += QLatin1Char('\t'); break;
         case '0': *result += QChar(0); break;
+        case 'x': {
+            const int high = i + 1 < text.size() ? hexDigit(text.at(i + 1)) : -1;
+            const int low = i + 2 < text.size() ? hexDigit(text.at(i + 2)) : -1;
+            if (high < 0 || low < 0)
+                return false;
+            *result += QChar(ushort(high * 16 + low));
+            i += 2;
+            break;
+        }
         default: return false;
         }
     }

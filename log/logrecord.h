@@ -9,8 +9,10 @@
 //
 // A log file line is "<time>\t<kind>\t<text>" ended by a line feed, in UTF-8: the time in local
 // ISO 8601 with milliseconds and the UTC offset, the kind's name, and the text with "\" written
-// as "\\", CR as "\r", LF as "\n", TAB as "\t" and NUL as "\0", so every entry is one line
-// whatever it holds, and a NUL does not end it for a reader in C.
+// as "\\", CR as "\r", LF as "\n", TAB as "\t", NUL as "\0" and every other control character
+// (U+0001..U+001F, U+007F..U+009F) as "\x" and two lowercase hex digits ("\x1b"), so every entry
+// is one line whatever it holds, a NUL does not end it for a reader in C, and an escape sequence
+// from the instrument does not reach the terminal of whoever reads the file.
 // A JSON line is {"time":"<time>","kind":"<kind>","text":"<text>"} with JSON's own escapes (a NUL
 // as \u0000).
 struct LogRecord

@@ -47,13 +47,15 @@ private slots:
     void roundTrip_data();
     void roundTrip();
     void everyKindHasAName();
-    void nulIsKept_data();
-    void nulIsKept();
+    void controlCharactersEscaped_data();
+    void controlCharactersEscaped();
     void notALogLine_data();
     void notALogLine();
     void writesInBlocksAndWithinASecond();
     void writeErrorClosesTheFile_data();
     void writeErrorClosesTheFile();
+    void lastLineIsWholeAfterOpen_data();
+    void lastLineIsWholeAfterOpen();
 
 private:
     QTemporaryDir dir;
@@ -139,7 +141,7 @@ void TestLogRecord::everyKindHasAName()
     QCOMPARE(names.size(), int(LogKind::Late) + 1);
 }
 
-void TestLogRecord::nulIsKept_data()
+void TestLogRecord::controlCharactersEscaped_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("inFile"); // the text field of the log file line
@@ -150,9 +152,19 @@ void TestLogRecord::nulIsKept_data()
     // A backslash and a zero as text stay apart from a NUL.
     QTest::newRow("backslash zero as text") << "C:\\0" << "C:\\\\0" << "\"C:\\\\0\"";
     QTest::newRow("backslash before a NUL") << QString::fromLatin1("\\\0", 2) << "\\\\\\0" << "\"\\\\\\u0000\"";
+    // Escape sequences and other control characters as \xhh, lowercase, whatever their place.
+    QTest::newRow("ESC of a colour sequence") << "\x1b[31mFAIL\x1b[0m" << "\\x1b[31mFAIL\\x1b[0m"
+                                              << "\"\\u001b[31mFAIL\\u001b[0m\"";
+    QTest::newRow("BEL, backspace, form feed, vertical tab")
+        << "\a\b\f\v" << "\\x07\\x08\\x0c\\x0b" << "\"\\u0007\\b\\f\\u000b\"";
+    QTest::newRow("DEL and C1 controls") << QString::fromLatin1("\x7f\x80\x9b" "2J\x9f\xa0")
+                                         << QString::fromLatin1("\\x7f\\x80\\x9b" "2J\\x9f\xa0")
+                                         << QString::fromLatin1("\"\x7f\x80\x9b" "2J\x9f\xa0\"");
+    QTest::newRow("backslash x as text") << "\\x1b" << "\\\\x1b" << "\"\\\\x1b\"";
 }
 
-void TestLogRecord::nulIsKept()
+// NUL and the other control characters never reach the file as they are, and read back as they were.
+void TestLogRecord::controlCharactersEscaped()
 {
     QFETCH(QString, text);
     QFETCH(QString, inFile);
@@ -161,7 +173,8 @@ void TestLogRecord::nulIsKept()
     const LogRecord record{QStringLiteral("2026-12-15T10:30:01.123+01:00"), LogKind::Answer, text};
     const QString line = record.toLine();
     QCOMPARE(line, QStringLiteral("2026-12-15T10:30:01.123+01:00\tanswer\t") + inFile);
-    QVERIFY(!line.contains(QChar(0)));
+    for (const QChar c : QStringView(line).mid(line.lastIndexOf(QLatin1Char('\t')) + 1))
+        QVERIFY2(c.unicode() >= 0x20 && (c.unicode() < 0x7f || c.unicode() > 0x9f), qPrintable(line));
     LogRecord back;
     QVERIFY(LogRecord::fromLine(line, &back));
     QVERIFY(back.text == text);
@@ -183,6 +196,8 @@ void TestLogRecord::notALogLine_data()
     QTest::newRow("unknown kind") << "2026-12-15T09:30:01.123+01:00\treply\t1.0";
     QTest::newRow("unknown escape") << "2026-12-15T09:30:01.123+01:00\tanswer\t1\\x0";
     QTest::newRow("backslash at the end") << "2026-12-15T09:30:01.123+01:00\tanswer\t1.0\\";
+    QTest::newRow("one hex digit at the end") << "2026-12-15T09:30:01.123+01:00\tanswer\t1.0\\x1";
+    QTest::newRow("not a hex digit") << "2026-12-15T09:30:01.123+01:00\tanswer\t1.0\\x1g";
     QTest::newRow("raw tab in the text") << "2026-12-15T09:30:01.123+01:00\tanswer\t1\t0";
 }
 
@@ -263,19 +278,63 @@ void TestLogRecord::writeErrorClosesTheFile()
     QCOMPARE(failed.count(), 1);
 
     if (disk) {
-        // What reached the disk is the entries in order, the last one perhaps cut short.
+        // What reached the disk is whole entries in order, ended by a line feed: none cut short.
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll().endsWith('\n'));
         QStringList badLines;
         const QList<LogRecord> records = readRecords(path, &badLines);
-        QVERIFY(badLines.size() <= 1);
+        QVERIFY2(badLines.isEmpty(), qPrintable(badLines.join('\n')));
         QVERIFY(records.size() > 100);
-        for (int i = 0; i < records.size(); ++i) {
-            const QString expected = QStringLiteral("%1 ").arg(i) + QString(100, QLatin1Char('a'));
-            if (i < records.size() - 1)
-                QCOMPARE(records.at(i).text, expected);
-            else
-                QVERIFY(expected.startsWith(records.at(i).text));
-        }
+        for (int i = 0; i < records.size(); ++i)
+            QCOMPARE(records.at(i).text, QStringLiteral("%1 ").arg(i) + QString(100, QLatin1Char('a')));
     }
+}
+
+void TestLogRecord::lastLineIsWholeAfterOpen_data()
+{
+    QTest::addColumn<QByteArray>("before"); // what the file holds
+    QTest::addColumn<QByteArray>("kept");   // what of it is there after the next entry's open
+    const QByteArray entry("2026-12-15T10:30:01.000+01:00\tnote\tearlier\n");
+    QTest::newRow("whole entries") << entry << entry;
+    QTest::newRow("entry cut in its text") << entry + "2026-12-15T10:30:02.000+01:00\tanswer\t12.5" << entry;
+    QTest::newRow("entry cut in its time") << entry + "2026-12-15T10:3" << entry;
+    QTest::newRow("entry cut in its first byte") << entry + "2" << entry;
+    QTest::newRow("nothing but a cut entry") << QByteArray("2026-12-15T09:30:02.000Z\tans") << QByteArray();
+    QTest::newRow("cut entry longer than a block")
+        << entry + "2026-12-15T10:30:02.000+01:00\tanswer\t" + QByteArray(3 * LogFileWriter::blockSize, 'v') << entry;
+    // A file of other text keeps its last line; the entries begin on a line of their own.
+    QTest::newRow("other text without a line feed") << QByteArray("notes\nlast words") << QByteArray("notes\nlast words\n");
+    QTest::newRow("entry, then other text") << entry + "2026 was a good year" << entry + "2026 was a good year\n";
+}
+
+// An entry cut short by a crash, or by a failed write that could not be taken back, goes at the
+// next open; the entries written then are whole lines.
+void TestLogRecord::lastLineIsWholeAfterOpen()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, kept);
+
+    const QString path = dir.filePath(QStringLiteral("torn.log"));
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(file.write(before), qint64(before.size()));
+    }
+    LogFileWriter writer;
+    QVERIFY2(writer.open(path), qPrintable(writer.errorString()));
+    writer.write(someTime, LogKind::Answer, QStringLiteral("after"));
+    writer.close();
+
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray content = file.readAll();
+    QVERIFY2(content.startsWith(kept), content.left(200).constData());
+    LogRecord record;
+    QVERIFY2(LogRecord::fromLine(QString::fromUtf8(content.mid(kept.size()).chopped(1)), &record),
+             content.mid(kept.size()).left(200).constData());
+    QCOMPARE(record.text, QStringLiteral("after"));
+    QVERIFY(content.endsWith('\n'));
 }
 
 QTEST_GUILESS_MAIN(TestLogRecord)

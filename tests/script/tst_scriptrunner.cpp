@@ -36,8 +36,7 @@ QStringList logFileEntries(const QString &path)
 struct JUnitCase
 {
     QString name;
-    QString file;
-    int line = 0;
+    QString className;
     QString outcome; // "passed", "failure" or "error"
     QString message;
     QString details;
@@ -47,8 +46,8 @@ struct JUnitReport
 {
     QString problem; // empty when the report could be read
     int suites = 0;
-    QMap<QString, int> totals; // tests, failures, errors of <testsuites>
-    QMap<QString, int> suite;  // the same of the one <testsuite>
+    QMap<QString, int> suite; // tests, failures, errors of the one <testsuite>
+    QString script;           // its property "script"
     QList<JUnitCase> cases;
 };
 
@@ -70,18 +69,18 @@ JUnitReport readJUnit(const QString &path)
     while (!xml.atEnd()) {
         if (xml.readNext() != QXmlStreamReader::StartElement)
             continue;
-        if (xml.name() == QLatin1String("testsuites")) {
-            report.totals = counts();
-        } else if (xml.name() == QLatin1String("testsuite")) {
+        if (xml.name() == QLatin1String("testsuite")) {
             ++report.suites;
             report.suite = counts();
         } else if (xml.name() == QLatin1String("testcase")) {
             JUnitCase testCase;
             testCase.name = xml.attributes().value(QLatin1String("name")).toString();
-            testCase.file = xml.attributes().value(QLatin1String("file")).toString();
-            testCase.line = xml.attributes().value(QLatin1String("line")).toInt();
+            testCase.className = xml.attributes().value(QLatin1String("classname")).toString();
             testCase.outcome = QStringLiteral("passed");
             report.cases << testCase;
+        } else if (xml.name() == QLatin1String("property")
+                   && xml.attributes().value(QLatin1String("name")) == QLatin1String("script")) {
+            report.script = xml.attributes().value(QLatin1String("value")).toString();
         } else if (xml.name() == QLatin1String("failure") || xml.name() == QLatin1String("error")) {
             JUnitCase &testCase = report.cases.last();
             testCase.outcome = xml.name().toString();
@@ -94,22 +93,26 @@ JUnitReport readJUnit(const QString &path)
     return report;
 }
 
-// Validates an XML file against a schema with xmllint; returns its complaints, empty when valid.
-QString schemaProblems(const QString &path, const QString &schema)
+// Validates a JUnit report with xmllint against the project's schema and those of the strictest
+// readers: the xUnit plugin of Jenkins and Ant's JUnit tasks. Returns the complaints, empty when
+// every schema takes it.
+QString schemaProblems(const QString &path)
 {
     const QString xmllint = QStandardPaths::findExecutable(QStringLiteral("xmllint"));
     if (xmllint.isEmpty())
         return QStringLiteral("xmllint is missing: tools/install-deps.sh installs libxml2-utils");
-    QProcess check;
-    check.setProcessChannelMode(QProcess::MergedChannels);
-    check.start(xmllint, {"--noout", "--schema", schema, path});
-    if (!check.waitForFinished(20000))
-        return QStringLiteral("xmllint did not finish");
-    const QString output = QString::fromLocal8Bit(check.readAll());
-    return check.exitCode() == 0 ? QString() : output;
+    QString problems;
+    for (const char *schema : {"junit.xsd", "junit-10.xsd", "ant-junit.xsd"}) {
+        QProcess check;
+        check.setProcessChannelMode(QProcess::MergedChannels);
+        check.start(xmllint, {"--noout", "--schema", QStringLiteral(OVRA_SOURCE_DIR "/tests/script/") + schema, path});
+        if (!check.waitForFinished(20000))
+            return QStringLiteral("xmllint did not finish");
+        if (check.exitCode() != 0)
+            problems += QString::fromLatin1(schema) + QStringLiteral(": ") + QString::fromLocal8Bit(check.readAll());
+    }
+    return problems;
 }
-
-const QString junitSchema = QStringLiteral(OVRA_SOURCE_DIR "/tests/script/junit.xsd");
 
 // The report as Debian's python3-junitparser reads it: "suite|tests|failures|errors", then
 // "name|outcome: message" per test case (outcome "passed", "failure" or "error").
@@ -154,6 +157,7 @@ private slots:
     void everyLineInOrder_data();
     void everyLineInOrder();
     void jsonLinesAndLogFile();
+    void logFileKeepsControlCharactersAway();
     void junitReport_data();
     void junitReport();
     void junitReportOfAStoppedLoop();
@@ -508,28 +512,53 @@ void TestScriptRunner::jsonLinesAndLogFile()
     QCOMPARE(logFileEntries(logFile), expected);
 }
 
+// An instrument answers with a NUL, escape sequences (clear the screen, set the window title) and
+// a bell: the log file holds them escaped, so that cat or tail shows them and the terminal
+// does nothing, and reads them back as they came.
+void TestScriptRunner::logFileKeepsControlCharactersAway()
+{
+    Simulator own;
+    QVERIFY(own.start({"--tcp", "0", "--answer-hex", "1b5b324a00312e35201b5d303b6f776e6564071b"}));
+    const QString logFile = dir.filePath(QStringLiteral("controls.log"));
+    QFile::remove(logFile);
+    QProcess runner;
+    startRunner(&runner, {"--log", logFile, "--tcp", own.tcpAddress(),
+                          writeScript(QStringLiteral("controls.txt"), ":MEAS:VOLT?\nSTOP\n")});
+    QVERIFY(runner.waitForFinished(20000));
+    QCOMPARE(runner.exitCode(), 0);
+
+    QFile file(logFile);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray content = file.readAll();
+    QVERIFY2(content.contains("\tanswer\t\\x1b[2J\\01.5 \\x1b]0;owned\\x07\\x1b\n"), content.constData());
+    for (const uchar byte : content)
+        QVERIFY2(byte == '\t' || byte == '\n' || (byte >= 0x20 && byte != 0x7f), content.constData());
+    QVERIFY(logFileEntries(logFile).contains(
+        QStringLiteral("answer: ") + QString::fromLatin1("\x1b[2J\0" "1.5 \x1b]0;owned\a\x1b", 20)));
+}
+
 void TestScriptRunner::junitReport_data()
 {
     QTest::addColumn<QByteArray>("script");
     QTest::addColumn<int>("exitCode");
-    QTest::addColumn<QStringList>("cases"); // name | line | outcome | message | details
+    QTest::addColumn<QStringList>("cases"); // name | outcome | message | details
     QTest::addColumn<int>("failures");
     QTest::addColumn<int>("errors");
 
     QTest::newRow("passing checks")
         << QByteArray("*IDN?\tovra.*\n:MEAS:VOLT?\t12.*\nSTOP\n") << 0
-        << QStringList{"line 1: *IDN?|1|passed||", "line 2: :MEAS:VOLT?|2|passed||"} << 0 << 0;
+        << QStringList{"line 1: *IDN?|passed||", "line 2: :MEAS:VOLT?|passed||"} << 0 << 0;
     // CR LF line ends, a blank line, a comment and markers between the checks.
     const QString patternError = QRegExp(QStringLiteral("(")).errorString();
     QTest::newRow("failed checks, an invalid pattern, markup in a pattern")
         << QByteArray("INIT:\r\nRELAXED\r\n\r\n*IDN?\tovra.*\r\n:MEAS:VOLT?\t12|<&\">\r\n"
                       ":MEAS:VOLT?\t(\r\nLOOP:\r\n// once\r\n:meas:volt?\t12\\.50\r\nSTOP\r\n")
         << 1
-        << QStringList{"line 4: *IDN?|4|passed||",
-                       "line 5: :MEAS:VOLT?|5|failure|'12.50' does not match pattern '12|<&\">'."
+        << QStringList{"line 4: *IDN?|passed||",
+                       "line 5: :MEAS:VOLT?|failure|'12.50' does not match pattern '12|<&\">'."
                        "|expected pattern: 12|<&\">\nanswer: 12.50",
-                       "line 6: :MEAS:VOLT?|6|error|Error in pattern '(': " + patternError + "|pattern: (",
-                       "line 9: :MEAS:VOLT?|9|passed||"}
+                       "line 6: :MEAS:VOLT?|error|Error in pattern '(': " + patternError + "|pattern: (",
+                       "line 9: :MEAS:VOLT?|passed||"}
         << 1 << 1;
 }
 
@@ -549,22 +578,31 @@ void TestScriptRunner::junitReport()
     QVERIFY(runner.waitForFinished(20000));
     QCOMPARE(runner.exitCode(), exitCode);
 
-    const QString problems = schemaProblems(report, junitSchema);
+    const QString problems = schemaProblems(report);
     QVERIFY2(problems.isEmpty(), qPrintable(problems));
     const JUnitReport read = readJUnit(report);
     QVERIFY2(read.problem.isEmpty(), qPrintable(read.problem));
     QCOMPARE(read.suites, 1);
+    // The file is the suite's property "script" and, by its name, every test case's class; the
+    // line is in the test case's name.
+    QCOMPARE(read.script, scriptFile);
     QStringList found;
     for (const JUnitCase &testCase : read.cases) {
-        QCOMPARE(testCase.file, scriptFile);
-        found << QStringList{testCase.name, QString::number(testCase.line), testCase.outcome,
-                             testCase.message, testCase.details}.join(QLatin1Char('|'));
+        QCOMPARE(testCase.className, QStringLiteral("checks"));
+        found << QStringList{testCase.name, testCase.outcome, testCase.message, testCase.details}.join(QLatin1Char('|'));
     }
     QCOMPARE(found, cases);
     const QMap<QString, int> counts{{"tests", cases.size()}, {"failures", failures}, {"errors", errors}};
     QCOMPARE(read.suite, counts);
-    QCOMPARE(read.totals, counts);
     QCOMPARE(failures + errors > 0, exitCode == 1);
+
+    // Debian's python3-junitparser reads the same counts, names and outcomes.
+    QStringList parsed{QStringLiteral("suite|%1|%2|%3").arg(cases.size()).arg(failures).arg(errors)};
+    for (const JUnitCase &testCase : read.cases)
+        parsed << testCase.name + QLatin1Char('|')
+                      + (testCase.outcome == QLatin1String("passed") ? testCase.outcome
+                                                                     : testCase.outcome + QStringLiteral(": ") + testCase.message);
+    QCOMPARE(junitparserView(report), parsed);
 }
 
 void TestScriptRunner::junitReportOfAStoppedLoop()
@@ -584,7 +622,7 @@ void TestScriptRunner::junitReportOfAStoppedLoop()
     QCOMPARE(runner.exitCode(), 0);
     output += QString::fromLocal8Bit(runner.readAllStandardOutput());
 
-    QVERIFY(schemaProblems(report, junitSchema).isEmpty());
+    QVERIFY(schemaProblems(report).isEmpty());
     const JUnitReport read = readJUnit(report);
     const int runs = output.count(identification);
     QVERIFY(runs >= 3);
@@ -639,7 +677,7 @@ void TestScriptRunner::linkLost()
         QVERIFY2(output.contains(named + QLatin1Char('\n')), qPrintable(output));
     }
 
-    const QString problems = schemaProblems(report, junitSchema);
+    const QString problems = schemaProblems(report);
     QVERIFY2(problems.isEmpty(), qPrintable(problems));
     const JUnitReport read = readJUnit(report);
     QCOMPARE(read.cases.size(), 2);
@@ -728,7 +766,7 @@ void TestScriptRunner::junitReportOfFaults()
     QCOMPARE(runner.exitCode(), exitCode);
     const QStringList output = QString::fromLocal8Bit(runner.readAllStandardOutput()).split(QLatin1Char('\n'));
     QVERIFY2(output.contains(printed), qPrintable(output.join('\n')));
-    const QString problems = schemaProblems(report, junitSchema);
+    const QString problems = schemaProblems(report);
     QVERIFY2(problems.isEmpty(), qPrintable(problems));
     QCOMPARE(junitparserView(report), cases);
 }

@@ -202,22 +202,38 @@ void TestLogFile::writeErrorStaysInView()
     QVERIFY(state->isVisible());
     QCOMPARE(state->text(), QStringLiteral("Logging to '%1'").arg(QFileInfo(path).fileName()));
 
+    QByteArray script("ECHO one\nSTOP\n");
     if (disk) {
-        // The rest of the disk fills up.
+        // The log file holds its first entry; then the rest of the disk fills up, and the
+        // entries to come are more than the room left in the log file's last page.
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(path).size() > 0, 5000);
         QFile filler(disk->mountPoint + QStringLiteral("/filler"));
         QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
         const QByteArray block(4096, 'x');
         while (filler.write(block) == block.size()) {}
+        for (int i = 0; i < 40; ++i)
+            script.prepend("ECHO " + QByteArray::number(i) + ' ' + QByteArray(150, 'w') + '\n');
     } else if (where == QLatin1String("removed")) {
         QVERIFY(QFile::remove(path));
     }
 
-    runScript("ECHO one\nSTOP\n");
+    runScript(script);
     const QString failure = QStringLiteral("Log file '%1' could not be written: %2. Logging to the file stopped.")
                                 .arg(path, reason);
     QVERIFY(waitForLog(failure)); // at the next block, within a second
     QVERIFY(logContains(failure, Qt::red));
     QVERIFY(!action("actionLogToFile")->isChecked());
+    if (disk) {
+        // What the disk took is whole entries, each ended by a line feed.
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray content = file.readAll();
+        QVERIFY(content.endsWith('\n'));
+        for (const QByteArray &line : content.split('\n').mid(0, content.count('\n'))) {
+            LogRecord record;
+            QVERIFY2(LogRecord::fromLine(QString::fromUtf8(line), &record), line.constData());
+        }
+    }
 
     // The status line says it, in red, and keeps saying it while the session goes on.
     const QString notice = QStringLiteral("Not logging: '%1' could not be written (%2)")

@@ -55,8 +55,11 @@ JUnitReport::JUnitReport(const QString &fileName, const QString &scriptFile)
 {
     // CI systems read dots in a class name as packages.
     className = QFileInfo(scriptFile).completeBaseName().replace(QLatin1Char('.'), QLatin1Char('_'));
-    if (className.isEmpty())
+    if (className.trimmed().isEmpty())
         className = QStringLiteral("script");
+    suiteName = QFileInfo(scriptFile).fileName();
+    if (suiteName.trimmed().isEmpty())
+        suiteName = QStringLiteral("script");
 }
 
 bool JUnitReport::open()
@@ -80,15 +83,16 @@ bool JUnitReport::open()
 void JUnitReport::addCheck(const ScriptCheck &check)
 {
     const int run = ++runsOfLine[check.line];
-    // One arg() call per text: a second call would look for markers in the command too.
-    QString testName = tr("line %1: %2").arg(QString::number(check.line), check.command);
+    // One arg() call per text: a second call would look for markers in the command too. Names
+    // and the report's own texts are never translated: CI systems follow a test case by its name
+    // from run to run.
+    QString testName = QStringLiteral("line %1: %2").arg(QString::number(check.line), check.command);
     if (run > 1)
         testName += QStringLiteral(" (#%1)").arg(run);
     ++tests;
 
-    QString element = QStringLiteral("    <testcase name=\"%1\" classname=\"%2\" file=\"%3\" line=\"%4\" time=\"%5\"")
-                          .arg(xml(testName), xml(className), xml(script),
-                               QString::number(check.line), seconds(check.durationUs));
+    QString element = QStringLiteral("    <testcase name=\"%1\" classname=\"%2\" time=\"%3\"")
+                          .arg(xml(testName), xml(className), seconds(check.durationUs));
     switch (check.result) {
     case ScriptCheck::Passed:
         element += QLatin1String("/>\n");
@@ -97,17 +101,17 @@ void JUnitReport::addCheck(const ScriptCheck &check)
         ++failures;
         element += QStringLiteral(">\n      <failure message=\"%1\" type=\"mismatch\">%2</failure>\n    </testcase>\n")
                        .arg(xml(check.message),
-                            xml(tr("expected pattern: %1\nanswer: %2").arg(check.pattern, check.answer)));
+                            xml(QStringLiteral("expected pattern: %1\nanswer: %2").arg(check.pattern, check.answer)));
         break;
     case ScriptCheck::InvalidPattern:
         ++errors;
         element += QStringLiteral(">\n      <error message=\"%1\" type=\"invalid-pattern\">%2</error>\n    </testcase>\n")
-                       .arg(xml(check.message), xml(tr("pattern: %1").arg(check.pattern)));
+                       .arg(xml(check.message), xml(QStringLiteral("pattern: %1").arg(check.pattern)));
         break;
     case ScriptCheck::CommunicationError:
         ++errors;
         element += QStringLiteral(">\n      <error message=\"%1\" type=\"communication\">%2</error>\n    </testcase>\n")
-                       .arg(xml(check.message), xml(tr("answer: %1").arg(check.answer)));
+                       .arg(xml(check.message), xml(QStringLiteral("answer: %1").arg(check.answer)));
         break;
     }
     const QByteArray bytes = element.toUtf8();
@@ -124,19 +128,18 @@ bool JUnitReport::finish(int runErrors, const QString &summary)
     if (!linkProblem.isEmpty()) {
         ++tests;
         ++errors;
-        runCase += QStringLiteral("    <testcase name=\"%1\" classname=\"%2\" file=\"%3\" time=\"%4\">\n"
-                                  "      <error message=\"%5\" type=\"link\">%6</error>\n    </testcase>\n")
-                       .arg(xml(tr("link")), xml(className), xml(script), seconds(elapsedUs),
+        runCase += QStringLiteral("    <testcase name=\"link\" classname=\"%1\" time=\"%2\">\n"
+                                  "      <error message=\"%3\" type=\"link\">%4</error>\n    </testcase>\n")
+                       .arg(xml(className), seconds(elapsedUs),
                             xml(linkProblem.section(QLatin1Char('\n'), 0, 0)), xml(linkProblem))
                        .toUtf8();
     }
     if (runErrors > failures + errors - (linkProblem.isEmpty() ? 0 : 1)) {
         ++tests;
         ++errors;
-        runCase += QStringLiteral("    <testcase name=\"%1\" classname=\"%2\" file=\"%3\" time=\"%4\">\n"
-                                  "      <error message=\"%5\" type=\"run\"/>\n    </testcase>\n")
-                      .arg(xml(tr("script run")), xml(className), xml(script), seconds(elapsedUs),
-                           xml(summary))
+        runCase += QStringLiteral("    <testcase name=\"script run\" classname=\"%1\" time=\"%2\">\n"
+                                  "      <error message=\"%3\" type=\"run\"/>\n    </testcase>\n")
+                      .arg(xml(className), seconds(elapsedUs), xml(summary))
                       .toUtf8();
     }
     if (!spool.flush() || !spool.seek(0)) {
@@ -144,19 +147,24 @@ bool JUnitReport::finish(int runErrors, const QString &summary)
         return false;
     }
 
+    // The root carries no attributes and the suite only those every reader takes (Ant's schema
+    // is the strictest); readers add up the suites' counts themselves.
     const QString counts = QStringLiteral("tests=\"%1\" failures=\"%2\" errors=\"%3\"")
                                .arg(tests).arg(failures).arg(errors);
+    QString host = QSysInfo::machineHostName().simplified();
+    if (host.isEmpty())
+        host = QStringLiteral("localhost");
     const QString header =
         QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                       "<testsuites name=\"ovra-script\" %1 time=\"%2\">\n"
-                       "  <testsuite name=\"%3\" %1 skipped=\"0\" time=\"%2\" timestamp=\"%4\" "
+                       "<testsuites>\n"
+                       "  <testsuite name=\"%1\" %2 skipped=\"0\" time=\"%3\" timestamp=\"%4\" "
                        "hostname=\"%5\" id=\"0\" package=\"%6\">\n"
                        "    <properties>\n"
                        "      <property name=\"script\" value=\"%7\"/>\n"
                        "    </properties>\n")
-            .arg(counts, seconds(elapsedUs), xml(QFileInfo(script).fileName()),
+            .arg(xml(suiteName), counts, seconds(elapsedUs),
                  QDateTime::fromMSecsSinceEpoch(startMsecs).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")),
-                 xml(QSysInfo::machineHostName()), xml(className), xml(script));
+                 xml(host), xml(className), xml(script));
     const QString footer = QStringLiteral("    <system-out>%1</system-out>\n"
                                           "    <system-err></system-err>\n"
                                           "  </testsuite>\n"

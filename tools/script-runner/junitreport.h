@@ -3,26 +3,26 @@
 
 #include "script/scriptthread.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QHash>
 #include <QString>
 #include <QTemporaryFile>
 
 // The checks of one script run as a JUnit XML report, the test result format CI systems read:
-// <testsuites> holding one <testsuite> for the run, with one <testcase> per checked line each
-// time it runs ("line 4: *IDN?", then "line 4: *IDN? (#2)" ...), its file, line and time; a
-// failed check holds a <failure> (the log entry, the pattern and the answer), an invalid
-// pattern or a communication error (a wrong or missing echo) an <error>. Failures plus errors
-// equal the run's count of failed checks, plus one error of the test case "link" when the link
-// could not be used or was lost, so that every reader shows such a run as failed.
+// <testsuites> holding one <testsuite> for the run, named by the script's file name, with its
+// path as the property "script", and one <testcase> per checked line each time it runs, named
+// by the line ("line 4: *IDN?", then "line 4: *IDN? (#2)" ...), the script's base name as its
+// class; a failed check holds a <failure> (the log entry, the pattern and the answer), an
+// invalid pattern or a communication error (a wrong or missing echo) an <error>. Failures plus
+// errors equal the run's count of failed checks, plus one error of the test case "link" when
+// the link could not be used or was lost, so that every reader shows such a run as failed.
+// Only elements and attributes that the strict readers (Jenkins' xUnit plugin, Ant's schema)
+// take are written, and no text of the report is translated.
 //
 // Test cases are collected in a temporary file, so memory stays flat however long the run; the
 // report replaces fileName only when it is complete.
 class JUnitReport
 {
-    Q_DECLARE_TR_FUNCTIONS(JUnitReport)
-
 public:
     // scriptFile is the script's path as given; its name names the suite.
     JUnitReport(const QString &fileName, const QString &scriptFile);
@@ -46,6 +46,7 @@ private:
     QString name;
     QString script;
     QString className;
+    QString suiteName;
     QString error;
     QTemporaryFile spool;
     QElapsedTimer clock;
