@@ -1,6 +1,8 @@
 #include "logrecord.h"
 
 #include <QDateTime>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 namespace {
 
@@ -83,32 +85,6 @@ bool unescaped(QStringView text, QString *result)
     return true;
 }
 
-QString jsonString(const QString &text)
-{
-    QString result;
-    result.reserve(text.size() + 8);
-    result += QLatin1Char('"');
-    for (const QChar c : text) {
-        const ushort code = c.unicode();
-        switch (code) {
-        case '"': result += QLatin1String("\\\""); break;
-        case '\\': result += QLatin1String("\\\\"); break;
-        case '\b': result += QLatin1String("\\b"); break;
-        case '\f': result += QLatin1String("\\f"); break;
-        case '\n': result += QLatin1String("\\n"); break;
-        case '\r': result += QLatin1String("\\r"); break;
-        case '\t': result += QLatin1String("\\t"); break;
-        default:
-            if (code < 0x20)
-                result += QStringLiteral("\\u%1").arg(code, 4, 16, QLatin1Char('0'));
-            else
-                result += c;
-        }
-    }
-    result += QLatin1Char('"');
-    return result;
-}
-
 } // namespace
 
 QString LogRecord::kindName(LogKind kind)
@@ -153,7 +129,8 @@ bool LogRecord::fromLine(const QString &line, LogRecord *record)
 
 QString LogRecord::toJson() const
 {
-    return QLatin1String("{\"time\":") + jsonString(time) + QLatin1String(",\"kind\":\"")
-           + kindName(kind) + QLatin1String("\",\"text\":") + jsonString(text)
-           + QLatin1Char('}');
+    const QJsonObject object{{QStringLiteral("time"), time},
+                             {QStringLiteral("kind"), kindName(kind)},
+                             {QStringLiteral("text"), text}};
+    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
 }

@@ -13,8 +13,8 @@
 // (U+0001..U+001F, U+007F..U+009F) as "\x" and two lowercase hex digits ("\x1b"), so every entry
 // is one line whatever it holds, a NUL does not end it for a reader in C, and an escape sequence
 // from the instrument does not reach the terminal of whoever reads the file.
-// A JSON line is {"time":"<time>","kind":"<kind>","text":"<text>"} with JSON's own escapes (a NUL
-// as \u0000).
+// A JSON line is one compact object with the string members "kind", "text" and "time", in that
+// order, with JSON's own escapes (a NUL as \u0000).
 struct LogRecord
 {
     QString time;

@@ -181,7 +181,7 @@ void TestLogRecord::controlCharactersEscaped()
     QCOMPARE(back.text.size(), text.size());
 
     const QString json = record.toJson();
-    QVERIFY2(json.endsWith(QStringLiteral(",\"text\":") + inJson + QLatin1Char('}')), qPrintable(json));
+    QVERIFY2(json.contains(QStringLiteral(",\"text\":") + inJson + QStringLiteral(",\"time\":")), qPrintable(json));
     const QJsonDocument parsed = QJsonDocument::fromJson(json.toUtf8());
     QVERIFY(parsed.isObject());
     QVERIFY(parsed.object().value(QStringLiteral("text")).toString() == text);
