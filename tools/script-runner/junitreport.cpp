@@ -5,41 +5,65 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QSysInfo>
+#include <QXmlStreamWriter>
 
 namespace {
 
-// Text for XML 1.0: markup characters as references; CR, LF and TAB as references too, so that
-// attributes keep them and no parser changes them; NUL, which answers may hold, as \0; the other
-// characters XML cannot hold at all (control characters, U+FFFE, U+FFFF, lone surrogates) as
-// U+FFFD.
-QString xml(const QString &text)
+// Text for XML 1.0, which cannot hold every character an answer may: NUL becomes \0, the other
+// characters XML cannot hold at all (control characters but TAB, LF and CR, U+FFFE, U+FFFF, lone
+// surrogates) become U+FFFD. The writer escapes the rest.
+QString xmlSafe(const QString &text)
 {
     QString result;
-    result.reserve(text.size() + 16);
+    result.reserve(text.size());
     for (int i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i);
         const ushort code = c.unicode();
-        switch (code) {
-        case '&': result += QLatin1String("&amp;"); continue;
-        case '<': result += QLatin1String("&lt;"); continue;
-        case '>': result += QLatin1String("&gt;"); continue;
-        case '"': result += QLatin1String("&quot;"); continue;
-        case '\t': result += QLatin1String("&#9;"); continue;
-        case '\n': result += QLatin1String("&#10;"); continue;
-        case '\r': result += QLatin1String("&#13;"); continue;
-        case 0: result += QLatin1String("\\0"); continue;
-        default: break;
-        }
-        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+        if (code == 0) {
+            result += QLatin1String("\\0");
+        } else if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
             result += c;
             result += text.at(++i);
-        } else if (code < 0x20 || code == 0xFFFE || code == 0xFFFF || c.isSurrogate()) {
+        } else if ((code < 0x20 && code != '\t' && code != '\n' && code != '\r') || code == 0xFFFE
+                   || code == 0xFFFF || c.isSurrogate()) {
             result += QChar(QChar::ReplacementCharacter);
         } else {
             result += c;
         }
     }
     return result;
+}
+
+// Element text whose CRs survive: a parser turns a CR written as such into a line feed.
+void writeText(QXmlStreamWriter *xml, const QString &text)
+{
+    const QStringList pieces = xmlSafe(text).split(QLatin1Char('\r'));
+    for (int i = 0; i < pieces.size(); ++i) {
+        if (i > 0)
+            xml->writeEntityReference(QStringLiteral("#13"));
+        xml->writeCharacters(pieces.at(i));
+    }
+}
+
+// <testcase> with its one <failure> or <error>, if any.
+void writeTestCase(QXmlStreamWriter *xml, const QString &name, const QString &className,
+                   const QString &time, const QString &outcome = QString(),
+                   const QString &message = QString(), const QString &type = QString(),
+                   const QString &details = QString())
+{
+    xml->writeStartElement(QStringLiteral("testcase"));
+    xml->writeAttribute(QStringLiteral("name"), xmlSafe(name));
+    xml->writeAttribute(QStringLiteral("classname"), xmlSafe(className));
+    xml->writeAttribute(QStringLiteral("time"), time);
+    if (!outcome.isEmpty()) {
+        xml->writeStartElement(outcome);
+        xml->writeAttribute(QStringLiteral("message"), xmlSafe(message));
+        xml->writeAttribute(QStringLiteral("type"), type);
+        if (!details.isEmpty())
+            writeText(xml, details);
+        xml->writeEndElement();
+    }
+    xml->writeEndElement();
 }
 
 QString seconds(qint64 microseconds)
@@ -91,31 +115,31 @@ void JUnitReport::addCheck(const ScriptCheck &check)
         testName += QStringLiteral(" (#%1)").arg(run);
     ++tests;
 
-    QString element = QStringLiteral("    <testcase name=\"%1\" classname=\"%2\" time=\"%3\"")
-                          .arg(xml(testName), xml(className), seconds(check.durationUs));
+    const QString time = seconds(check.durationUs);
+    QXmlStreamWriter xml(&spool);
+    xml.setAutoFormatting(true);
     switch (check.result) {
     case ScriptCheck::Passed:
-        element += QLatin1String("/>\n");
+        writeTestCase(&xml, testName, className, time);
         break;
     case ScriptCheck::Failed:
         ++failures;
-        element += QStringLiteral(">\n      <failure message=\"%1\" type=\"mismatch\">%2</failure>\n    </testcase>\n")
-                       .arg(xml(check.message),
-                            xml(QStringLiteral("expected pattern: %1\nanswer: %2").arg(check.pattern, check.answer)));
+        writeTestCase(&xml, testName, className, time, QStringLiteral("failure"), check.message,
+                      QStringLiteral("mismatch"),
+                      QStringLiteral("expected pattern: %1\nanswer: %2").arg(check.pattern, check.answer));
         break;
     case ScriptCheck::InvalidPattern:
         ++errors;
-        element += QStringLiteral(">\n      <error message=\"%1\" type=\"invalid-pattern\">%2</error>\n    </testcase>\n")
-                       .arg(xml(check.message), xml(QStringLiteral("pattern: %1").arg(check.pattern)));
+        writeTestCase(&xml, testName, className, time, QStringLiteral("error"), check.message,
+                      QStringLiteral("invalid-pattern"), QStringLiteral("pattern: %1").arg(check.pattern));
         break;
     case ScriptCheck::CommunicationError:
         ++errors;
-        element += QStringLiteral(">\n      <error message=\"%1\" type=\"communication\">%2</error>\n    </testcase>\n")
-                       .arg(xml(check.message), xml(QStringLiteral("answer: %1").arg(check.answer)));
+        writeTestCase(&xml, testName, className, time, QStringLiteral("error"), check.message,
+                      QStringLiteral("communication"), QStringLiteral("answer: %1").arg(check.answer));
         break;
     }
-    const QByteArray bytes = element.toUtf8();
-    if (spool.isOpen() && spool.write(bytes) != bytes.size() && error.isEmpty())
+    if (xml.hasError() && error.isEmpty())
         error = spool.errorString();
 }
 
@@ -124,71 +148,81 @@ bool JUnitReport::finish(int runErrors, const QString &summary)
     const qint64 elapsedUs = clock.isValid() ? clock.nsecsElapsed() / 1000 : 0;
     if (!error.isEmpty())
         return false;
-    QByteArray runCase;
-    if (!linkProblem.isEmpty()) {
+    const bool linkCase = !linkProblem.isEmpty();
+    if (linkCase) {
         ++tests;
         ++errors;
-        runCase += QStringLiteral("    <testcase name=\"link\" classname=\"%1\" time=\"%2\">\n"
-                                  "      <error message=\"%3\" type=\"link\">%4</error>\n    </testcase>\n")
-                       .arg(xml(className), seconds(elapsedUs),
-                            xml(linkProblem.section(QLatin1Char('\n'), 0, 0)), xml(linkProblem))
-                       .toUtf8();
     }
-    if (runErrors > failures + errors - (linkProblem.isEmpty() ? 0 : 1)) {
+    const bool runCase = runErrors > failures + errors - (linkCase ? 1 : 0);
+    if (runCase) {
         ++tests;
         ++errors;
-        runCase += QStringLiteral("    <testcase name=\"script run\" classname=\"%1\" time=\"%2\">\n"
-                                  "      <error message=\"%3\" type=\"run\"/>\n    </testcase>\n")
-                      .arg(xml(className), seconds(elapsedUs), xml(summary))
-                      .toUtf8();
     }
     if (!spool.flush() || !spool.seek(0)) {
         error = spool.errorString();
         return false;
     }
 
-    // The root carries no attributes and the suite only those every reader takes (Ant's schema
-    // is the strictest); readers add up the suites' counts themselves.
-    const QString counts = QStringLiteral("tests=\"%1\" failures=\"%2\" errors=\"%3\"")
-                               .arg(tests).arg(failures).arg(errors);
-    QString host = QSysInfo::machineHostName().simplified();
-    if (host.isEmpty())
-        host = QStringLiteral("localhost");
-    const QString header =
-        QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                       "<testsuites>\n"
-                       "  <testsuite name=\"%1\" %2 skipped=\"0\" time=\"%3\" timestamp=\"%4\" "
-                       "hostname=\"%5\" id=\"0\" package=\"%6\">\n"
-                       "    <properties>\n"
-                       "      <property name=\"script\" value=\"%7\"/>\n"
-                       "    </properties>\n")
-            .arg(xml(suiteName), counts, seconds(elapsedUs),
-                 QDateTime::fromMSecsSinceEpoch(startMsecs).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")),
-                 xml(host), xml(className), xml(script));
-    const QString footer = QStringLiteral("    <system-out>%1</system-out>\n"
-                                          "    <system-err></system-err>\n"
-                                          "  </testsuite>\n"
-                                          "</testsuites>\n")
-                               .arg(xml(summary));
-
     QSaveFile file(name);
     if (!file.open(QIODevice::WriteOnly)) {
         error = file.errorString();
         return false;
     }
-    file.write(header.toUtf8());
+    QXmlStreamWriter xml(&file);
+    xml.setAutoFormatting(true);
+    xml.writeStartDocument();
+    // The root carries no attributes and the suite only those every reader takes (Ant's schema
+    // is the strictest); readers add up the suites' counts themselves.
+    xml.writeStartElement(QStringLiteral("testsuites"));
+    xml.writeStartElement(QStringLiteral("testsuite"));
+    QString host = QSysInfo::machineHostName().simplified();
+    if (host.isEmpty())
+        host = QStringLiteral("localhost");
+    xml.writeAttribute(QStringLiteral("name"), xmlSafe(suiteName));
+    xml.writeAttribute(QStringLiteral("tests"), QString::number(tests));
+    xml.writeAttribute(QStringLiteral("failures"), QString::number(failures));
+    xml.writeAttribute(QStringLiteral("errors"), QString::number(errors));
+    xml.writeAttribute(QStringLiteral("skipped"), QStringLiteral("0"));
+    xml.writeAttribute(QStringLiteral("time"), seconds(elapsedUs));
+    xml.writeAttribute(QStringLiteral("timestamp"), QDateTime::fromMSecsSinceEpoch(startMsecs).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")));
+    xml.writeAttribute(QStringLiteral("hostname"), xmlSafe(host));
+    xml.writeAttribute(QStringLiteral("id"), QStringLiteral("0"));
+    xml.writeAttribute(QStringLiteral("package"), xmlSafe(className));
+    xml.writeStartElement(QStringLiteral("properties"));
+    xml.writeStartElement(QStringLiteral("property"));
+    xml.writeAttribute(QStringLiteral("name"), QStringLiteral("script"));
+    xml.writeAttribute(QStringLiteral("value"), xmlSafe(script));
+    xml.writeEndElement();
+    xml.writeEndElement();
+    // The test cases come as the spool holds them, set in by the suite's depth: a line that starts
+    // with markup is markup, as text holds "<" only as "&lt;".
     while (!spool.atEnd()) {
-        const QByteArray block = spool.read(64 * 1024);
-        if (block.isEmpty()) {
+        const QByteArray line = spool.readLine();
+        if (line.isEmpty()) {
             error = spool.errorString();
             file.cancelWriting();
             return false;
         }
-        file.write(block);
+        if (line.trimmed().startsWith('<'))
+            file.write("        ");
+        file.write(line);
     }
-    file.write(runCase);
-    file.write(footer.toUtf8());
-    if (!file.commit()) {
+    if (linkCase) {
+        writeTestCase(&xml, QStringLiteral("link"), className, seconds(elapsedUs), QStringLiteral("error"),
+                      linkProblem.section(QLatin1Char('\n'), 0, 0), QStringLiteral("link"), linkProblem);
+    }
+    if (runCase) {
+        writeTestCase(&xml, QStringLiteral("script run"), className, seconds(elapsedUs),
+                      QStringLiteral("error"), summary, QStringLiteral("run"));
+    }
+    xml.writeStartElement(QStringLiteral("system-out"));
+    writeText(&xml, summary);
+    xml.writeEndElement();
+    xml.writeEmptyElement(QStringLiteral("system-err"));
+    xml.writeEndElement(); // testsuite
+    xml.writeEndElement(); // testsuites
+    xml.writeEndDocument();
+    if (xml.hasError() || !file.commit()) {
         error = file.errorString();
         return false;
     }
