@@ -13,9 +13,11 @@ qt6_packages=(qt6-base-dev qt6-base-dev-tools qt6-serialport-dev qt6-5compat-dev
               libqt6opengl6-dev qt6-tools-dev-tools qt6-l10n-tools)
 [ "${1:-}" = qt6 ] && packages+=("${qt6_packages[@]}")
 # The install test validates the desktop entry, the metadata and the manual pages; with the
-# argument "package" also what tools/package.sh needs to build and check the Debian package.
+# argument "package" also what tools/package.sh needs to build and check the Debian packages
+# (debhelper brings strip-nondeterminism; diffoscope, when installed, shows what differs between
+# two builds that should be identical).
 packages+=(desktop-file-utils appstream man-db)
-[ "${1:-}" = package ] && packages+=(dpkg-dev file fakeroot lintian)
+[ "${1:-}" = package ] && packages+=(build-essential debhelper dpkg-dev file fakeroot lintian git)
 # With the argument "tests" also what only the tests need: the mDNS search is tested against a
 # real Avahi daemon, which the test starts inside a network namespace of its own.
 [ "${1:-}" = tests ] && packages+=(avahi-daemon)
