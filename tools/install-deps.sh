@@ -4,12 +4,12 @@
 # "qt6" also what the build with Qt 6 needs (tools/test-qt6.sh).
 set -euo pipefail
 packages=(build-essential cmake pkg-config qtbase5-dev qtbase5-dev-tools libqt5serialport5-dev
-          libqt5charts5-dev qttools5-dev-tools iproute2 procps xvfb xauth libxml2-utils python3-junitparser)
+          libqt5charts5-dev libqt5svg5-dev qttools5-dev-tools iproute2 procps xvfb xauth libxml2-utils python3-junitparser)
 robustness_packages=(clang libclang-rt-14-dev)
 [ "${1:-}" = robustness ] && packages+=("${robustness_packages[@]}")
 # Core5Compat keeps QRegExp for the script patterns; Charts needs the OpenGL development files,
 # which its package does not pull in.
-qt6_packages=(qt6-base-dev qt6-base-dev-tools qt6-serialport-dev qt6-5compat-dev qt6-charts-dev
+qt6_packages=(qt6-base-dev qt6-base-dev-tools qt6-serialport-dev qt6-5compat-dev qt6-charts-dev qt6-svg-dev
               libqt6opengl6-dev qt6-tools-dev-tools qt6-l10n-tools)
 [ "${1:-}" = qt6 ] && packages+=("${qt6_packages[@]}")
 # The install test validates the desktop entry, the metadata and the manual pages; with the
