@@ -76,7 +76,7 @@ done
 elf_count=0
 while read -r file; do
     elf_count=$((elf_count + 1))
-    if readelf --section-headers --wide "$file" | grep -q ' \.comment '; then
+    if readelf --section-headers --wide "$file" 2>/dev/null | grep -q ' \.comment '; then
         echo "A .comment section is left in ${file#"$unpacked"}"
         exit 1
     fi
