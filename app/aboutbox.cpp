@@ -3,6 +3,7 @@
 #include "ovraversion.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QMessageBox>
 
 namespace {
@@ -12,6 +13,7 @@ const char *const revision = OVRA_REVISION;
 const QString publicationYears = QStringLiteral("2009-2026");
 const QString webAddress = QStringLiteral("https://www.ovra-quellmark.example");
 const QString supportAddress = QStringLiteral("support@ovra-quellmark.example");
+const QString licenceAddress = QStringLiteral("https://www.gnu.org/licenses/gpl-3.0.html");
 }
 
 // The texts keep the window's translation context.
@@ -31,7 +33,15 @@ void showAboutBox(QWidget *parent)
             "command language.</p>"
             "<p>Revision %3</p>"
             "<p>Copyright %4 ovra Quellmark GmbH</p>"
+            "<p>Licensed under the <a href=\"%7\">GNU General Public License</a>, version 3 "
+            "or later. This program comes with absolutely no warranty.</p>"
             "<p><a href=\"%5\">%5</a><br>Support: <a href=\"mailto:%6\">%6</a></p>")
             .arg(programName, programVersion, QString::fromLatin1(revision), publicationYears,
-                 webAddress, supportAddress));
+                 webAddress, supportAddress, licenceAddress));
+}
+
+void setProgramIdentity()
+{
+    QCoreApplication::setApplicationName(QStringLiteral("ovra-terminal"));
+    QGuiApplication::setDesktopFileName(QStringLiteral(OVRA_APP_ID));
 }

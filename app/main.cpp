@@ -1,3 +1,4 @@
+#include "aboutbox.h"
 #include "mainwindow.h"
 #include "translations.h"
 #include "ovraversion.h"
@@ -23,6 +24,7 @@ int main(int argc, char **argv)
     QApplication application(argc, argv);
     // The resources live in a static library, so they must be registered by hand.
     Q_INIT_RESOURCE(resources);
+    setProgramIdentity();
 
     // The toolkit's own texts, then the program's, in the user's language where one is installed.
     QTranslator toolkitTranslator;

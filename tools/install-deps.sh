@@ -4,18 +4,20 @@
 # "qt6" also what the build with Qt 6 needs (tools/test-qt6.sh).
 set -euo pipefail
 packages=(build-essential cmake pkg-config qtbase5-dev qtbase5-dev-tools libqt5serialport5-dev
-          libqt5charts5-dev qttools5-dev-tools iproute2 procps xvfb xauth libxml2-utils python3-junitparser)
+          libqt5charts5-dev libqt5svg5-dev qttools5-dev-tools iproute2 procps xvfb xauth libxml2-utils python3-junitparser)
 robustness_packages=(clang libclang-rt-14-dev)
 [ "${1:-}" = robustness ] && packages+=("${robustness_packages[@]}")
 # Core5Compat keeps QRegExp for the script patterns; Charts needs the OpenGL development files,
 # which its package does not pull in.
-qt6_packages=(qt6-base-dev qt6-base-dev-tools qt6-serialport-dev qt6-5compat-dev qt6-charts-dev
+qt6_packages=(qt6-base-dev qt6-base-dev-tools qt6-serialport-dev qt6-5compat-dev qt6-charts-dev qt6-svg-dev
               libqt6opengl6-dev qt6-tools-dev-tools qt6-l10n-tools)
 [ "${1:-}" = qt6 ] && packages+=("${qt6_packages[@]}")
 # The install test validates the desktop entry, the metadata and the manual pages; with the
-# argument "package" also what tools/package.sh needs to build and check the Debian package.
+# argument "package" also what tools/package.sh needs to build and check the Debian packages
+# (debhelper brings strip-nondeterminism; diffoscope, when installed, shows what differs between
+# two builds that should be identical).
 packages+=(desktop-file-utils appstream man-db)
-[ "${1:-}" = package ] && packages+=(dpkg-dev file fakeroot lintian)
+[ "${1:-}" = package ] && packages+=(build-essential debhelper dpkg-dev file fakeroot lintian git)
 # With the argument "tests" also what only the tests need: the mDNS search is tested against a
 # real Avahi daemon, which the test starts inside a network namespace of its own.
 [ "${1:-}" = tests ] && packages+=(avahi-daemon)

@@ -1,7 +1,11 @@
 // What `cmake --install` puts on the machine: installed into a temporary DESTDIR with the prefix
-// /usr, as the Debian package has it, and checked with the tools the desktop uses.
+// /usr, as the Debian packages have it, and checked with the tools the desktop uses. The install
+// components are the packages: "terminal" (ovra-terminal) and "tools" (ovra-tools).
+
+#include "app/aboutbox.h"
 
 #include <QDirIterator>
+#include <QGuiApplication>
 #include <QImage>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -12,7 +16,7 @@
 
 namespace {
 const QString appId = QStringLiteral("example.ovra_quellmark.terminal");
-const QList<int> iconSizes{16, 22, 24, 32, 48, 64};
+const QList<int> iconSizes{16, 22, 24, 32, 48, 64, 128, 256};
 const QStringList programs{QStringLiteral("ovra-terminal"), QStringLiteral("ovra-script"),
                            QStringLiteral("ovra-sim")};
 
@@ -52,6 +56,45 @@ QStringList sourceNames(const QString &directory, const QString &filter)
     return QDir(sourceFile(directory)).entryList({filter}, QDir::Files, QDir::Name);
 }
 
+// The files under DIRECTORY/usr, relative to it and sorted.
+QStringList filesUnder(const QString &directory)
+{
+    QStringList found;
+    const QDir usr(directory + QStringLiteral("/usr"));
+    QDirIterator it(directory, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        found << usr.relativeFilePath(it.next());
+    found.sort();
+    return found;
+}
+
+QStringList terminalFiles()
+{
+    QStringList files{"bin/ovra-terminal",
+                      "share/applications/" + appId + ".desktop",
+                      "share/doc/ovra-terminal/README.md",
+                      "share/icons/hicolor/scalable/apps/ovra-terminal.svg",
+                      "share/man/man1/ovra-terminal.1.gz",
+                      "share/metainfo/" + appId + ".metainfo.xml"};
+    for (int size : iconSizes)
+        files << QStringLiteral("share/icons/hicolor/%1x%1/apps/ovra-terminal.png").arg(size);
+    for (const QString &ts : sourceNames(QStringLiteral("resources"), QStringLiteral("*.ts")))
+        files << "share/ovra-terminal/translations/" + QFileInfo(ts).completeBaseName() + ".qm";
+    files.sort();
+    return files;
+}
+
+// A test station gets these without the window and its GUI stack.
+QStringList toolsFiles()
+{
+    QStringList files{"bin/ovra-script", "bin/ovra-sim", "share/man/man1/ovra-script.1.gz",
+                      "share/man/man1/ovra-sim.1.gz"};
+    for (const QString &example : sourceNames(QStringLiteral("examples"), QStringLiteral("*")))
+        files << "share/doc/ovra-tools/examples/" + example;
+    files.sort();
+    return files;
+}
+
 // The path of a tool the check needs; skips the check with the Debian package to install.
 #define REQUIRE_TOOL(variable, tool, package)                                                   \
     const QString variable = QStandardPaths::findExecutable(QStringLiteral(tool));             \
@@ -66,11 +109,14 @@ class TestInstall : public QObject
 private slots:
     void initTestCase();
     void installsExactlyTheseFiles();
+    void componentsMakeThePackages_data();
+    void componentsMakeThePackages();
     void programsRunFromTheirPlace_data();
     void programsRunFromTheirPlace();
     void programsTellTheChangelogsVersion_data();
     void programsTellTheChangelogsVersion();
     void desktopEntryIsValidAndPointsAtWhatIsInstalled();
+    void windowNamesItsDesktopEntry();
     void metadataIsValid();
     void manualPagesRenderWithoutWarnings_data();
     void manualPagesRenderWithoutWarnings();
@@ -98,34 +144,38 @@ void TestInstall::initTestCase()
 
 void TestInstall::installsExactlyTheseFiles()
 {
-    QStringList expected{"bin/ovra-script",
-                         "bin/ovra-sim",
-                         "bin/ovra-terminal",
-                         "share/applications/" + appId + ".desktop",
-                         "share/doc/ovra-terminal/changelog.gz",
-                         "share/doc/ovra-terminal/copyright",
-                         "share/lintian/overrides/ovra-terminal",
-                         "share/man/man1/ovra-script.1.gz",
-                         "share/man/man1/ovra-sim.1.gz",
-                         "share/man/man1/ovra-terminal.1.gz",
-                         "share/metainfo/" + appId + ".metainfo.xml"};
-    for (const QString &example : sourceNames(QStringLiteral("examples"), QStringLiteral("*")))
-        expected << "share/doc/ovra-terminal/examples/" + example;
-    for (int size : iconSizes)
-        expected << QStringLiteral("share/icons/hicolor/%1x%1/apps/ovra-terminal.png").arg(size);
-    for (const QString &ts : sourceNames(QStringLiteral("resources"), QStringLiteral("*.ts")))
-        expected << "share/ovra-terminal/translations/" + QFileInfo(ts).completeBaseName() + ".qm";
+    QStringList expected = terminalFiles() + toolsFiles();
     expected.sort();
-
-    QStringList found;
-    QDirIterator it(root.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        found << QDir(root.filePath(QStringLiteral("usr"))).relativeFilePath(it.next());
-    found.sort();
-    QCOMPARE(found, expected);
+    QCOMPARE(filesUnder(root.path()), expected);
 
     for (const QString &program : programs)
         QVERIFY2(QFileInfo(installed("bin/" + program)).isExecutable(), qPrintable(program));
+}
+
+void TestInstall::componentsMakeThePackages_data()
+{
+    QTest::addColumn<QString>("component");
+    QTest::addColumn<QStringList>("files");
+    QTest::newRow("terminal") << "terminal" << terminalFiles();
+    QTest::newRow("tools") << "tools" << toolsFiles();
+}
+
+// debian/rules installs each component into its package's folder; together they hold every file
+// (installsExactlyTheseFiles), so an install rule without a component lands in ovra-terminal.
+void TestInstall::componentsMakeThePackages()
+{
+    QFETCH(QString, component);
+    QFETCH(QStringList, files);
+    QTemporaryDir destination;
+    QVERIFY(destination.isValid());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DESTDIR"), destination.path());
+    const Result install = run(QStringLiteral(OVRA_CMAKE_COMMAND),
+                               {"--install", OVRA_BINARY_DIR, "--prefix", "/usr", "--component",
+                                component},
+                               environment);
+    QVERIFY2(install.exitCode == 0, qPrintable(install.output + install.error));
+    QCOMPARE(filesUnder(destination.path()), files);
 }
 
 void TestInstall::programsRunFromTheirPlace_data()
@@ -185,8 +235,24 @@ void TestInstall::desktopEntryIsValidAndPointsAtWhatIsInstalled()
     QCOMPARE(exec, QStringLiteral("ovra-terminal"));
     QVERIFY(QFileInfo(installed("bin/" + exec)).isExecutable());
     QVERIFY(!icon.isEmpty());
-    QVERIFY2(QFileInfo::exists(installed("share/icons/hicolor/64x64/apps/" + icon + ".png")),
+    QVERIFY2(QFileInfo::exists(installed("share/icons/hicolor/scalable/apps/" + icon + ".svg")),
              qPrintable(icon));
+}
+
+// Docks group a window with the launcher whose StartupWMClass is the window's class (X11) or
+// whose file name is the window's application id (Wayland).
+void TestInstall::windowNamesItsDesktopEntry()
+{
+    setProgramIdentity();
+    const QString entry = installed("share/applications/" + QGuiApplication::desktopFileName()
+                                    + ".desktop");
+    QFile file(entry);
+    QVERIFY2(file.open(QIODevice::ReadOnly | QIODevice::Text), qPrintable(entry));
+    const QString text = QString::fromUtf8(file.readAll());
+    const QString windowClass = QRegularExpression(QStringLiteral("^StartupWMClass=(.+)$"),
+                                                   QRegularExpression::MultilineOption)
+                                    .match(text).captured(1);
+    QCOMPARE(windowClass, QCoreApplication::applicationName());
 }
 
 void TestInstall::metadataIsValid()
@@ -201,6 +267,14 @@ void TestInstall::metadataIsValid()
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(file.readAll());
     QVERIFY(text.contains("<launchable type=\"desktop-id\">" + appId + ".desktop</launchable>"));
+    QVERIFY(text.contains(QStringLiteral("<project_license>GPL-3.0-or-later</project_license>")));
+    // The translation the metadata names is installed.
+    const QString translation = QRegularExpression(QStringLiteral("<translation type=\"qt\">([^<]+)<"))
+                                    .match(text).captured(1);
+    QVERIFY(!translation.isEmpty());
+    QVERIFY2(!QDir(installed("share/ovra-terminal/translations"))
+                  .entryList({translation + "_*.qm"}, QDir::Files).isEmpty(),
+             qPrintable(translation));
     QVERIFY2(text.contains(QStringLiteral("<release version=\"" OVRA_VERSION "\" date=\"")),
              "the newest release is not the program's version");
 }
@@ -292,7 +366,7 @@ void TestInstall::examplesAreTheSources()
 {
     for (const QString &example : sourceNames(QStringLiteral("examples"), QStringLiteral("*"))) {
         QFile source(sourceFile("examples/" + example));
-        QFile copy(installed("share/doc/ovra-terminal/examples/" + example));
+        QFile copy(installed("share/doc/ovra-tools/examples/" + example));
         QVERIFY(source.open(QIODevice::ReadOnly));
         QVERIFY(copy.open(QIODevice::ReadOnly));
         QCOMPARE(copy.readAll(), source.readAll());
