@@ -9,7 +9,7 @@
 // reads it: what every program and text must show, whatever the build was told.
 inline QString changelogVersion()
 {
-    QFile changelog(QStringLiteral(OVRA_SOURCE_DIR "/packaging/changelog"));
+    QFile changelog(QStringLiteral(OVRA_SOURCE_DIR "/debian/changelog"));
     if (!changelog.open(QIODevice::ReadOnly))
         return QString();
     const QRegularExpressionMatch head = QRegularExpression(QStringLiteral("^ovra-terminal \\(([^)-]+)"))
