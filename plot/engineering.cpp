@@ -29,7 +29,8 @@ int exponentOf(double size)
 
 QString withUnit(const QString &number, int exponent, const QString &unit)
 {
-    return number + QLatin1Char(' ') + prefixOf(exponent) + unit;
+    const QString suffix = prefixOf(exponent) + unit;
+    return suffix.isEmpty() ? number : number + QLatin1Char(' ') + suffix;
 }
 
 QString dropTrailingZeros(QString number)
@@ -66,6 +67,11 @@ QString format(double value, const QString &unit, int significant)
         number = QString::number(mantissa, 'f', qMax(0, significant - integerDigits));
     }
     return withUnit(dropTrailingZeros(number), exponent, unit);
+}
+
+double prefixScale(double size)
+{
+    return std::pow(10.0, exponentOf(std::abs(size)));
 }
 
 QVector<double> linearTicks(double low, double high, int count)

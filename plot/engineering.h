@@ -12,8 +12,12 @@
 namespace Engineering {
 
 // value with significant digits (trailing zeros dropped), a blank, the prefix and the unit;
-// "0 V" for zero. Returns the text as QString::number does for NaN and infinities.
+// "0 V" for zero, "12.5" without blank when there is neither prefix nor unit. Returns the text as QString::number does for NaN and infinities.
 QString format(double value, const QString &unit, int significant = 4);
+
+// The power of ten, a multiple of three from -15 to 15, whose prefix suits a number of this size
+// (0 for zero): 1e-12 for 3.2e-12.
+double prefixScale(double size);
 
 // Tick values for a linear axis from low to high: multiples of a step of 1, 2 or 5 times a power
 // of ten, about count of them (at most 1000). Only low when the range is empty or not finite.

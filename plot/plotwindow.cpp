@@ -280,6 +280,7 @@ void PlotWindow::removeAllSeries()
     ui->legend->clear();
     ui->cursorValue->clear();
     removeUnusedAxes();
+    axisScales.clear();
     viewMoved = false;
     scheduleRefresh();
 }
@@ -308,6 +309,7 @@ void PlotWindow::removeUnusedAxes()
             continue;
         }
         chart->removeAxis(it.value());
+        axisScales.remove(it.value());
         delete it.value();
         it = valueAxes.erase(it);
     }
@@ -333,11 +335,39 @@ void PlotWindow::resizeEvent(QResizeEvent *event)
     scheduleRefresh();
 }
 
-double PlotWindow::plotted(double value) const
+double PlotWindow::plotted(double value, const QCategoryAxis *axis) const
 {
     if (!ui->logScale->isChecked())
-        return value;
+        return value / axisScales.value(axis, 1.0);
     return value > 0 ? std::log10(value) : std::numeric_limits<double>::quiet_NaN();
+}
+
+double PlotWindow::unplotted(double value, const QCategoryAxis *axis) const
+{
+    return ui->logScale->isChecked() ? std::pow(10.0, value) : value * axisScales.value(axis, 1.0);
+}
+
+void PlotWindow::updateScales()
+{
+    // Each axis measures in the prefix of the largest reading on it.
+    QHash<const QCategoryAxis *, double> largest;
+    for (int i = 0; i < lines.size(); ++i) {
+        const PlotSeries &data = plotModel->series(i);
+        if (data.readingCount() == 0)
+            continue;
+        double &size = largest[lines.at(i).axis];
+        size = qMax(size, qMax(std::abs(data.minimum()), std::abs(data.maximum())));
+    }
+    for (auto it = largest.cbegin(); it != largest.cend(); ++it) {
+        const double scale = Engineering::prefixScale(it.value());
+        if (axisScales.value(it.key(), 1.0) == scale)
+            continue;
+        axisScales.insert(it.key(), scale);
+        for (int i = 0; i < lines.size(); ++i) {
+            if (lines.at(i).axis == it.key())
+                drawnRevisions[i] = std::numeric_limits<quint64>::max();
+        }
+    }
 }
 
 void PlotWindow::refresh()
@@ -356,13 +386,16 @@ void PlotWindow::refresh()
             attachTo(&line, axisFor(line.unit));
             unitsChanged = true;
         }
-        if (drawnRevisions.at(i) != data.revision()) {
-            drawLine(i, columns);
-            drawnRevisions[i] = data.revision();
-        }
     }
     if (unitsChanged)
         removeUnusedAxes();
+    updateScales();
+    for (int i = 0; i < lines.size(); ++i) {
+        if (drawnRevisions.at(i) != plotModel->series(i).revision()) {
+            drawLine(i, columns);
+            drawnRevisions[i] = plotModel->series(i).revision();
+        }
+    }
     updateAxes();
 }
 
@@ -374,7 +407,7 @@ void PlotWindow::drawLine(int index, int columns)
     // The runs between gaps, in the axis's measure; a value a logarithmic axis cannot show is a gap.
     QVector<QVector<QPointF>> runs(1);
     for (const QPointF &point : qAsConst(line.shown)) {
-        const double y = plotted(point.y());
+        const double y = plotted(point.y(), line.axis);
         if (std::isnan(y)) {
             if (!runs.last().isEmpty() && runs.size() < maxSegments)
                 runs.append(QVector<QPointF>());
@@ -435,7 +468,7 @@ void PlotWindow::updateAxes()
             if (line.axis != axis || !line.visible)
                 continue;
             for (const QPointF &point : line.shown) {
-                const double y = plotted(point.y());
+                const double y = plotted(point.y(), axis);
                 if (std::isnan(y) || point.x() < first || point.x() > last)
                     continue;
                 lowest = found ? qMin(lowest, y) : y;
@@ -473,7 +506,10 @@ void PlotWindow::labelAxis(QCategoryAxis *axis)
         for (const double tick : ticks)
             labels.append(Engineering::format(std::pow(10.0, tick), unit, 3));
     } else {
-        labels = Engineering::linearLabels(ticks, unit);
+        QVector<double> values;
+        for (const double tick : ticks)
+            values.append(unplotted(tick, axis));
+        labels = Engineering::linearLabels(values, unit);
     }
     const QStringList old = axis->categoriesLabels();
     for (const QString &label : old)
@@ -516,7 +552,7 @@ bool PlotWindow::applyValueRange()
         return false;
     }
     for (QCategoryAxis *axis : qAsConst(valueAxes))
-        setValueRange(axis, plotted(low), plotted(high));
+        setValueRange(axis, plotted(low, axis), plotted(high, axis));
     placeMarks();
     return true;
 }
@@ -529,10 +565,7 @@ void PlotWindow::on_fixedRange_toggled(bool checked)
     if (checked) {
         // Start from what is shown, so the operator only adjusts.
         const QCategoryAxis *axis = valueAxes.isEmpty() ? nullptr : lines.isEmpty() ? valueAxes.value(QString()) : lines.first().axis;
-        const bool logarithmic = ui->logScale->isChecked();
-        auto shown = [logarithmic](double value) {
-            return QString::number(logarithmic ? std::pow(10.0, value) : value, 'g', 6);
-        };
+        auto shown = [this, axis](double value) { return QString::number(unplotted(value, axis), 'g', 6); };
         if (axis && ui->rangeLow->text().isEmpty())
             ui->rangeLow->setText(shown(axis->min()));
         if (axis && ui->rangeHigh->text().isEmpty())
@@ -714,7 +747,7 @@ void PlotWindow::showNearest(const QPoint &viewPosition)
         const int centre = int(near - line.shown.cbegin());
         for (int k = qMax(0, centre - 20); k < qMin(line.shown.size(), centre + 20); ++k) {
             const QPointF &point = line.shown.at(k);
-            const double y = plotted(point.y());
+            const double y = plotted(point.y(), line.axis);
             if (std::isnan(y))
                 continue;
             const QPointF at = chart->mapToPosition(QPointF(point.x(), y), reference);

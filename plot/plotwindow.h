@@ -137,7 +137,11 @@ private:
     void showMessage(const QString &text, bool error = false);
     void exportEnded();
     void fillCommandList();
-    double plotted(double value) const;
+    // A value in the measure of its axis: in units of the axis's prefix (Qt Charts draws nothing
+    // on a range narrower than 1e-12), or its logarithm; NaN for a gap.
+    double plotted(double value, const QCategoryAxis *axis) const;
+    double unplotted(double value, const QCategoryAxis *axis) const;
+    void updateScales();
 
     Ui_PlotWindow *ui;
     PlotModel *plotModel;
@@ -145,6 +149,7 @@ private:
     QChartView *chartView;
     QDateTimeAxis *timeAxis;
     QHash<QString, QCategoryAxis *> valueAxes;  // by unit
+    QHash<const QCategoryAxis *, double> axisScales;  // the prefix's value of each axis's measure
     QVector<Line> lines;                        // by series index of the model
     QVector<quint64> drawnRevisions;            // the revision each line shows
     QTimer *refreshTimer;

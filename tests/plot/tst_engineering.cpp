@@ -33,6 +33,7 @@ void TestEngineering::format_data()
     QTest::newRow("negative microamperes") << -4.75e-6 << "A" << "-4.75 " + micro + "A";
     QTest::newRow("no prefix") << 230.0 << "V" << "230 V";
     QTest::newRow("no unit") << 1500.0 << "" << "1.5 k";
+    QTest::newRow("neither prefix nor unit") << 12.5 << "" << "12.5";
     QTest::newRow("smallest prefix") << 1e-15 << "A" << "1 fA";
     QTest::newRow("largest prefix") << 1e15 << "Hz" << "1 PHz";
     QTest::newRow("below the smallest prefix") << 2e-18 << "A" << "0.002 fA";
