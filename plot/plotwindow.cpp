@@ -704,11 +704,7 @@ bool PlotWindow::eventFilter(QObject *watched, QEvent *event)
             const auto *wheel = static_cast<QWheelEvent *>(event);
             const int steps = wheel->angleDelta().y();
             if (steps != 0) {
-#if QT_VERSION >= QT_VERSION_CHECK(5, 14, 0)
                 const QPointF at = wheel->position();
-#else
-                const QPointF at = wheel->posF();
-#endif
                 const QPointF inChart = chart->mapFromScene(chartView->mapToScene(at.toPoint()));
                 zoomAround(inChart, steps > 0 ? wheelZoomStep : 1 / wheelZoomStep);
             }
