@@ -3,6 +3,7 @@
 #include <QLocale>
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -63,11 +64,31 @@ int numberLength(QStringView text)
     return at;
 }
 
-// The number of one position's text, if the text is a number with an optional unit.
-bool readField(QStringView field, double *value)
+// The length of NAN, INF or INFINITY (any letter case, with an optional sign) at the start of
+// text, 0 when there is none. The word must end the text or be followed by a blank, so "INFO"
+// and "nano" stay text.
+int specialWordLength(QStringView text)
+{
+    int at = 0;
+    if (at < text.size() && (text[at] == QLatin1Char('+') || text[at] == QLatin1Char('-')))
+        ++at;
+    const QStringView rest = text.mid(at);
+    for (const QLatin1String word : {QLatin1String("INFINITY"), QLatin1String("INF"), QLatin1String("NAN")}) {
+        if (rest.startsWith(word, Qt::CaseInsensitive)
+            && (rest.size() == word.size() || rest[word.size()].isSpace()))
+            return at + word.size();
+    }
+    return 0;
+}
+
+// The value of one position's text, if the text is a number with an optional unit.
+bool readField(QStringView field, int position, AnswerNumbers::Value *value)
 {
     field = field.trimmed();
-    const int length = numberLength(field);
+    int length = numberLength(field);
+    const bool word = length == 0;
+    if (word)
+        length = specialWordLength(field);
     if (length == 0)
         return false;
     const QStringView rest = field.mid(length).trimmed();
@@ -79,10 +100,30 @@ bool readField(QStringView field, double *value)
                 return false;
         }
     }
-    bool ok = false;
-    // The C locale: answers use "." whatever the operator's locale.
-    *value = QLocale::c().toDouble(field.left(length), &ok);
-    return ok && std::isfinite(*value);
+    const QStringView number = field.left(length);
+    double read = 0;
+    if (word) {
+        const bool negative = number.front() == QLatin1Char('-');
+        read = number.endsWith(QLatin1String("nan"), Qt::CaseInsensitive)
+                   ? std::numeric_limits<double>::quiet_NaN()
+                   : (negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity());
+    } else {
+        bool ok = false;
+        // The C locale: answers use "." whatever the operator's locale.
+        read = QLocale::c().toDouble(number, &ok);
+        if (!ok || !std::isfinite(read))
+            return false;
+        if (std::abs(read) >= AnswerNumbers::specialThreshold) {
+            // 9.91E+37 is "not a number"; anything else this large an overflow of its sign.
+            read = read == 9.91e37 ? std::numeric_limits<double>::quiet_NaN()
+                                   : std::copysign(std::numeric_limits<double>::infinity(), read);
+        }
+    }
+    value->position = position;
+    value->value = read;
+    value->unit = rest.toString();
+    value->text = std::isfinite(read) ? QString() : number.toString();
+    return true;
 }
 
 } // namespace
@@ -107,9 +148,9 @@ QVector<Value> read(QStringView answer, int maxPositions, bool *truncated)
         int end = start;
         while (end < size && !isSeparator(answer[end]))
             ++end;
-        double value = 0;
-        if (readField(answer.mid(start, end - start), &value))
-            values.append({position, value});
+        AnswerNumbers::Value value{position, 0, QString(), QString()};
+        if (readField(answer.mid(start, end - start), position, &value))
+            values.append(value);
         ++position;
         start = end + 1;
     }

@@ -13,13 +13,26 @@
 // that begins with a letter, "%" or "°" ("12.5 V", "100V/s", "3.2%", "20 °C"). Anything else at a position (text, an empty
 // field, two numbers, a number that does not fit a double) holds no number and is left out; the
 // other positions keep their places.
+//
+// Instruments answer a value they could not measure with a special value: 9.91E+37 ("not a
+// number"), +9.9E+37 and -9.9E+37 (overflow in either direction), or the words NAN, INF and
+// INFINITY with an optional sign, in any letter case. Any number of 9.9E+37 or more in size
+// counts as one. Such a position holds a special value: its text is kept, its value is NaN for
+// "not a number" and an infinity of its sign for an overflow, so it never passes for a reading.
 namespace AnswerNumbers {
 
 struct Value
 {
     int position;
-    double value;
+    double value;  // finite, except for a special value
+    QString unit;  // as written after the number ("V", "mV", "%"); empty when none
+    QString text;  // a special value's number as written ("9.91E+37", "-inf"); empty for a reading
+
+    bool isSpecial() const { return !text.isEmpty(); }
 };
+
+// The size from which a number is an overflow or "not a number" rather than a reading.
+const double specialThreshold = 9.9e37;
 
 // Each position is a plot series of its own; beyond this many the plot becomes unreadable.
 const int defaultMaxPositions = 32;

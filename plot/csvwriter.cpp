@@ -61,8 +61,11 @@ bool CsvWriter::write(PlotRecordReader *rows, QIODevice *out)
         cells.fill(emptyCell);
         for (const PlotRecord::Entry &entry : values) {
             const auto column = columnOf.constFind(entry.series);
-            if (column != columnOf.constEnd())
-                cells[*column] = QString::number(entry.value, 'g', QLocale::FloatingPointShortest);
+            if (column == columnOf.constEnd())
+                continue;
+            cells[*column] = entry.text.isEmpty()
+                                 ? QString::number(entry.value, 'g', QLocale::FloatingPointShortest)
+                                 : cell(entry.text);
         }
         QString line = timeStamps.format(time);
         for (const QString &text : cells)

@@ -16,7 +16,9 @@ class PlotRecordReader;
 // unambiguous across a change to or from daylight saving time), and a cell per column, empty
 // for a series that has no value in that answer. Commas separate the cells, rows end in CR LF,
 // cells holding a comma, a quote or a line end are quoted with doubled quotes (RFC 4180). Numbers
-// use "." and the shortest form that reads back as the same double ("1250", "0.5", "1e-09").
+// use "." and the shortest form that reads back as the same double ("1250", "0.5", "1e-09"); a
+// special value (not a number, an overflow) is written as the instrument answered it
+// ("9.91E+37", "NAN", "-INF"), so a reader tells it from a reading.
 // The text is UTF-8.
 class CsvWriter
 {

@@ -1,6 +1,7 @@
 #include "plotmodel.h"
 
 #include "answernumbers.h"
+#include "engineering.h"
 
 
 PlotModel::PlotModel(QObject *parent)
@@ -84,8 +85,16 @@ int PlotModel::addAnswer(const QString &command, const QString &answer, qint64 m
     rowValues.clear();
     for (const AnswerNumbers::Value &value : values) {
         const int index = seriesFor(key, value.position);
-        seriesList[size_t(index)]->append(msecs, value.value);
-        rowValues.append({index, value.value});
+        PlotSeries &one = *seriesList[size_t(index)];
+        // The plot keeps a quantity in its unit ("12 mV" as 0.012 V), so that values written with
+        // different prefixes share a scale; the record keeps the answer's number.
+        double factor = 1;
+        QString unit = value.unit;
+        Engineering::splitPrefix(value.unit, &factor, &unit);
+        if (one.unit().isEmpty() && !unit.isEmpty())
+            one.setUnit(unit);
+        one.append(msecs, value.isSpecial() ? value.value : value.value * factor, value.text);
+        rowValues.append({index, value.value, value.text});
     }
     if (!fullRecord.append(msecs, rowValues) && !recordFailureTold) {
         recordFailureTold = true;

@@ -18,7 +18,9 @@
 // Every answer may be handed in; only answers to a named command are taken. Command names match
 // without regard to letter case and to white space at both ends. The numbers of an answer are
 // read as AnswerNumbers reads them; each value becomes a point of its series, at the answer's
-// time. Series appear with the first value at their position and stay until clear().
+// time, in the unit without prefix ("12.5 mV" as 0.0125 in V, see Engineering::splitPrefix);
+// a series takes the unit of its first value that has one. Special values become gaps and
+// marks of their series and keep their text in the record. Series appear with the first value at their position and stay until clear().
 class PlotModel : public QObject
 {
     Q_OBJECT

@@ -7,13 +7,16 @@
 #include <cstring>
 
 // A row: qint64 time, quint16 value count, then per value quint32 series and a double, in the
-// machine's own byte order (the file never leaves this process).
+// machine's own byte order (the file never leaves this process). A value with a text has the
+// series' top bit set and the text follows: quint16 length and that many bytes of UTF-8.
 
 namespace {
 
 const int bufferSize = 64 * 1024;
 const int rowHeaderSize = int(sizeof(qint64) + sizeof(quint16));
 const int entrySize = int(sizeof(quint32) + sizeof(double));
+const quint32 textFollows = 0x80000000u;
+const int maxTextBytes = 1024;
 
 template<typename T>
 void put(QByteArray *bytes, T value)
@@ -63,8 +66,14 @@ bool PlotRecord::append(qint64 msecsSinceEpoch, const QVector<Entry> &values)
     put<qint64>(&buffer, msecsSinceEpoch);
     put<quint16>(&buffer, quint16(count));
     for (int i = 0; i < count; ++i) {
-        put<quint32>(&buffer, quint32(values.at(i).series));
-        put<double>(&buffer, values.at(i).value);
+        const Entry &entry = values.at(i);
+        const QByteArray text = entry.text.toUtf8().left(maxTextBytes);
+        put<quint32>(&buffer, quint32(entry.series) | (text.isEmpty() ? 0 : textFollows));
+        put<double>(&buffer, entry.value);
+        if (!text.isEmpty()) {
+            put<quint16>(&buffer, quint16(text.size()));
+            buffer += text;
+        }
     }
     ++bufferedRows;
     if (buffer.size() >= bufferSize)
@@ -152,14 +161,39 @@ bool PlotRecordReader::readRow(qint64 *msecsSinceEpoch, QVector<PlotRecord::Entr
     const char *at = chunk.constData() + offset;
     *msecsSinceEpoch = take<qint64>(at);
     const int count = take<quint16>(at + sizeof(qint64));
-    if (!fill(rowHeaderSize + count * entrySize)) {
-        if (error.isEmpty())
-            error = QCoreApplication::translate("PlotRecord", "The record file ends inside a row.");
-        return false;
+    // fill() keeps the bytes from offset on, so places relative to it stay valid.
+    const QString endsInside = QCoreApplication::translate("PlotRecord", "The record file ends inside a row.");
+    int size = rowHeaderSize;
+    for (int i = 0; i < count; ++i) {
+        if (!fill(size + entrySize)) {
+            if (error.isEmpty())
+                error = endsInside;
+            return false;
+        }
+        at = chunk.constData() + offset + size;
+        quint32 series = take<quint32>(at);
+        const double value = take<double>(at + sizeof(quint32));
+        size += entrySize;
+        QString text;
+        if (series & textFollows) {
+            series &= ~textFollows;
+            if (!fill(size + int(sizeof(quint16)))) {
+                if (error.isEmpty())
+                    error = endsInside;
+                return false;
+            }
+            const int length = take<quint16>(chunk.constData() + offset + size);
+            size += int(sizeof(quint16));
+            if (!fill(size + length)) {
+                if (error.isEmpty())
+                    error = endsInside;
+                return false;
+            }
+            text = QString::fromUtf8(chunk.constData() + offset + size, length);
+            size += length;
+        }
+        values->append({int(series), value, text});
     }
-    at = chunk.constData() + offset + rowHeaderSize;
-    for (int i = 0; i < count; ++i, at += entrySize)
-        values->append({int(take<quint32>(at)), take<double>(at + sizeof(quint32))});
-    offset += rowHeaderSize + count * entrySize;
+    offset += size;
     return true;
 }

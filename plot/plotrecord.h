@@ -13,7 +13,8 @@ class PlotRecordReader;
 
 // The full-resolution record of the plotted values, for export: every answer's values with
 // its time, in arrival order. Rows are spooled to a temporary file (through a small buffer), so
-// memory stays flat however long the run; the disk holds 10 + 12 bytes per value and row (about
+// memory stays flat however long the run; the disk holds 10 + 12 bytes per value and row, and
+// the text of a special value (about
 // 130 MB for a week at ten one-value answers a second). The file is removed with the record.
 class PlotRecord
 {
@@ -22,6 +23,7 @@ public:
     {
         int series;
         double value;
+        QString text;  // a special value's text as answered; empty for a reading
     };
 
     PlotRecord();

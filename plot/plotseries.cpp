@@ -1,5 +1,8 @@
 #include "plotseries.h"
 
+#include <cmath>
+#include <limits>
+
 PlotSeries::PlotSeries(const QString &command, int position, int fullPoints, int thinnedBuckets)
     : commandName(command)
     , valuePosition(position)
@@ -9,20 +12,29 @@ PlotSeries::PlotSeries(const QString &command, int position, int fullPoints, int
 {
 }
 
-void PlotSeries::append(qint64 msecsSinceEpoch, double value)
+void PlotSeries::append(qint64 msecsSinceEpoch, double value, const QString &text)
 {
-    if (appended == 0) {
-        lowest = highest = value;
+    if (appended == 0)
         first = msecsSinceEpoch;
+    const bool reading = std::isfinite(value);
+    if (reading) {
+        if (readings == 0) {
+            lowest = highest = value;
+        } else {
+            lowest = qMin(lowest, value);
+            highest = qMax(highest, value);
+        }
+        ++readings;
     } else {
-        lowest = qMin(lowest, value);
-        highest = qMax(highest, value);
+        if (specials.size() >= maxMarks)
+            specials.remove(0, maxMarks / 4);
+        specials.append({msecsSinceEpoch, value, text});
     }
     last = msecsSinceEpoch;
     ++appended;
     ++changes;
 
-    recent.append(QPointF(qreal(msecsSinceEpoch), value));
+    recent.append(QPointF(qreal(msecsSinceEpoch), reading ? value : std::numeric_limits<double>::quiet_NaN()));
     if (recent.size() > fullPoints)
         foldOldest();
 }
@@ -35,7 +47,10 @@ void PlotSeries::clear()
     buckets.shrink_to_fit();
     pending = Bucket();
     bucketSize = 1;
+    specials.clear();
+    specials.squeeze();
     appended = 0;
+    readings = 0;
     ++changes;
 }
 
@@ -57,7 +72,14 @@ void PlotSeries::foldOldest()
 
 void PlotSeries::addToBucket(Bucket *bucket, const QPointF &point) const
 {
-    if (bucket->count == 0) {
+    ++bucket->count;
+    if (std::isnan(point.y())) {
+        if (!bucket->gap && bucket->readings == 0)
+            bucket->low = bucket->high = QPointF(point.x(), 0);  // the gap's time
+        bucket->gap = true;
+        return;
+    }
+    if (bucket->readings++ == 0) {
         bucket->low = bucket->high = point;
     } else {
         if (point.y() < bucket->low.y())
@@ -65,7 +87,6 @@ void PlotSeries::addToBucket(Bucket *bucket, const QPointF &point) const
         if (point.y() > bucket->high.y())
             bucket->high = point;
     }
-    ++bucket->count;
 }
 
 void PlotSeries::mergeBuckets()
@@ -75,11 +96,18 @@ void PlotSeries::mergeBuckets()
         Bucket merged = buckets[i];
         if (i + 1 < buckets.size()) {
             const Bucket &next = buckets[i + 1];
-            if (next.low.y() < merged.low.y())
+            if (merged.readings == 0) {
                 merged.low = next.low;
-            if (next.high.y() > merged.high.y())
                 merged.high = next.high;
+            } else if (next.readings > 0) {
+                if (next.low.y() < merged.low.y())
+                    merged.low = next.low;
+                if (next.high.y() > merged.high.y())
+                    merged.high = next.high;
+            }
             merged.count += next.count;
+            merged.readings += next.readings;
+            merged.gap = merged.gap || next.gap;
         }
         buckets[kept++] = merged;
     }
@@ -102,14 +130,18 @@ void PlotSeries::appendLowAndHigh(QVector<QPointF> *points, const QPointF &low, 
 
 void PlotSeries::appendBucket(QVector<QPointF> *points, const Bucket &bucket)
 {
-    if (bucket.count > 0)
+    if (bucket.readings > 0)
         appendLowAndHigh(points, bucket.low, bucket.high);
+    if (bucket.gap) {
+        const double at = bucket.readings > 0 ? qMax(bucket.low.x(), bucket.high.x()) : bucket.low.x();
+        points->append(QPointF(at, std::numeric_limits<double>::quiet_NaN()));
+    }
 }
 
 QVector<QPointF> PlotSeries::points() const
 {
     QVector<QPointF> result;
-    result.reserve(int(2 * (buckets.size() + 1)) + recent.size());
+    result.reserve(int(3 * (buckets.size() + 1)) + recent.size());
     for (const Bucket &bucket : buckets)
         appendBucket(&result, bucket);
     appendBucket(&result, pending);
@@ -126,23 +158,19 @@ QVector<QPointF> PlotSeries::pointsForWidth(int columns) const
     const double from = kept.first().x();
     const double width = (kept.last().x() - from) / columns;
     QVector<QPointF> drawn;
-    drawn.reserve(2 * columns + 2);
-    int column = -1;
-    QPointF low;
-    QPointF high;
+    drawn.reserve(3 * columns + 3);
+    Bucket column;
+    int columnAt = -1;
     for (const QPointF &point : kept) {
         const int at = width > 0 ? qBound(0, int((point.x() - from) / width), columns - 1) : 0;
-        if (at != column) {
-            if (column >= 0)
-                appendLowAndHigh(&drawn, low, high);
-            column = at;
-            low = high = point;
-        } else if (point.y() < low.y()) {
-            low = point;
-        } else if (point.y() > high.y()) {
-            high = point;
+        if (at != columnAt) {
+            if (columnAt >= 0)
+                appendBucket(&drawn, column);
+            columnAt = at;
+            column = Bucket();
         }
+        addToBucket(&column, point);
     }
-    appendLowAndHigh(&drawn, low, high);
+    appendBucket(&drawn, column);
     return drawn;
 }

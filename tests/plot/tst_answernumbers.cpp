@@ -4,14 +4,20 @@
 
 #include <QtTest>
 
+#include <cmath>
+
 namespace {
 
 // "position=value ..." in position order, values in their shortest exact form.
 QString rendered(const QVector<AnswerNumbers::Value> &values)
 {
     QStringList parts;
-    for (const AnswerNumbers::Value &value : values)
-        parts << QStringLiteral("%1=%2").arg(value.position).arg(QString::number(value.value, 'g', QLocale::FloatingPointShortest));
+    for (const AnswerNumbers::Value &value : values) {
+        // A special value by its text: its value is no reading.
+        const QString shown = value.isSpecial() ? QStringLiteral("[%1]").arg(value.text)
+                                                : QString::number(value.value, 'g', QLocale::FloatingPointShortest);
+        parts << QStringLiteral("%1=%2").arg(value.position).arg(shown);
+    }
     return parts.join(QLatin1Char(' '));
 }
 
@@ -29,6 +35,8 @@ class TestAnswerNumbers : public QObject
 private slots:
     void read_data();
     void read();
+    void kindAndUnit_data();
+    void kindAndUnit();
 };
 
 void TestAnswerNumbers::read_data()
@@ -94,8 +102,13 @@ void TestAnswerNumbers::read_data()
         {"sign alone", "+", "", false},
         {"point alone", ".", "", false},
         {"exponent alone", "E5", "", false},
-        {"not a number", "NaN", "", false},
-        {"infinity", "inf", "", false},
+        {"not a number as a word", "NaN", "0=[NaN]", false},
+        {"infinity as a word", "inf", "0=[inf]", false},
+        {"words with signs and units", "-INF V,+nan,Infinity A", "0=[-INF] 1=[+nan] 2=[Infinity]", false},
+        {"special values among readings", "9.91E+37,1.5,+9.9E+37,-9.9E37", "0=[9.91E+37] 1=1.5 2=[+9.9E+37] 3=[-9.9E37]", false},
+        {"special value with a unit", "9.91E+37V;2 V", "0=[9.91E+37] 1=2", false},
+        {"largest reading below the overflow", "9.8E+37", "0=9.8e+37", false},
+        {"words inside text stay text", "INFO,nano,NaNa,INF5", "", false},
         {"too large for a double", "1E999", "", false},
         {"digits of another script", QString::fromUtf8("١٢"), "", false},
         {"as many values as positions read", values32.join(QLatin1Char(',')), expected32, false},
@@ -118,6 +131,40 @@ void TestAnswerNumbers::read()
     bool cut = !truncated;
     QCOMPARE(rendered(AnswerNumbers::read(answer, AnswerNumbers::defaultMaxPositions, &cut)), numbers);
     QCOMPARE(cut, truncated);
+}
+
+void TestAnswerNumbers::kindAndUnit_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("unit");
+
+    QTest::newRow("reading with a unit") << "12.5 V" << "reading" << "V";
+    QTest::newRow("reading with a prefixed unit") << "3.2pA" << "reading" << "pA";
+    QTest::newRow("reading without a unit") << "1e-12" << "reading" << "";
+    QTest::newRow("not a number") << "9.91E+37" << "not a number" << "";
+    QTest::newRow("not a number in lower case with unit") << "nan Ohm" << "not a number" << "Ohm";
+    QTest::newRow("overflow upwards") << "9.9E+37 A" << "above" << "A";
+    QTest::newRow("overflow downwards") << "-9.9E+37" << "below" << "";
+    QTest::newRow("infinity upwards") << "+INF" << "above" << "";
+    QTest::newRow("infinity downwards") << "-Infinity V" << "below" << "V";
+}
+
+void TestAnswerNumbers::kindAndUnit()
+{
+    QFETCH(QString, answer);
+    QFETCH(QString, kind);
+    QFETCH(QString, unit);
+
+    const QVector<AnswerNumbers::Value> values = AnswerNumbers::read(answer);
+    QCOMPARE(values.size(), 1);
+    const AnswerNumbers::Value &value = values.first();
+    const QString read = std::isnan(value.value) ? QStringLiteral("not a number")
+                         : std::isinf(value.value) ? (value.value > 0 ? QStringLiteral("above") : QStringLiteral("below"))
+                                                   : QStringLiteral("reading");
+    QCOMPARE(read, kind);
+    QCOMPARE(value.isSpecial(), kind != QLatin1String("reading"));
+    QCOMPARE(value.unit, unit);
 }
 
 QTEST_APPLESS_MAIN(TestAnswerNumbers)

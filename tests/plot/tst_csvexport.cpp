@@ -147,16 +147,22 @@ void TestCsvExport::checkRoundTrip(const QStringList &named, const QList<Answer>
         QCOMPARE(QDateTime::fromString(row.at(0), Qt::ISODateWithMs).toMSecsSinceEpoch(), answers.at(i).msecs);
 
         QVector<QString> expected(columns.size());
+        QVector<bool> special(columns.size(), false);
         for (const AnswerNumbers::Value &value : AnswerNumbers::read(answers.at(i).text)) {
             const int series = model.seriesIndex(answers.at(i).command, value.position);
             for (int c = 0; c < columns.size(); ++c) {
-                if (columns.at(c).series == series)
-                    expected[c] = QString::number(value.value, 'g', 17);
+                // A special value keeps the text the instrument answered.
+                if (columns.at(c).series == series) {
+                    expected[c] = value.isSpecial() ? value.text : QString::number(value.value, 'g', 17);
+                    special[c] = value.isSpecial();
+                }
             }
         }
         for (int c = 0; c < columns.size(); ++c) {
             if (expected.at(c).isEmpty()) {
                 QVERIFY2(row.at(c + 1).isEmpty(), qPrintable(QStringLiteral("row %1 column %2").arg(i).arg(c)));
+            } else if (special.at(c)) {
+                QCOMPARE(row.at(c + 1), expected.at(c));
             } else {
                 bool ok = false;
                 const double value = row.at(c + 1).toDouble(&ok);
@@ -178,6 +184,10 @@ void TestCsvExport::roundTrip()
         {startTime + 1, ":MEAS:ALL?", "1e-300,-123456.789012345;9.91E37"},
         {startTime + 999, ":MEAS:ALL?", "7,OFF,8"},
         {startTime + 1000, odd, "-0.000000123 A"},
+        // Special values: every one a row, with its text.
+        {startTime + 1001, ":MEAS:ALL?", "NAN,+9.9E+37 V;-9.9E37"},
+        {startTime + 1002, odd, "inf,-Infinity A,nan"},
+        {startTime + 1003, odd, "+INF"},
     };
     for (int i = 0; i < 30000; ++i) {
         answers.append({startTime + 2000 + i * 100, i % 3 ? ":MEAS:ALL?" : odd,

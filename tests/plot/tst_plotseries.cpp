@@ -5,7 +5,11 @@
 
 #include <QtTest>
 
+#include <algorithm>
+#include <algorithm>
 #include <cmath>
+#include <limits>
+#include <limits>
 
 namespace {
 
@@ -29,6 +33,8 @@ private slots:
     void thinningKeepsSpikes_data();
     void thinningKeepsSpikes();
     void clearStartsOver();
+    void specialValuesAreGaps_data();
+    void specialValuesAreGaps();
 };
 
 void TestPlotSeries::everyPointUpToTheBound()
@@ -151,6 +157,63 @@ void TestPlotSeries::clearStartsOver()
     QCOMPARE(series.points(), QVector<QPointF>{QPointF(qreal(startTime), -3)});
     QCOMPARE(series.minimum(), -3.0);
     QCOMPARE(series.maximum(), -3.0);
+}
+
+namespace {
+
+// The number of NaN points: each ends the line before it.
+int gapsIn(const QVector<QPointF> &points)
+{
+    return int(std::count_if(points.begin(), points.end(), [](const QPointF &p) { return std::isnan(p.y()); }));
+}
+
+} // namespace
+
+void TestPlotSeries::specialValuesAreGaps_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("drawnColumns");
+
+    QTest::newRow("every point kept") << 100 << 0;
+    QTest::newRow("thinned history") << 5000 << 0;
+    QTest::newRow("reduced for 50 pixel columns") << 100 << 50;
+}
+
+// A special value every 25 answers, the first "not a number", then an overflow upwards and
+// downwards in turn: each is a gap in the line, a mark with its text, and no extreme.
+void TestPlotSeries::specialValuesAreGaps()
+{
+    QFETCH(int, count);
+    QFETCH(int, drawnColumns);
+
+    PlotSeries series(QStringLiteral(":MEAS:CURR?"), 0, 400, 20);
+    const double inf = std::numeric_limits<double>::infinity();
+    const double specials[] = {std::numeric_limits<double>::quiet_NaN(), inf, -inf};
+    const QString texts[] = {QStringLiteral("9.91E+37"), QStringLiteral("+INF"), QStringLiteral("-9.9E+37")};
+    int expectedGaps = 0;
+    for (int i = 0; i < count; ++i) {
+        if (i % 25 == 12) {
+            series.append(startTime + i * stepMsecs, specials[expectedGaps % 3], texts[expectedGaps % 3]);
+            ++expectedGaps;
+        } else {
+            series.append(startTime + i * stepMsecs, 1e-12 * baseline(i));
+        }
+    }
+
+    QCOMPARE(series.readingCount(), qint64(count - expectedGaps));
+    QVERIFY(series.minimum() > 0.8e-11 && series.maximum() < 1.2e-11);
+    QCOMPARE(series.marks().size(), expectedGaps);
+    QCOMPARE(series.marks().at(1).text, QStringLiteral("+INF"));
+    QCOMPARE(series.marks().at(1).time, startTime + 37 * stepMsecs);
+    QVERIFY(series.marks().at(2).value < 0);
+
+    const QVector<QPointF> drawn = drawnColumns > 0 ? series.pointsForWidth(drawnColumns) : series.points();
+    if (count <= 400 && drawnColumns == 0)
+        QCOMPARE(gapsIn(drawn), expectedGaps);
+    else
+        QVERIFY2(gapsIn(drawn) >= qMin(expectedGaps, 15), "thinned and reduced points keep gaps");
+    for (const QPointF &point : drawn)
+        QVERIFY(std::isnan(point.y()) || (point.y() > 0.8e-11 && point.y() < 1.2e-11));
 }
 
 QTEST_APPLESS_MAIN(TestPlotSeries)
