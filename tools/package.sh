@@ -40,6 +40,13 @@ if [ "$version" != "$changelog_version" ]; then
     exit 1
 fi
 
+# The udev rule that lets the logged-in user open USB instruments of the usbtmc driver.
+if ! dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/lib/udev/rules.d/70-ovra-usbtmc.rules 2>/dev/null \
+        | grep -q 'KERNEL=="usbtmc\[0-9\]\*", TAG+="uaccess"'; then
+    echo "The package lacks the udev rule usr/lib/udev/rules.d/70-ovra-usbtmc.rules with the uaccess tag."
+    exit 1
+fi
+
 echo "== lintian"
 # Errors fail; warnings and information tags are shown.
 status=0
