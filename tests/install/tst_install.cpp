@@ -97,6 +97,7 @@ void TestInstall::installsExactlyTheseFiles()
     QStringList expected{"bin/ovra-script",
                          "bin/ovra-sim",
                          "bin/ovra-terminal",
+                         "lib/udev/rules.d/70-ovra-usbtmc.rules",
                          "share/applications/" + appId + ".desktop",
                          "share/doc/ovra-terminal/changelog.gz",
                          "share/doc/ovra-terminal/copyright",

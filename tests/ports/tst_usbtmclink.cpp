@@ -35,6 +35,8 @@ private slots:
     void cleanup();
 
     void listsAttachedInstruments();
+    void createLinkChooses_data();
+    void createLinkChooses();
     void exchange_data();
     void exchange();
     void timeOutClearsTheInstrument_data();
@@ -94,6 +96,38 @@ void TestUsbtmcLink::listsAttachedInstruments()
     QCOMPARE(listed.size(), 2);
     QCOMPARE(listed.at(0).address, resource);
     QCOMPARE(listed.at(0).description, QString::fromLatin1(identity).trimmed());
+}
+
+void TestUsbtmcLink::createLinkChooses_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<bool>("preferVendorVisa");
+    QTest::addColumn<QByteArray>("link");
+    const QByteArray usbtmc("OvraUsbtmcPort");
+    const QByteArray visa("OvraVisaPort");
+    QTest::newRow("attached instrument") << resource << false << usbtmc;
+    QTest::newRow("attached instrument, interface 0 named") << "USB0::0x1AB1::0x0E11::HV0001::0::INSTR" << false << usbtmc;
+    QTest::newRow("node") << "/dev/usbtmc0" << false << usbtmc;
+    QTest::newRow("instrument not attached: the vendor library")
+        << "USB0::0x1AB1::0x0E11::OTHER::INSTR" << false << visa;
+    QTest::newRow("usb raw: the vendor library") << "USB0::0x1AB1::0x0E11::HV0001::RAW" << false << visa;
+    QTest::newRow("vendor library for every resource") << resource << true << visa;
+}
+
+// Which link the settings make, with the instrument attached.
+void TestUsbtmcLink::createLinkChooses()
+{
+    QFETCH(QString, address);
+    QFETCH(bool, preferVendorVisa);
+    QFETCH(QByteArray, link);
+    LinkSettings settings;
+    settings.kind = LinkSettings::Gpib;
+    settings.gpibAddress = address;
+    settings.preferVendorVisa = preferVendorVisa;
+    QCOMPARE(settings.address(), address);
+    const std::unique_ptr<OvraBasePort> port(createLink(settings, true));
+    QVERIFY(port);
+    QCOMPARE(QByteArray(port->metaObject()->className()), link);
 }
 
 void TestUsbtmcLink::exchange_data()
