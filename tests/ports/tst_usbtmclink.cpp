@@ -3,6 +3,7 @@
 // instrument, a stop that clears it, and what the operator reads when the node may not be opened
 // or the instrument is not there. The contract all links keep runs in tst_portcontract.
 
+#include "discovery/usbtmcfinder.h"
 #include "ports/linksettings.h"
 #include "ports/ovrausbtmcport.h"
 #include "ports/usbtmcdevice.h"
@@ -35,6 +36,7 @@ private slots:
     void cleanup();
 
     void listsAttachedInstruments();
+    void findInstrumentsListsThem();
     void createLinkChooses_data();
     void createLinkChooses();
     void exchange_data();
@@ -96,6 +98,23 @@ void TestUsbtmcLink::listsAttachedInstruments()
     QCOMPARE(listed.size(), 2);
     QCOMPARE(listed.at(0).address, resource);
     QCOMPARE(listed.at(0).description, QString::fromLatin1(identity).trimmed());
+}
+
+// The Find Instruments search and ovra-script --discover take them from UsbtmcFinder, which sends
+// nothing onto a network.
+void TestUsbtmcLink::findInstrumentsListsThem()
+{
+    UsbtmcFinder finder;
+    QSignalSpy found(&finder, &UsbtmcFinder::found);
+    finder.search();
+    finder.search(); // the repeat of a search round finds nothing new
+    QVERIFY(found.wait(5000));
+    QTest::qWait(100);
+    QCOMPARE(found.count(), 1);
+    const auto instrument = found.at(0).at(0).value<DiscoveredInstrument>();
+    QCOMPARE(viaWord(instrument.via), QStringLiteral("usbtmc"));
+    QCOMPARE(instrument.resource, resource);
+    QCOMPARE(instrument.identity, QString::fromLatin1(identity).trimmed());
 }
 
 void TestUsbtmcLink::createLinkChooses_data()
