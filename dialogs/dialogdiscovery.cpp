@@ -25,6 +25,8 @@ QString kindText(DiscoveredInstrument::Via via)
         return QStringLiteral("VXI-11");
     case DiscoveredInstrument::Via::Mdns:
         return QStringLiteral("mDNS");
+    case DiscoveredInstrument::Via::Usbtmc:
+        return QStringLiteral("USBTMC");
     }
     return QString();
 }

@@ -9,6 +9,8 @@ QString viaWord(DiscoveredInstrument::Via via)
         return QStringLiteral("vxi11");
     case DiscoveredInstrument::Via::Mdns:
         return QStringLiteral("mdns");
+    case DiscoveredInstrument::Via::Usbtmc:
+        return QStringLiteral("usbtmc");
     }
     return QString();
 }

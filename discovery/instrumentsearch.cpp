@@ -2,6 +2,7 @@
 
 #include "identityquestion.h"
 #include "mdnsfinder.h"
+#include "usbtmcfinder.h"
 #include "ports/ovratcpport.h"
 #include "ports/resourcename.h"
 #include "vxi11finder.h"
@@ -37,6 +38,7 @@ InstrumentSearch::InstrumentSearch(QObject *parent)
     // Each means of finding instruments is one line here.
     addFinder(new Vxi11Finder(this));
     addFinder(new MdnsFinder(this));
+    addFinder(new UsbtmcFinder(this));
 
     repeatTimer.setInterval(repeatMsecs);
     connect(&repeatTimer, &QTimer::timeout, this, &InstrumentSearch::searchRound);
@@ -117,6 +119,9 @@ void InstrumentSearch::add(const DiscoveredInstrument &instrument)
         return;
     known.insert(instrument.resource, instrument);
     emit found(instrument);
+    // A USB instrument comes with its identity, asked while it was found.
+    if (!instrument.identity.isEmpty())
+        emit identified(instrument);
     if (!searching || !asksIdentity(instrument.resource))
         return;
     auto *question = new IdentityQuestion(instrument.resource, identityMsecs, this);

@@ -16,7 +16,8 @@ class Xport;
 
 // One search for instruments on the local network, by every means at once: the XPORT discovery
 // broadcast, the VXI-11 portmapper broadcast on UDP port 111 and an mDNS/DNS-SD query for
-// _lxi._tcp, _vxi-11._tcp, _scpi-raw._tcp and _hislip._tcp. Every instrument found is reported
+// _lxi._tcp, _vxi-11._tcp, _scpi-raw._tcp and _hislip._tcp; and the USB instruments of the
+// kernel's usbtmc driver (UsbtmcFinder), which come with their identity. Every instrument found is reported
 // once by found() (the same resource found again by another means is not reported again), then
 // asked for its identity with *IDN? where its link allows (VXI-11 and raw sockets), and
 // reported again by identified() when the answer came. Nothing blocks: everything runs on the

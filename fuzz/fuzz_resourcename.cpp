@@ -40,6 +40,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (name.board == 0 && name.secondary < 0)
             FUZZ_CHECK(settings.address() == QString::number(name.primary));
         break;
+    case ResourceName::Usb:
+        FUZZ_CHECK(!name.serial.isEmpty() && name.interfaceNumber >= -1 && name.interfaceNumber <= 255);
+        FUZZ_CHECK(settings.address() == text);
+        break;
     case ResourceName::None:
     case ResourceName::Other:
     case ResourceName::Invalid:

@@ -86,8 +86,17 @@ void GpibPortComboBox::setBusInUse(bool inUse)
 
 void GpibPortComboBox::stageStarted(OvraListenerScan::Stage stage)
 {
-    stageText = stage == OvraListenerScan::GpibBus ? tr("Scanning the GPIB bus...")
-                                                   : tr("Scanning the VISA resources...");
+    switch (stage) {
+    case OvraListenerScan::GpibBus:
+        stageText = tr("Scanning the GPIB bus...");
+        break;
+    case OvraListenerScan::VisaResources:
+        stageText = tr("Scanning the VISA resources...");
+        break;
+    case OvraListenerScan::UsbtmcInstruments:
+        stageText = tr("Asking the USB instruments...");
+        break;
+    }
     showState();
 }
 

@@ -4,8 +4,10 @@
 #include "ovraserialport.h"
 #include "ovratcpport.h"
 #include "ovravisaport.h"
+#include "ovrausbtmcport.h"
 #include "ovravxi11port.h"
 #include "resourcename.h"
+#include "usbtmcinstruments.h"
 
 namespace {
 // A GPIB resource the GPIB link serves: it opens devices on board 0 by their primary address.
@@ -91,12 +93,22 @@ OvraBasePort *createLink(const LinkSettings &settings, bool synchronous, bool wh
             return new OvraVisaPort(synchronous);
         case ResourceName::Vxi11:
             return new OvraVxi11Port(synchronous);
+        case ResourceName::Usb: {
+            // The kernel's usbtmc driver serves the instruments it has bound; the vendor library
+            // the others.
+            UsbtmcInstrument attached;
+            if (findUsbtmcInstrument(resource, &attached))
+                return new OvraUsbtmcPort(synchronous);
+            return new OvraVisaPort(synchronous);
+        }
         case ResourceName::Other:
             return new OvraVisaPort(synchronous);
         case ResourceName::None:
         case ResourceName::Invalid:
             break;
         }
+        if (isUsbtmcNode(settings.gpibAddress))
+            return new OvraUsbtmcPort(synchronous);
         if (OvraVisaPort::isVisaAddress(settings.gpibAddress))
             return new OvraVisaPort(synchronous);
         return new OvraGpibPort(synchronous);

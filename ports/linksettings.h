@@ -19,7 +19,8 @@ struct LinkSettings
     Kind kind = Serial;
     QString serialPort;        // device name, as the serial port picker lists it
     bool withoutEcho = false;  // the instrument's serial echo is switched off
-    QString gpibAddress;       // GPIB primary address or VISA resource name (see resourcename.h)
+    QString gpibAddress;       // GPIB primary address, VISA resource name (see resourcename.h) or
+                               // usbtmc device node
     QString host;              // a name, an IPv4 or IPv6 address; may carry its port ("[::1]:5025");
                                // Vxi11: "HOST[:PORTMAPPER][/DEVICE]" (see ovravxi11port.h)
     QString port;              // as typed; a port in host wins over it
@@ -44,8 +45,10 @@ struct LinkSettings
 // Makes the link the settings name, not yet connected: the caller passes address() to its
 // connectToPort(). A resource name in gpibAddress chooses by its kind: a SOCKET resource the TCP
 // link with line end LF, a VXI-11 resource (TCPIP[board]::host[::device]::INSTR) the VXI-11
-// link, a GPIB resource on board 0 without a secondary address the GPIB link; HiSLIP, other
-// boards, USB and the other VISA interfaces the VISA link (the vendor library); with
+// link, a GPIB resource on board 0 without a secondary address the GPIB link, a USB resource of
+// an instrument the kernel's usbtmc driver has bound (and a usbtmc device node, "/dev/usbtmc0")
+// the usbtmc link; HiSLIP, other boards, other USB instruments and the other VISA interfaces the
+// VISA link (the vendor library); with
 // preferVendorVisa every resource name the VISA link. A name that cannot be read goes to the GPIB
 // link, whose connectToPort() then says why. The kind Vxi11 makes the VXI-11 link. Returns
 // nullptr for the kind None. synchronous chooses blocking use (scripts) or signal-driven use (the

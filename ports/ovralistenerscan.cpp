@@ -1,7 +1,10 @@
 #include "ovralistenerscan.h"
 
 #include "ovragpibport.h"
+#include "ovrausbtmcport.h"
 #include "ovravisaport.h"
+
+#include <algorithm>
 
 OvraListenerScan::OvraListenerScan(QObject *parent)
     : QThread(parent)
@@ -27,6 +30,17 @@ void OvraListenerScan::run()
     if (!isInterruptionRequested()) {
         emit stageStarted(VisaResources);
         found += OvraVisaPort::findListener(abandoned);
+    }
+    if (!isInterruptionRequested()) {
+        emit stageStarted(UsbtmcInstruments);
+        // An instrument the vendor library listed already is not listed twice.
+        for (const Listener &usb : OvraUsbtmcPort::findListener(abandoned)) {
+            const bool listed = std::any_of(found.cbegin(), found.cend(), [&usb](const Listener &listener) {
+                return listener.address.compare(usb.address, Qt::CaseInsensitive) == 0;
+            });
+            if (!listed)
+                found << usb;
+        }
     }
     interrupted = isInterruptionRequested();
 }

@@ -6,7 +6,8 @@
 #include <QString>
 #include <QThread>
 
-// The scan of the GPIB bus followed by the scan of the VISA resources, in a thread of its own, so
+// The scan of the GPIB bus, then of the VISA resources, then of the USB instruments of the kernel's
+// usbtmc driver (each asked "*IDN?"), in a thread of its own, so
 // that nobody waits the 300 ms each silent listener costs. start() begins a scan; it does nothing
 // while one runs. When finished() has been emitted, listeners() and error() hold the outcome until
 // the next start().
@@ -19,13 +20,13 @@ class OvraListenerScan : public QThread
     Q_OBJECT
 
 public:
-    enum Stage { GpibBus, VisaResources };
+    enum Stage { GpibBus, VisaResources, UsbtmcInstruments };
     Q_ENUM(Stage)
 
     explicit OvraListenerScan(QObject *parent = nullptr);
     ~OvraListenerScan() override;
 
-    // GPIB listeners first, then VISA resources.
+    // GPIB listeners first, then VISA resources, then usbtmc instruments the VISA scan did not list.
     ListenerList listeners() const { return found; }
     // The problem texts of the GPIB scan, run together; empty when there was none.
     QString error() const { return problems; }

@@ -123,6 +123,50 @@ ResourceName tcpip(const QString &text, const QStringList &parts, int board)
     return name;
 }
 
+// A USB id: "0x" and up to four hex digits, or a decimal number; -1 otherwise.
+int usbId(const QString &text)
+{
+    if (text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)) {
+        const QString digits = text.mid(2);
+        if (digits.isEmpty() || digits.size() > 4)
+            return -1;
+        bool ok = false;
+        const int value = digits.toInt(&ok, 16);
+        return ok && !digits.contains(QLatin1Char('+')) && !digits.contains(QLatin1Char('-')) ? value : -1;
+    }
+    return number(text, 0, 65535);
+}
+
+ResourceName usb(const QString &text, const QStringList &parts, int board)
+{
+    QStringList fields = parts.mid(1);
+    const QString resourceClass = fields.isEmpty() ? QString() : fields.last().toUpper();
+    if (resourceClass == QLatin1String("RAW"))
+        return other(board); // a USB device without USBTMC: the vendor library's
+    if (resourceClass == QLatin1String("INSTR"))
+        fields.removeLast();
+    if (fields.size() < 3 || fields.size() > 4 || fields.at(2).isEmpty())
+        return invalid(QCoreApplication::translate("ResourceName", "'%1': a USB resource is USB[board]::vendor::product::serial[::interface]::INSTR.").arg(text));
+    ResourceName name;
+    name.kind = ResourceName::Usb;
+    name.board = board;
+    const int vendor = usbId(fields.at(0));
+    const int product = usbId(fields.at(1));
+    if (vendor < 0 || product < 0) {
+        return invalid(QCoreApplication::translate("ResourceName", "'%1': '%2' is not a USB id (0x0000 to 0xFFFF).")
+                           .arg(text, vendor < 0 ? fields.at(0) : fields.at(1)));
+    }
+    name.vendor = quint16(vendor);
+    name.product = quint16(product);
+    name.serial = fields.at(2);
+    if (fields.size() == 4) {
+        name.interfaceNumber = number(fields.at(3), 0, 255);
+        if (name.interfaceNumber < 0)
+            return invalid(QCoreApplication::translate("ResourceName", "'%1': '%2' is not a USB interface number from 0 to 255.").arg(text, fields.at(3)));
+    }
+    return name;
+}
+
 ResourceName gpib(const QString &text, const QStringList &parts, int board)
 {
     static const QStringList otherClasses = {QStringLiteral("INTFC"), QStringLiteral("SERVANT"),
@@ -175,5 +219,7 @@ ResourceName parseResourceName(const QString &given)
         return tcpip(text, parts, board);
     if (interface == QLatin1String("GPIB"))
         return gpib(text, parts, board);
+    if (interface == QLatin1String("USB"))
+        return usb(text, parts, board);
     return other(board);
 }

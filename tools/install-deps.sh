@@ -19,8 +19,9 @@ qt6_packages=(qt6-base-dev qt6-base-dev-tools qt6-serialport-dev qt6-5compat-dev
 packages+=(desktop-file-utils appstream man-db)
 [ "${1:-}" = package ] && packages+=(build-essential debhelper dpkg-dev file fakeroot lintian git)
 # With the argument "tests" also what only the tests need: the mDNS search is tested against a
-# real Avahi daemon, which the test starts inside a network namespace of its own.
-[ "${1:-}" = tests ] && packages+=(avahi-daemon)
+# real Avahi daemon, which the test starts inside a network namespace of its own; USB instruments
+# behind the kernel's usbtmc driver are emulated by umockdev.
+[ "${1:-}" = tests ] && packages+=(avahi-daemon umockdev libumockdev-dev)
 missing=()
 for package in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")

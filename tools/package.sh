@@ -83,6 +83,13 @@ while read -r file; do
 done < <(find "$unpacked" -type f -exec sh -c 'file -b "$1" | grep -q "^ELF"' _ {} \; -print)
 echo "$elf_count ELF files, none with a .comment section."
 
+# The udev rule that lets the logged-in user open USB instruments of the usbtmc driver.
+if ! dpkg-deb --fsys-tarfile "$tools_deb" | tar -xO ./usr/lib/udev/rules.d/70-ovra-usbtmc.rules 2>/dev/null \
+        | grep -q 'KERNEL=="usbtmc\[0-9\]\*", TAG+="uaccess"'; then
+    echo "ovra-tools lacks the udev rule usr/lib/udev/rules.d/70-ovra-usbtmc.rules with the uaccess tag."
+    exit 1
+fi
+
 echo "== lintian --pedantic"
 changes=$(ls "$work"/first/*.changes)
 status=0

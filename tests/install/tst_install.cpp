@@ -87,8 +87,8 @@ QStringList terminalFiles()
 // A test station gets these without the window and its GUI stack.
 QStringList toolsFiles()
 {
-    QStringList files{"bin/ovra-script", "bin/ovra-sim", "share/man/man1/ovra-script.1.gz",
-                      "share/man/man1/ovra-sim.1.gz"};
+    QStringList files{"bin/ovra-script", "bin/ovra-sim", "lib/udev/rules.d/70-ovra-usbtmc.rules",
+                      "share/man/man1/ovra-script.1.gz", "share/man/man1/ovra-sim.1.gz"};
     for (const QString &example : sourceNames(QStringLiteral("examples"), QStringLiteral("*")))
         files << "share/doc/ovra-tools/examples/" + example;
     files.sort();

@@ -17,6 +17,13 @@ QString described(const ResourceName &name)
         return QStringLiteral("vxi11 board=%1 host=%2 device=%3").arg(name.board).arg(name.host, name.device);
     case ResourceName::Gpib:
         return QStringLiteral("gpib board=%1 primary=%2 secondary=%3").arg(name.board).arg(name.primary).arg(name.secondary);
+    case ResourceName::Usb:
+        return QStringLiteral("usb board=%1 vendor=0x%2 product=0x%3 serial=%4 interface=%5")
+            .arg(name.board)
+            .arg(name.vendor, 4, 16, QLatin1Char('0'))
+            .arg(name.product, 4, 16, QLatin1Char('0'))
+            .arg(name.serial)
+            .arg(name.interfaceNumber);
     case ResourceName::Other:
         return QStringLiteral("other board=%1").arg(name.board);
     case ResourceName::Invalid:
@@ -60,8 +67,15 @@ void TestResourceName::parses_data()
     QTest::newRow("gpib address 0 and 30") << "GPIB::0::30::INSTR" << "gpib board=0 primary=0 secondary=30";
     // Left to a vendor VISA library.
     QTest::newRow("hislip") << "TCPIP0::192.0.2.5::hislip0::INSTR" << "other board=0";
-    QTest::newRow("usb") << "USB0::0x1AB1::0x0E11::HV0001::INSTR" << "other board=0";
-    QTest::newRow("usb, lower case") << "usb0::0x1ab1::0x0e11::hv0001::instr" << "other board=0";
+    // USBTMC instruments: the usbtmc link when the kernel's driver has them, else the vendor library.
+    QTest::newRow("usb") << "USB0::0x1AB1::0x0E11::HV0001::INSTR" << "usb board=0 vendor=0x1ab1 product=0x0e11 serial=HV0001 interface=-1";
+    QTest::newRow("usb, lower case") << "usb0::0x1ab1::0x0e11::hv0001::instr" << "usb board=0 vendor=0x1ab1 product=0x0e11 serial=hv0001 interface=-1";
+    QTest::newRow("usb, decimal ids, interface, no class")
+        << "USB1::6833::3601::HV0001::2" << "usb board=1 vendor=0x1ab1 product=0x0e11 serial=HV0001 interface=2";
+    QTest::newRow("usb, interface and class") << "USB::0x0957::0x1755::MY123::0::INSTR"
+                                              << "usb board=0 vendor=0x0957 product=0x1755 serial=MY123 interface=0";
+    // Left to a vendor VISA library.
+    QTest::newRow("usb raw") << "USB0::0x1AB1::0x0E11::HV0001::RAW" << "other board=0";
     QTest::newRow("serial") << "ASRL3::INSTR" << "other board=3";
     QTest::newRow("gpib interface") << "GPIB0::INTFC" << "other board=0";
     QTest::newRow("gpib-vxi") << "GPIB-VXI0::8::INSTR" << "other board=0";
@@ -96,6 +110,16 @@ void TestResourceName::parses_data()
         << "GPIB0::INSTR" << "invalid: 'GPIB0::INSTR': a GPIB resource is GPIB[board]::primary[::secondary]::INSTR.";
     QTest::newRow("unknown interface")
         << "FOO0::1::INSTR" << "invalid: 'FOO0::1::INSTR' is no VISA resource name: it begins with TCPIP, GPIB, USB, ASRL, VXI or PXI.";
+    const QString usbForm = QStringLiteral(": a USB resource is USB[board]::vendor::product::serial[::interface]::INSTR.");
+    QTest::newRow("usb without serial") << "USB0::0x1AB1::0x0E11::INSTR" << "invalid: 'USB0::0x1AB1::0x0E11::INSTR'" + usbForm;
+    QTest::newRow("usb with an empty serial") << "USB0::0x1AB1::0x0E11::::INSTR" << "invalid: 'USB0::0x1AB1::0x0E11::::INSTR'" + usbForm;
+    QTest::newRow("usb, too many parts") << "USB0::1::2::S::3::4::INSTR" << "invalid: 'USB0::1::2::S::3::4::INSTR'" + usbForm;
+    QTest::newRow("usb vendor out of range")
+        << "USB0::0x12345::0x0E11::S::INSTR" << "invalid: 'USB0::0x12345::0x0E11::S::INSTR': '0x12345' is not a USB id (0x0000 to 0xFFFF).";
+    QTest::newRow("usb product not a number")
+        << "USB0::0x1AB1::rigol::S::INSTR" << "invalid: 'USB0::0x1AB1::rigol::S::INSTR': 'rigol' is not a USB id (0x0000 to 0xFFFF).";
+    QTest::newRow("usb interface out of range")
+        << "USB0::0x1AB1::0x0E11::S::256::INSTR" << "invalid: 'USB0::0x1AB1::0x0E11::S::256::INSTR': '256' is not a USB interface number from 0 to 255.";
     QTest::newRow("board out of range") << "GPIB99999999::5::INSTR" << "invalid: 'GPIB99999999::5::INSTR': the board number is out of range.";
 }
 
