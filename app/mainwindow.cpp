@@ -246,7 +246,7 @@ WindowMemory MainWindow::currentMemory() const
     state.scriptFile = ui->scriptFile->text();
     for (int i = 0; i < ui->command->count(); ++i)
         state.commandHistory << ui->command->itemText(i);
-    state.plottedCommands = memory.plottedCommands;
+    state.plottedCommands = plotWindow ? plotWindow->commands() : memory.plottedCommands;
     return state;
 }
 
@@ -572,6 +572,8 @@ void MainWindow::on_actionPlot_triggered()
     // Made on first use: until the operator names commands in it, nothing is plotted.
     if (!plotWindow) {
         plotWindow = new PlotWindow(this);
+        if (!memory.plottedCommands.isEmpty())
+            plotWindow->setCommands(memory.plottedCommands);
         connect(&scriptThread, &ScriptThread::answerReceived, plotWindow, &PlotWindow::addAnswerNow);
     }
     plotWindow->show();

@@ -12,10 +12,6 @@
 #include <unistd.h>
 
 namespace {
-QString translated(const char *text)
-{
-    return QCoreApplication::translate("DeviceAccess", text);
-}
 
 // Listed as a member in the group database, which a new membership reaches before the session.
 bool memberOnRecord(const struct group &owners, const char *userName, gid_t primaryGroup)
@@ -42,15 +38,15 @@ QString deviceAccessHint(const QString &path)
     const struct group *owners = ::getgrgid(info.st_gid);
     const bool groupMayUse = (info.st_mode & (S_IRGRP | S_IWGRP)) == (S_IRGRP | S_IWGRP);
     if (!owners || !groupMayUse || info.st_gid == 0) {
-        return translated("Your user may not open %1 and no group gives access to it: ask the "
+        return QCoreApplication::translate("DeviceAccess", "Your user may not open %1 and no group gives access to it: ask the "
                           "administrator for a udev rule that does.").arg(path);
     }
     const QString groupName = QString::fromLocal8Bit(owners->gr_name);
     const struct passwd *user = ::getpwuid(::geteuid());
     if (user && memberOnRecord(*owners, user->pw_name, user->pw_gid)) {
-        return translated("Your user is in the group '%1' that may open %2, but this session began "
+        return QCoreApplication::translate("DeviceAccess", "Your user is in the group '%1' that may open %2, but this session began "
                           "before it joined: log out and in again.").arg(groupName, path);
     }
-    return translated("Your user may not open %1: add it to the group '%2' that may "
+    return QCoreApplication::translate("DeviceAccess", "Your user may not open %1: add it to the group '%2' that may "
                       "(sudo adduser $USER %2), then log out and in again.").arg(path, groupName);
 }

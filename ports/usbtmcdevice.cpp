@@ -19,10 +19,6 @@ const int pieceSize = 64 * 1024;
 // The longest answer kept, as the other links keep.
 const int longestAnswer = 16 * 1024 * 1024;
 
-QString text(const char *source)
-{
-    return QCoreApplication::translate("UsbtmcDevice", source);
-}
 } // namespace
 
 UsbtmcDevice::~UsbtmcDevice()
@@ -41,16 +37,16 @@ QString UsbtmcDevice::permissionText(const QString &node)
             group = QString::number(status.st_gid);
     }
     if (group.isEmpty())
-        return text("No permission to open %1: install the package's udev rule, then unplug and plug in the instrument.")
+        return QCoreApplication::translate("UsbtmcDevice", "No permission to open %1: install the package's udev rule, then unplug and plug in the instrument.")
             .arg(node);
-    return text("No permission to open %1 (owned by group '%2'): install the package's udev rule, then unplug and "
+    return QCoreApplication::translate("UsbtmcDevice", "No permission to open %1 (owned by group '%2'): install the package's udev rule, then unplug and "
                 "plug in the instrument, or add your user to that group.")
         .arg(node, group);
 }
 
 QString UsbtmcDevice::missingText(const QString &name)
 {
-    return text("USB instrument '%1' does not exist: is it plugged in and switched on?").arg(name);
+    return QCoreApplication::translate("UsbtmcDevice", "USB instrument '%1' does not exist: is it plugged in and switched on?").arg(name);
 }
 
 bool UsbtmcDevice::open(const QString &path, const QString &given)
@@ -76,7 +72,7 @@ bool UsbtmcDevice::open(const QString &path, const QString &given)
         problem = missingText(name);
         break;
     default:
-        problem = text("Cannot open the USB instrument %1 (%2): %3")
+        problem = QCoreApplication::translate("UsbtmcDevice", "Cannot open the USB instrument %1 (%2): %3")
                       .arg(name, node, QString::fromLocal8Bit(std::strerror(lastError)));
         break;
     }
@@ -94,9 +90,9 @@ bool UsbtmcDevice::failed(const QString &what)
 {
     lastError = errno;
     if (isGone())
-        problem = text("The USB instrument %1 is gone: is it unplugged or switched off?").arg(name);
+        problem = QCoreApplication::translate("UsbtmcDevice", "The USB instrument %1 is gone: is it unplugged or switched off?").arg(name);
     else
-        problem = text("The USB instrument %1: %2 failed: %3")
+        problem = QCoreApplication::translate("UsbtmcDevice", "The USB instrument %1: %2 failed: %3")
                       .arg(name, what, QString::fromLocal8Bit(std::strerror(lastError)));
     return false;
 }
@@ -147,20 +143,18 @@ QByteArray UsbtmcDevice::receive(ReadEnd *end)
         *end = ReadEnd::Failed;
         return answer;
     }
+    QByteArray piece(pieceSize, Qt::Uninitialized);
     for (;;) {
-        const int start = answer.size();
-        answer.resize(start + pieceSize);
-        const ssize_t count = ::read(descriptor, answer.data() + start, pieceSize);
+        const ssize_t count = ::read(descriptor, piece.data(), size_t(piece.size()));
         if (count < 0) {
             const int cause = errno;
-            answer.truncate(start);
             if (cause == EINTR)
                 continue;
             failed(QStringLiteral("read"));
             *end = cause == ETIMEDOUT ? ReadEnd::TimedOut : ReadEnd::Failed;
             return answer;
         }
-        answer.truncate(start + int(count));
+        answer.append(piece.constData(), int(count));
         // A read that did not fill its piece reached the end of the message.
         if (count < pieceSize || answer.size() >= longestAnswer) {
             lastError = 0;

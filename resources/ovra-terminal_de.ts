@@ -52,54 +52,72 @@
 <context>
     <name>CommandCycle</name>
     <message>
-        <location filename="../app/commandcycle.cpp" line="49"/>
+        <location filename="../app/commandcycle.cpp" line="50"/>
         <source>No link is chosen.</source>
         <translation>Keine Verbindung gewählt.</translation>
     </message>
     <message>
-        <location filename="../app/commandcycle.cpp" line="61"/>
+        <location filename="../app/commandcycle.cpp" line="62"/>
         <source>Can not open port &apos;%1&apos;.</source>
         <translation>Port &apos;%1&apos; kann nicht geöffnet werden.</translation>
     </message>
     <message>
-        <location filename="../app/commandcycle.cpp" line="62"/>
+        <location filename="../app/commandcycle.cpp" line="63"/>
         <source>Maybe the port is already opened by another program?</source>
         <translation>Ist der Port bereits von einem anderen Programm geöffnet?</translation>
     </message>
     <message>
-        <location filename="../app/commandcycle.cpp" line="63"/>
+        <location filename="../app/commandcycle.cpp" line="64"/>
         <source>Also check the serial ports access permissions.</source>
         <translation>Prüfen Sie auch die Zugriffsrechte der seriellen Schnittstellen.</translation>
     </message>
     <message>
-        <location filename="../app/commandcycle.cpp" line="111"/>
+        <location filename="../app/commandcycle.cpp" line="116"/>
         <source>The link was lost.</source>
         <translation>Die Verbindung ging verloren.</translation>
     </message>
     <message>
-        <location filename="../app/commandcycle.cpp" line="114"/>
+        <location filename="../app/commandcycle.cpp" line="119"/>
         <source>Received before the link was lost: %1</source>
         <translation>Vor dem Verbindungsverlust empfangen: %1</translation>
     </message>
     <message>
-        <location filename="../app/commandcycle.cpp" line="127"/>
+        <location filename="../app/commandcycle.cpp" line="132"/>
         <source>Received: %1</source>
         <translation>Empfangen: %1</translation>
     </message>
     <message>
-        <location filename="../app/commandcycle.cpp" line="128"/>
+        <location filename="../app/commandcycle.cpp" line="133"/>
         <source>Communication error.</source>
         <translation>Kommunikationsfehler.</translation>
     </message>
     <message>
-        <location filename="../app/commandcycle.cpp" line="137"/>
+        <location filename="../app/commandcycle.cpp" line="142"/>
         <source>Command &apos;%1&apos; sent.</source>
         <translation>Befehl &apos;%1&apos; gesendet.</translation>
     </message>
     <message>
-        <location filename="../app/commandcycle.cpp" line="142"/>
+        <location filename="../app/commandcycle.cpp" line="147"/>
         <source>Incomplete answer (no line end within %1 ms): %2</source>
         <translation>Unvollständige Antwort (kein Zeilenende innerhalb von %1 ms): %2</translation>
+    </message>
+</context>
+<context>
+    <name>DeviceAccess</name>
+    <message>
+        <location filename="../ports/deviceaccess.cpp" line="41"/>
+        <source>Your user may not open %1 and no group gives access to it: ask the administrator for a udev rule that does.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../ports/deviceaccess.cpp" line="47"/>
+        <source>Your user is in the group &apos;%1&apos; that may open %2, but this session began before it joined: log out and in again.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../ports/deviceaccess.cpp" line="50"/>
+        <source>Your user may not open %1: add it to the group &apos;%2&apos; that may (sudo adduser $USER %2), then log out and in again.</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
@@ -136,22 +154,22 @@
     </message>
     <message>
         <location filename="../dialogs/dialogdiscovery.ui" line="74"/>
-        <location filename="../dialogs/dialogdiscovery.cpp" line="116"/>
+        <location filename="../dialogs/dialogdiscovery.cpp" line="118"/>
         <source>Search</source>
         <translation>Suchen</translation>
     </message>
     <message>
-        <location filename="../dialogs/dialogdiscovery.cpp" line="99"/>
+        <location filename="../dialogs/dialogdiscovery.cpp" line="101"/>
         <source>Stop</source>
         <translation>Stopp</translation>
     </message>
     <message>
-        <location filename="../dialogs/dialogdiscovery.cpp" line="100"/>
+        <location filename="../dialogs/dialogdiscovery.cpp" line="102"/>
         <source>Searching...</source>
         <translation>Suche läuft...</translation>
     </message>
     <message>
-        <location filename="../dialogs/dialogdiscovery.cpp" line="117"/>
+        <location filename="../dialogs/dialogdiscovery.cpp" line="119"/>
         <source>Search stopped.</source>
         <translation>Suche angehalten.</translation>
     </message>
@@ -302,27 +320,27 @@
         <translation>Filament 3</translation>
     </message>
     <message>
-        <location filename="../dialogs/dialogfirmwareupdate.cpp" line="123"/>
+        <location filename="../dialogs/dialogfirmwareupdate.cpp" line="121"/>
         <source>Open Firmware File</source>
         <translation>Firmware-Datei öffnen</translation>
     </message>
     <message>
-        <location filename="../dialogs/dialogfirmwareupdate.cpp" line="124"/>
+        <location filename="../dialogs/dialogfirmwareupdate.cpp" line="122"/>
         <source>Update files (*.hex);;All files (*.*)</source>
         <translation>Firmware-Dateien (*.hex);;Alle Dateien (*.*)</translation>
     </message>
     <message>
-        <location filename="../dialogs/dialogfirmwareupdate.cpp" line="143"/>
+        <location filename="../dialogs/dialogfirmwareupdate.cpp" line="141"/>
         <source>Invalid hex file selected.</source>
         <translation>Ungültige HEX-Datei gewählt.</translation>
     </message>
     <message>
-        <location filename="../dialogs/dialogfirmwareupdate.cpp" line="186"/>
+        <location filename="../dialogs/dialogfirmwareupdate.cpp" line="184"/>
         <source>The firmware file history &apos;%1&apos; could not be read; it was moved to &apos;%2&apos; and a new history is kept.</source>
         <translation>Der Verlauf der Firmware-Dateien &apos;%1&apos; ist nicht lesbar; er wurde nach &apos;%2&apos; verschoben, ein neuer Verlauf wird angelegt.</translation>
     </message>
     <message>
-        <location filename="../dialogs/dialogfirmwareupdate.cpp" line="190"/>
+        <location filename="../dialogs/dialogfirmwareupdate.cpp" line="188"/>
         <source>The firmware file history &apos;%1&apos; could not be read nor moved aside; this session&apos;s files are not kept.</source>
         <translation>Der Verlauf der Firmware-Dateien &apos;%1&apos; ist weder lesbar noch verschiebbar; die Dateien dieser Sitzung werden nicht gespeichert.</translation>
     </message>
@@ -382,65 +400,35 @@
     <name>GpibPortComboBox</name>
     <message>
         <location filename="../ports/gpibportcombobox.cpp" line="69"/>
-        <location filename="../ports/gpibportcombobox.cpp" line="89"/>
+        <location filename="../ports/gpibportcombobox.cpp" line="91"/>
         <source>Scanning the GPIB bus...</source>
         <translation>GPIB-Bus wird durchsucht...</translation>
     </message>
     <message>
-        <location filename="../ports/gpibportcombobox.cpp" line="90"/>
+        <location filename="../ports/gpibportcombobox.cpp" line="94"/>
         <source>Scanning the VISA resources...</source>
         <translation>VISA-Ressourcen werden durchsucht...</translation>
     </message>
     <message>
-        <location filename="../ports/gpibportcombobox.cpp" line="115"/>
+        <location filename="../ports/gpibportcombobox.cpp" line="97"/>
+        <source>Asking the USB instruments...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../ports/gpibportcombobox.cpp" line="124"/>
         <source>%1	%2</source>
         <translation>%1	%2</translation>
     </message>
     <message>
-        <location filename="../ports/gpibportcombobox.cpp" line="135"/>
+        <location filename="../ports/gpibportcombobox.cpp" line="144"/>
         <source>Not scanned: the bus is in use by a script or a command.</source>
         <translation>Nicht durchsucht: Der Bus ist durch ein Skript oder einen Befehl belegt.</translation>
     </message>
 </context>
 <context>
-    <name>JUnitReport</name>
-    <message>
-        <location filename="../tools/script-runner/junitreport.cpp" line="84"/>
-        <source>line %1: %2</source>
-        <translation>line %1: %2</translation>
-    </message>
-    <message>
-        <location filename="../tools/script-runner/junitreport.cpp" line="100"/>
-        <source>expected pattern: %1
-answer: %2</source>
-        <translation>erwartetes Muster: %1
-Antwort: %2</translation>
-    </message>
-    <message>
-        <location filename="../tools/script-runner/junitreport.cpp" line="105"/>
-        <source>pattern: %1</source>
-        <translation>Muster: %1</translation>
-    </message>
-    <message>
-        <location filename="../tools/script-runner/junitreport.cpp" line="138"/>
-        <source>script run</source>
-        <translation>script run</translation>
-    </message>
-    <message>
-        <location filename="../tools/script-runner/junitreport.cpp" line="110"/>
-        <source>answer: %1</source>
-        <translation>Antwort: %1</translation>
-    </message>
-    <message>
-        <location filename="../tools/script-runner/junitreport.cpp" line="129"/>
-        <source>link</source>
-        <translation>link</translation>
-    </message>
-</context>
-<context>
     <name>LogFileWriter</name>
     <message>
-        <location filename="../log/logfilewriter.cpp" line="62"/>
+        <location filename="../log/logfilewriter.cpp" line="103"/>
         <source>the file was removed or replaced</source>
         <translation>die Datei wurde entfernt oder ersetzt</translation>
     </message>
@@ -597,7 +585,7 @@ Antwort: %2</translation>
     </message>
     <message>
         <location filename="../app/mainwindow.ui" line="391"/>
-        <location filename="../app/mainwindow.cpp" line="461"/>
+        <location filename="../app/mainwindow.cpp" line="514"/>
         <source>Run</source>
         <translation>Starten</translation>
     </message>
@@ -757,9 +745,14 @@ Antwort: %2</translation>
         <translation>Über &amp;Qt...</translation>
     </message>
     <message>
-        <location filename="../app/aboutbox.cpp" line="18"/>
+        <location filename="../app/aboutbox.cpp" line="22"/>
         <source>ovra Terminal %2</source>
         <translation>ovra Terminal %2</translation>
+    </message>
+    <message>
+        <location filename="../app/aboutbox.cpp" line="29"/>
+        <source>&lt;h3&gt;%1 %2&lt;/h3&gt;&lt;p&gt;A terminal for high-voltage power supplies and instruments that speak their command language.&lt;/p&gt;&lt;p&gt;Revision %3&lt;/p&gt;&lt;p&gt;Copyright %4 ovra Quellmark GmbH&lt;/p&gt;&lt;p&gt;Licensed under the &lt;a href=&quot;%7&quot;&gt;GNU General Public License&lt;/a&gt;, version 3 or later. This program comes with absolutely no warranty.&lt;/p&gt;&lt;p&gt;&lt;a href=&quot;%5&quot;&gt;%5&lt;/a&gt;&lt;br&gt;Support: &lt;a href=&quot;mailto:%6&quot;&gt;%6&lt;/a&gt;&lt;/p&gt;</source>
+        <translation type="unfinished"></translation>
     </message>
     <message>
         <location filename="../app/mainwindow.cpp" line="117"/>
@@ -767,12 +760,12 @@ Antwort: %2</translation>
         <translation>Bereit</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="129"/>
+        <location filename="../app/mainwindow.cpp" line="130"/>
         <source>Waiting for the firmware update to end before quitting...</source>
         <translation>Warte vor dem Beenden auf das Ende der Firmware-Aktualisierung...</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="219"/>
+        <location filename="../app/mainwindow.cpp" line="225"/>
         <source>Stopping script before quitting...</source>
         <translation>Skript wird vor dem Beenden gestoppt...</translation>
     </message>
@@ -787,7 +780,7 @@ Antwort: %2</translation>
         <translation>Nein: Das Programm wird beendet, sobald die Aktualisierung abgeschlossen ist; Beenden fragt erneut.</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="313"/>
+        <location filename="../app/mainwindow.cpp" line="366"/>
         <source>%1 Bytes received</source>
         <translation>%1 Byte empfangen</translation>
     </message>
@@ -807,57 +800,57 @@ Antwort: %2</translation>
         <translation>Für die Werkseinstellungen eine serielle Schnittstelle wählen.</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="372"/>
+        <location filename="../app/mainwindow.cpp" line="425"/>
         <source>Open Script File</source>
         <translation>Skriptdatei öffnen</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="374"/>
+        <location filename="../app/mainwindow.cpp" line="427"/>
         <source>Script files (*.txt);;All files (*.*)</source>
         <translation>Skriptdateien (*.txt);;Alle Dateien (*.*)</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="384"/>
+        <location filename="../app/mainwindow.cpp" line="437"/>
         <source>Script file &apos;%1&apos; not found.</source>
         <translation>Skriptdatei &apos;%1&apos; nicht gefunden.</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="390"/>
+        <location filename="../app/mainwindow.cpp" line="443"/>
         <source>No program could be started to edit &apos;%1&apos;.</source>
         <translation>Es konnte kein Programm zum Bearbeiten von &apos;%1&apos; gestartet werden.</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="414"/>
+        <location filename="../app/mainwindow.cpp" line="467"/>
         <source>Stopping...</source>
         <translation>Stoppt...</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="416"/>
+        <location filename="../app/mainwindow.cpp" line="469"/>
         <source>Stopping script...</source>
         <translation>Skript wird gestoppt...</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="423"/>
+        <location filename="../app/mainwindow.cpp" line="476"/>
         <source>Running the exit list before quitting...</source>
         <translation>Vor dem Beenden wird die EXIT-Liste ausgeführt...</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="424"/>
+        <location filename="../app/mainwindow.cpp" line="477"/>
         <source>Stopping script: running the exit list...</source>
         <translation>Skript wird gestoppt: EXIT-Liste wird ausgeführt...</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="441"/>
+        <location filename="../app/mainwindow.cpp" line="494"/>
         <source>Stop</source>
         <translation>Stopp</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="469"/>
+        <location filename="../app/mainwindow.cpp" line="522"/>
         <source>The script&apos;s link did not stand: its exit list could not reach the instrument.</source>
         <translation>Die Verbindung des Skripts kam nicht zustande: Die EXIT-Liste konnte das Gerät nicht erreichen.</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="564"/>
+        <location filename="../app/mainwindow.cpp" line="619"/>
         <source>Serial port %1 is in use by a command or a script; the firmware update was not started.</source>
         <translation>Die serielle Schnittstelle %1 ist durch einen Befehl oder ein Skript belegt; die Firmware-Aktualisierung wurde nicht gestartet.</translation>
     </message>
@@ -877,42 +870,42 @@ Antwort: %2</translation>
         <translation>Protokolldatei &apos;%1&apos; konnte nicht geschrieben werden: %2. Mit Datei &gt; In Datei protokollieren... wieder protokollieren.</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="628"/>
+        <location filename="../app/mainwindow.cpp" line="683"/>
         <source>Log to File</source>
         <translation>In Datei protokollieren</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="630"/>
+        <location filename="../app/mainwindow.cpp" line="685"/>
         <source>Log files (*.log);;All files (*)</source>
         <translation>Protokolldateien (*.log);;Alle Dateien (*)</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="642"/>
+        <location filename="../app/mainwindow.cpp" line="697"/>
         <source>Save Log</source>
         <translation>Protokoll speichern</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="643"/>
+        <location filename="../app/mainwindow.cpp" line="698"/>
         <source>Text files (*.txt);;All files (*)</source>
         <translation>Textdateien (*.txt);;Alle Dateien (*)</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="648"/>
+        <location filename="../app/mainwindow.cpp" line="703"/>
         <source>Log saved to &apos;%1&apos;.</source>
         <translation>Protokoll in &apos;%1&apos; gespeichert.</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="650"/>
+        <location filename="../app/mainwindow.cpp" line="705"/>
         <source>The log could not be saved to &apos;%1&apos;: %2.</source>
         <translation>Das Protokoll konnte nicht in &apos;%1&apos; gespeichert werden: %2.</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="433"/>
+        <location filename="../app/mainwindow.cpp" line="486"/>
         <source>A script is already running; stop it before starting another.</source>
         <translation>Es läuft bereits ein Skript; stoppen Sie es, bevor Sie ein weiteres starten.</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="223"/>
+        <location filename="../app/mainwindow.cpp" line="229"/>
         <source>Quitting without the rest of the exit list...</source>
         <translation>Beenden ohne den Rest der EXIT-Liste...</translation>
     </message>
@@ -931,34 +924,29 @@ Quit anyway?</source>
 Trotzdem beenden?</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="460"/>
+        <location filename="../app/mainwindow.cpp" line="513"/>
         <source>Script finished.</source>
         <translation>Skript beendet.</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="657"/>
+        <location filename="../app/mainwindow.cpp" line="712"/>
         <source>Select all</source>
         <translation>Alles auswählen</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="658"/>
+        <location filename="../app/mainwindow.cpp" line="713"/>
         <source>Copy</source>
         <translation>Kopieren</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="660"/>
+        <location filename="../app/mainwindow.cpp" line="715"/>
         <source>Clear</source>
         <translation>Leeren</translation>
     </message>
     <message>
-        <location filename="../app/aboutbox.cpp" line="24"/>
+        <location filename="../app/aboutbox.cpp" line="28"/>
         <source>About %1</source>
         <translation>Über %1</translation>
-    </message>
-    <message>
-        <location filename="../app/aboutbox.cpp" line="25"/>
-        <source>&lt;h3&gt;%1 %2&lt;/h3&gt;&lt;p&gt;A terminal for high-voltage power supplies and instruments that speak their command language.&lt;/p&gt;&lt;p&gt;Revision %3&lt;/p&gt;&lt;p&gt;Copyright %4 ovra Quellmark GmbH&lt;/p&gt;&lt;p&gt;&lt;a href=&quot;%5&quot;&gt;%5&lt;/a&gt;&lt;br&gt;Support: &lt;a href=&quot;mailto:%6&quot;&gt;%6&lt;/a&gt;&lt;/p&gt;</source>
-        <translation>&lt;h3&gt;%1 %2&lt;/h3&gt;&lt;p&gt;Ein Terminal für Hochspannungsnetzgeräte und Geräte, die deren Befehlssprache sprechen.&lt;/p&gt;&lt;p&gt;Revision %3&lt;/p&gt;&lt;p&gt;Copyright %4 ovra Quellmark GmbH&lt;/p&gt;&lt;p&gt;&lt;a href=&quot;%5&quot;&gt;%5&lt;/a&gt;&lt;br&gt;Support: &lt;a href=&quot;mailto:%6&quot;&gt;%6&lt;/a&gt;&lt;/p&gt;</translation>
     </message>
     <message>
         <location filename="../app/commandline.cpp" line="48"/>
@@ -1005,58 +993,58 @@ Trotzdem beenden?</translation>
 <context>
     <name>OvraSerialPort</name>
     <message>
-        <location filename="../ports/ovraserialport.cpp" line="53"/>
+        <location filename="../ports/ovraserialport.cpp" line="62"/>
         <source>No serial port is selected.</source>
         <translation>Keine serielle Schnittstelle gewählt.</translation>
     </message>
     <message>
-        <location filename="../ports/ovraserialport.cpp" line="55"/>
+        <location filename="../ports/ovraserialport.cpp" line="64"/>
         <source>Serial port &apos;%1&apos; does not exist.</source>
         <translation>Serielle Schnittstelle &apos;%1&apos; existiert nicht.</translation>
     </message>
     <message>
-        <location filename="../ports/ovraserialport.cpp" line="57"/>
+        <location filename="../ports/ovraserialport.cpp" line="66"/>
         <source>Serial port &apos;%1&apos; is busy or not accessible: %2</source>
         <translation>Serielle Schnittstelle &apos;%1&apos; ist belegt oder nicht zugänglich: %2</translation>
     </message>
     <message>
-        <location filename="../ports/ovraserialport.cpp" line="60"/>
+        <location filename="../ports/ovraserialport.cpp" line="69"/>
         <source>Serial port &apos;%1&apos; cannot be opened: %2</source>
         <translation>Serielle Schnittstelle &apos;%1&apos; kann nicht geöffnet werden: %2</translation>
     </message>
     <message>
-        <location filename="../ports/ovraserialport.cpp" line="92"/>
+        <location filename="../ports/ovraserialport.cpp" line="101"/>
         <source>Writing next char: %1.</source>
         <translation>Schreibe nächstes Zeichen: %1.</translation>
     </message>
     <message>
-        <location filename="../ports/ovraserialport.cpp" line="116"/>
-        <location filename="../ports/ovraserialport.cpp" line="155"/>
+        <location filename="../ports/ovraserialport.cpp" line="125"/>
+        <location filename="../ports/ovraserialport.cpp" line="164"/>
         <source>Received chars: %1.</source>
         <translation>Empfangene Zeichen: %1.</translation>
     </message>
     <message>
-        <location filename="../ports/ovraserialport.cpp" line="130"/>
+        <location filename="../ports/ovraserialport.cpp" line="139"/>
         <source>Received wrong echo: Expected %1, was %2.</source>
         <translation>Falsches Echo empfangen: Erwartet %1, erhalten %2.</translation>
     </message>
     <message>
-        <location filename="../ports/ovraserialport.cpp" line="132"/>
+        <location filename="../ports/ovraserialport.cpp" line="141"/>
         <source>Received echo: %1.</source>
         <translation>Echo empfangen: %1.</translation>
     </message>
     <message>
-        <location filename="../ports/ovraserialport.cpp" line="229"/>
+        <location filename="../ports/ovraserialport.cpp" line="238"/>
         <source>No echo from the instrument: is its echo switched off? Then choose Settings &gt; Serial Communication without Echo (ovra-script: --no-echo).</source>
         <translation>Kein Echo vom Gerät: Ist sein Echo ausgeschaltet? Dann Einstellungen &gt; Serielle Kommunikation ohne Echo wählen (ovra-script: --no-echo).</translation>
     </message>
     <message>
-        <location filename="../ports/ovraserialport.cpp" line="288"/>
+        <location filename="../ports/ovraserialport.cpp" line="297"/>
         <source>Communication error.</source>
         <translation>Kommunikationsfehler.</translation>
     </message>
     <message>
-        <location filename="../ports/ovraserialport.cpp" line="300"/>
+        <location filename="../ports/ovraserialport.cpp" line="309"/>
         <source>Serial port &apos;%1&apos; is gone.</source>
         <translation>Serielle Schnittstelle &apos;%1&apos; ist nicht mehr vorhanden.</translation>
     </message>
@@ -1099,6 +1087,14 @@ Trotzdem beenden?</translation>
         <location filename="../ports/ovratcpport.cpp" line="368"/>
         <source>Communication error.</source>
         <translation>Kommunikationsfehler.</translation>
+    </message>
+</context>
+<context>
+    <name>OvraUsbtmcPort</name>
+    <message>
+        <location filename="../ports/ovrausbtmcport.cpp" line="231"/>
+        <source>Communication error.</source>
+        <translation type="unfinished">Kommunikationsfehler.</translation>
     </message>
 </context>
 <context>
@@ -1308,17 +1304,17 @@ Trotzdem beenden?</translation>
 <context>
     <name>PlotModel</name>
     <message>
-        <location filename="../plot/plotmodel.cpp" line="77"/>
+        <location filename="../plot/plotmodel.cpp" line="78"/>
         <source>Answers to &apos;%1&apos; hold more than %2 values; only the first %2 are plotted.</source>
         <translation>Antworten auf &apos;%1&apos; enthalten mehr als %2 Werte; nur die ersten %2 werden dargestellt.</translation>
     </message>
     <message>
-        <location filename="../plot/plotmodel.cpp" line="92"/>
+        <location filename="../plot/plotmodel.cpp" line="101"/>
         <source>Values from now on cannot be kept for export: %1</source>
         <translation>Ab jetzt können keine Werte für den Export aufbewahrt werden: %1</translation>
     </message>
     <message>
-        <location filename="../plot/plotmodel.cpp" line="121"/>
+        <location filename="../plot/plotmodel.cpp" line="130"/>
         <source>%1 value %2</source>
         <translation>%1 Wert %2</translation>
     </message>
@@ -1326,18 +1322,18 @@ Trotzdem beenden?</translation>
 <context>
     <name>PlotRecord</name>
     <message>
-        <location filename="../plot/plotrecord.cpp" line="56"/>
+        <location filename="../plot/plotrecord.cpp" line="59"/>
         <source>There is no folder for temporary files (TMPDIR).</source>
         <translation>Es gibt keinen Ordner für temporäre Dateien (TMPDIR).</translation>
     </message>
     <message>
-        <location filename="../plot/plotrecord.cpp" line="133"/>
+        <location filename="../plot/plotrecord.cpp" line="142"/>
         <source>The record file is shorter than expected.</source>
         <translation>Die Aufzeichnungsdatei ist kürzer als erwartet.</translation>
     </message>
     <message>
-        <location filename="../plot/plotrecord.cpp" line="149"/>
-        <location filename="../plot/plotrecord.cpp" line="157"/>
+        <location filename="../plot/plotrecord.cpp" line="158"/>
+        <location filename="../plot/plotrecord.cpp" line="165"/>
         <source>The record file ends inside a row.</source>
         <translation>Die Aufzeichnungsdatei endet mitten in einer Zeile.</translation>
     </message>
@@ -1370,119 +1366,174 @@ Trotzdem beenden?</translation>
         <translation>Entfernen</translation>
     </message>
     <message>
-        <location filename="../plot/plotwindow.ui" line="102"/>
+        <location filename="../plot/plotwindow.ui" line="78"/>
+        <source>Series (click to hide or show):</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../plot/plotwindow.ui" line="122"/>
         <source>Fixed value range</source>
         <translation>Fester Wertebereich</translation>
     </message>
     <message>
-        <location filename="../plot/plotwindow.ui" line="115"/>
+        <location filename="../plot/plotwindow.ui" line="135"/>
         <source>lowest</source>
         <translation>Minimum</translation>
     </message>
     <message>
-        <location filename="../plot/plotwindow.ui" line="122"/>
+        <location filename="../plot/plotwindow.ui" line="142"/>
         <source>to</source>
         <translation>bis</translation>
     </message>
     <message>
-        <location filename="../plot/plotwindow.ui" line="135"/>
+        <location filename="../plot/plotwindow.ui" line="155"/>
         <source>highest</source>
         <translation>Maximum</translation>
     </message>
     <message>
-        <location filename="../plot/plotwindow.ui" line="155"/>
-        <location filename="../plot/plotwindow.cpp" line="327"/>
+        <location filename="../plot/plotwindow.ui" line="162"/>
+        <source>Logarithmic</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../plot/plotwindow.ui" line="169"/>
+        <source>Follow the last</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../plot/plotwindow.ui" line="179"/>
+        <source>all values</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../plot/plotwindow.ui" line="182"/>
+        <source> min</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../plot/plotwindow.ui" line="192"/>
+        <source>Reset view</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../plot/plotwindow.ui" line="195"/>
+        <source>Back to every value after zooming or moving (drag a rectangle or turn the wheel to zoom; drag with the middle button or use the arrow keys to move)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../plot/plotwindow.ui" line="215"/>
+        <location filename="../plot/plotwindow.cpp" line="634"/>
         <source>Pause</source>
         <translation>Pause</translation>
     </message>
     <message>
-        <location filename="../plot/plotwindow.ui" line="165"/>
+        <location filename="../plot/plotwindow.ui" line="225"/>
         <source>Clear</source>
         <translation>Leeren</translation>
     </message>
     <message>
-        <location filename="../plot/plotwindow.ui" line="172"/>
+        <location filename="../plot/plotwindow.ui" line="232"/>
         <source>Export CSV...</source>
         <translation>CSV exportieren...</translation>
     </message>
     <message>
-        <location filename="../plot/plotwindow.cpp" line="76"/>
+        <location filename="../plot/plotwindow.cpp" line="99"/>
         <source>Time of day</source>
         <translation>Uhrzeit</translation>
     </message>
     <message>
-        <location filename="../plot/plotwindow.cpp" line="78"/>
+        <location filename="../plot/plotwindow.cpp" line="208"/>
         <source>Value</source>
         <translation>Wert</translation>
     </message>
     <message>
-        <location filename="../plot/plotwindow.cpp" line="152"/>
+        <location filename="../plot/plotwindow.cpp" line="180"/>
         <source>&apos;%1&apos; is plotted already.</source>
         <translation>&apos;%1&apos; wird bereits dargestellt.</translation>
     </message>
     <message>
-        <location filename="../plot/plotwindow.cpp" line="157"/>
+        <location filename="../plot/plotwindow.cpp" line="68"/>
+        <source>not a number</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../plot/plotwindow.cpp" line="69"/>
+        <source>overflow upwards</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../plot/plotwindow.cpp" line="70"/>
+        <source>overflow downwards</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../plot/plotwindow.cpp" line="185"/>
         <source>Answers to &apos;%1&apos; are plotted from now on.</source>
         <translation>Antworten auf &apos;%1&apos; werden ab jetzt dargestellt.</translation>
     </message>
     <message>
-        <location filename="../plot/plotwindow.cpp" line="290"/>
+        <location filename="../plot/plotwindow.cpp" line="547"/>
         <source>A fixed range needs a lowest value below the highest value; the range follows the values meanwhile.</source>
         <translation>Ein fester Bereich braucht ein Minimum unter dem Maximum; bis dahin folgt der Bereich den Werten.</translation>
     </message>
     <message>
-        <location filename="../plot/plotwindow.cpp" line="327"/>
+        <location filename="../plot/plotwindow.cpp" line="551"/>
+        <source>A logarithmic axis needs a fixed range above zero; the range follows the values meanwhile.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../plot/plotwindow.cpp" line="634"/>
         <source>Resume</source>
         <translation>Fortsetzen</translation>
     </message>
     <message>
-        <location filename="../plot/plotwindow.cpp" line="329"/>
+        <location filename="../plot/plotwindow.cpp" line="636"/>
         <source>Paused: answers are still taken and shown on Resume.</source>
         <translation>Pausiert: Antworten werden weiter aufgenommen und beim Fortsetzen angezeigt.</translation>
     </message>
     <message>
-        <location filename="../plot/plotwindow.cpp" line="361"/>
-        <source>Cursor: %1, %2</source>
-        <translation>Cursor: %1, %2</translation>
+        <location filename="../plot/plotwindow.cpp" line="754"/>
+        <source>%1  %2: %3</source>
+        <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../plot/plotwindow.cpp" line="364"/>
-        <source>%1: %2</source>
-        <translation>%1: %2</translation>
+        <location filename="../plot/plotwindow.cpp" line="766"/>
+        <source>%1  %2: %3 (%4)</source>
+        <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../plot/plotwindow.cpp" line="378"/>
+        <location filename="../plot/plotwindow.cpp" line="787"/>
         <source>Nothing to export yet.</source>
         <translation>Noch nichts zu exportieren.</translation>
     </message>
     <message>
-        <location filename="../plot/plotwindow.cpp" line="383"/>
+        <location filename="../plot/plotwindow.cpp" line="792"/>
         <source>Export CSV</source>
         <translation>CSV exportieren</translation>
     </message>
     <message>
-        <location filename="../plot/plotwindow.cpp" line="383"/>
+        <location filename="../plot/plotwindow.cpp" line="792"/>
         <source>CSV files (*.csv);;All files (*)</source>
         <translation>CSV-Dateien (*.csv);;Alle Dateien (*)</translation>
     </message>
     <message>
-        <location filename="../plot/plotwindow.cpp" line="394"/>
+        <location filename="../plot/plotwindow.cpp" line="803"/>
         <source>An export is still running.</source>
         <translation>Es läuft noch ein Export.</translation>
     </message>
     <message>
-        <location filename="../plot/plotwindow.cpp" line="403"/>
-        <location filename="../plot/plotwindow.cpp" line="430"/>
+        <location filename="../plot/plotwindow.cpp" line="812"/>
+        <location filename="../plot/plotwindow.cpp" line="839"/>
         <source>Could not export to &apos;%1&apos;: %2</source>
         <translation>Export nach &apos;%1&apos; fehlgeschlagen: %2</translation>
     </message>
     <message>
-        <location filename="../plot/plotwindow.cpp" line="413"/>
+        <location filename="../plot/plotwindow.cpp" line="822"/>
         <source>Exporting %1 rows...</source>
         <translation>Exportiere %1 Zeile(n)...</translation>
     </message>
     <message>
-        <location filename="../plot/plotwindow.cpp" line="428"/>
+        <location filename="../plot/plotwindow.cpp" line="837"/>
         <source>Exported %1 rows to &apos;%2&apos;.</source>
         <translation>%1 Zeile(n) nach &apos;%2&apos; exportiert.</translation>
     </message>
@@ -1525,28 +1576,43 @@ Trotzdem beenden?</translation>
         <translation>&apos;%1&apos;: für den Raw-Socket an Port %2 schreiben Sie TCPIP[board]::%3::%2::SOCKET.</translation>
     </message>
     <message>
-        <location filename="../ports/resourcename.cpp" line="136"/>
+        <location filename="../ports/resourcename.cpp" line="149"/>
+        <source>&apos;%1&apos;: a USB resource is USB[board]::vendor::product::serial[::interface]::INSTR.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../ports/resourcename.cpp" line="156"/>
+        <source>&apos;%1&apos;: &apos;%2&apos; is not a USB id (0x0000 to 0xFFFF).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../ports/resourcename.cpp" line="165"/>
+        <source>&apos;%1&apos;: &apos;%2&apos; is not a USB interface number from 0 to 255.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../ports/resourcename.cpp" line="180"/>
         <source>&apos;%1&apos;: a GPIB resource is GPIB[board]::primary[::secondary]::INSTR.</source>
         <translation>&apos;%1&apos;: eine GPIB-Ressource lautet GPIB[board]::primary[::secondary]::INSTR.</translation>
     </message>
     <message>
-        <location filename="../ports/resourcename.cpp" line="142"/>
-        <location filename="../ports/resourcename.cpp" line="146"/>
+        <location filename="../ports/resourcename.cpp" line="186"/>
+        <location filename="../ports/resourcename.cpp" line="190"/>
         <source>&apos;%1&apos;: &apos;%2&apos; is not a GPIB address from 0 to 30.</source>
         <translation>&apos;%1&apos;: &apos;%2&apos; ist keine GPIB-Adresse von 0 bis 30.</translation>
     </message>
     <message>
-        <location filename="../ports/resourcename.cpp" line="159"/>
+        <location filename="../ports/resourcename.cpp" line="203"/>
         <source>&apos;%1&apos; has a &apos;[&apos; without its &apos;]&apos;.</source>
         <translation>&apos;%1&apos; hat eine &apos;[&apos; ohne ihre &apos;]&apos;.</translation>
     </message>
     <message>
-        <location filename="../ports/resourcename.cpp" line="169"/>
+        <location filename="../ports/resourcename.cpp" line="213"/>
         <source>&apos;%1&apos; is no VISA resource name: it begins with TCPIP, GPIB, USB, ASRL, VXI or PXI.</source>
         <translation>&apos;%1&apos; ist kein Name einer VISA-Ressource: er beginnt mit TCPIP, GPIB, USB, ASRL, VXI oder PXI.</translation>
     </message>
     <message>
-        <location filename="../ports/resourcename.cpp" line="173"/>
+        <location filename="../ports/resourcename.cpp" line="217"/>
         <source>&apos;%1&apos;: the board number is out of range.</source>
         <translation>&apos;%1&apos;: die Nummer der Schnittstellenkarte liegt außerhalb des Bereichs.</translation>
     </message>
@@ -1735,9 +1801,82 @@ Trotzdem beenden?</translation>
     </message>
 </context>
 <context>
+    <name>UsbtmcDevice</name>
+    <message>
+        <location filename="../ports/usbtmcdevice.cpp" line="40"/>
+        <source>No permission to open %1: install the package&apos;s udev rule, then unplug and plug in the instrument.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../ports/usbtmcdevice.cpp" line="42"/>
+        <source>No permission to open %1 (owned by group &apos;%2&apos;): install the package&apos;s udev rule, then unplug and plug in the instrument, or add your user to that group.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../ports/usbtmcdevice.cpp" line="49"/>
+        <source>USB instrument &apos;%1&apos; does not exist: is it plugged in and switched on?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../ports/usbtmcdevice.cpp" line="75"/>
+        <source>Cannot open the USB instrument %1 (%2): %3</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../ports/usbtmcdevice.cpp" line="93"/>
+        <source>The USB instrument %1 is gone: is it unplugged or switched off?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../ports/usbtmcdevice.cpp" line="95"/>
+        <source>The USB instrument %1: %2 failed: %3</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>ovra-script</name>
     <message>
-        <location filename="../tools/script-runner/main.cpp" line="18"/>
+        <location filename="../tools/script-runner/main.cpp" line="117"/>
+        <source>%1 needs a value.</source>
+        <translation>%1 braucht einen Wert.</translation>
+    </message>
+    <message>
+        <location filename="../tools/script-runner/main.cpp" line="146"/>
+        <source>--line-end takes lf or crlf, not &apos;%1&apos;.</source>
+        <translation>--line-end nimmt lf oder crlf, nicht &apos;%1&apos;.</translation>
+    </message>
+    <message>
+        <location filename="../tools/script-runner/main.cpp" line="154"/>
+        <source>--discover-time takes 1 to 600000 milliseconds, not &apos;%1&apos;.</source>
+        <translation>--discover-time nimmt 1 bis 600000 Millisekunden, nicht &apos;%1&apos;.</translation>
+    </message>
+    <message>
+        <location filename="../tools/script-runner/main.cpp" line="125"/>
+        <source>unknown option &apos;%1&apos;.</source>
+        <translation>unbekannte Option &apos;%1&apos;.</translation>
+    </message>
+    <message>
+        <location filename="../tools/script-runner/main.cpp" line="139"/>
+        <source>give only one FILE.</source>
+        <translation>nur eine Datei FILE angeben.</translation>
+    </message>
+    <message>
+        <location filename="../tools/script-runner/main.cpp" line="184"/>
+        <source>give only one of --serial, --tcp, --gpib, --resource and --vxi11.</source>
+        <translation>nur eine von --serial, --tcp, --gpib, --resource und --vxi11 angeben.</translation>
+    </message>
+    <message>
+        <location filename="../tools/script-runner/main.cpp" line="214"/>
+        <source>--visa-library needs --gpib or --resource.</source>
+        <translation>--visa-library braucht --gpib oder --resource.</translation>
+    </message>
+    <message>
+        <location filename="../tools/script-runner/main.cpp" line="191"/>
+        <source>&apos;%1&apos; is no VISA resource name (it has no &apos;::&apos;).</source>
+        <translation>&apos;%1&apos; ist kein Name einer VISA-Ressource (er enthält kein &apos;::&apos;).</translation>
+    </message>
+    <message>
+        <location filename="../tools/script-runner/main.cpp" line="21"/>
         <source>Usage: ovra-script [--serial DEVICE [--no-echo] | --tcp HOST[:PORT] [--line-end lf|crlf]
                    | --gpib ADDRESS | --resource RESOURCE [--visa-library]
                    | --vxi11 HOST[:PORT][/DEVICE]]
@@ -1750,8 +1889,10 @@ line to standard output. Without a link option the commands reach no instrument.
   --gpib ADDRESS     GPIB primary address or VISA resource name
   --resource RESOURCE  a VISA resource name: TCPIP[board]::host::port::SOCKET (raw
                      socket, line end LF), TCPIP[board]::host[::device]::INSTR (VXI-11),
-                     GPIB[board]::address::INSTR; others, such as HiSLIP or USB, through
-                     the vendor VISA library
+                     GPIB[board]::address::INSTR, USB[board]::vendor::product::serial
+                     [::interface]::INSTR (the kernel&apos;s usbtmc driver, when such an
+                     instrument is attached); others, such as HiSLIP, through the vendor
+                     VISA library
   --vxi11 HOST[:PORT][/DEVICE]  a VXI-11 instrument whose portmapper is on PORT (111
                      unless given), device DEVICE (inst0 unless given)
   --visa-library     with --gpib or --resource: every resource name goes to the vendor
@@ -1763,117 +1904,40 @@ line to standard output. Without a link option the commands reach no instrument.
   --junit FILE       write the checks as a JUnit XML report to FILE
   --json             print one JSON object per entry instead of the plain lines
   --discover         search the local network for instruments instead of running a
-                     script (XPORT modules, VXI-11 instruments, mDNS services) and print
+                     script (XPORT modules, VXI-11 instruments, mDNS services; USB
+                     instruments of the usbtmc driver on this machine) and print
                      one line per instrument: resource, TAB, identity (the answer to
                      *IDN? where the link can ask it), TAB, how it was found (xport,
-                     vxi11 or mdns); with --json one object per line with &quot;resource&quot;,
+                     vxi11, mdns or usbtmc); with --json one object per line with &quot;resource&quot;,
                      &quot;identity&quot; and &quot;via&quot;. Exit code 0 when something was found, 1
                      when nothing
   --discover-time MSECS  how long the search sends and listens (default 3000)
   --help             show this text
+  --version          show the program&apos;s version
+Every option with a value may also be written with &quot;=&quot;, e.g. --tcp=HOST.
 The first Ctrl+C or SIGTERM stops the script (its exit section still runs);
 a second one ends the program at once.
 Exit code: 0 no check failed, 1 checks failed, 2 usage error, unreadable or empty file, or a --log or --junit file that could not be written, 3 the link could not be opened or did not stand (nothing was sent), 4 the link stood and was then lost (the exit section ran on a link opened afresh, or the log names what of it was not sent).
 </source>
-        <translation>Aufruf: ovra-script [--serial DEVICE [--no-echo] | --tcp HOST[:PORT] [--line-end lf|crlf]
-                    | --gpib ADDRESS | --resource RESOURCE [--visa-library]
-                    | --vxi11 HOST[:PORT][/DEVICE]]
-                    [--log FILE] [--junit FILE] [--json] FILE
-        ovra-script --discover [--discover-time MSECS] [--json]
-Führt die Skriptdatei FILE über die angegebene Verbindung am Gerät aus und gibt jede
-Protokollzeile auf der Standardausgabe aus. Ohne Verbindungsoption erreichen die
-Befehle kein Gerät.
-  --serial DEVICE    serielle Schnittstelle, z. B. /dev/ttyUSB0 (9600 Baud, Echo)
-  --tcp HOST[:PORT]  TCP-Host, Port 10001, wenn nicht angegeben
-  --gpib ADDRESS     GPIB-Primäradresse oder Name einer VISA-Ressource
-  --resource RESOURCE  Name einer VISA-Ressource: TCPIP[board]::host::port::SOCKET (Raw-
-                     Socket, Zeilenende LF), TCPIP[board]::host[::device]::INSTR (VXI-11),
-                     GPIB[board]::address::INSTR; andere, etwa HiSLIP oder USB, über die
-                     VISA-Bibliothek des Herstellers
-  --vxi11 HOST[:PORT][/DEVICE]  ein VXI-11-Gerät, dessen Portmapper auf PORT liegt (111,
-                     wenn nicht angegeben), Gerät DEVICE (inst0, wenn nicht angegeben)
-  --visa-library     mit --gpib oder --resource: jeder Ressourcenname geht an die
-                     VISA-Bibliothek des Herstellers, auch Raw-Sockets und GPIB-Board 0
-  --no-echo          das Echo des seriellen Geräts ist abgeschaltet
-  --line-end lf|crlf das Zeilenende der Befehle und Antworten über TCP: crlf (Vorgabe)
-                     für XPORT-Module, lf für SCPI-Raw-Sockets (Port 5025)
-  --log FILE         jeden Eintrag zusätzlich an FILE anhängen: Zeit, Art, Text
-  --junit FILE       die Prüfungen als JUnit-XML-Bericht in FILE schreiben
-  --json             je Eintrag ein JSON-Objekt statt der Textzeilen ausgeben
-  --discover         statt ein Skript auszuführen, das lokale Netz nach Geräten durchsuchen
-                     (XPORT-Module, VXI-11-Geräte, mDNS-Dienste) und je Gerät eine Zeile
-                     ausgeben: Ressource, TAB, Kennung (die Antwort auf *IDN?, wo die
-                     Verbindung sie erfragen kann), TAB, wie es gefunden wurde (xport,
-                     vxi11 oder mdns); mit --json ein Objekt je Zeile mit &quot;resource&quot;,
-                     &quot;identity&quot; und &quot;via&quot;. Exit-Code 0, wenn etwas gefunden wurde, 1,
-                     wenn nichts
-  --discover-time MSECS  wie lange die Suche sendet und lauscht (Vorgabe 3000)
-  --help             diesen Text anzeigen
-Das erste Ctrl+C oder SIGTERM stoppt das Skript (sein EXIT-Abschnitt läuft noch);
-ein zweites beendet das Programm sofort.
-Exit-Code: 0 keine Prüfung fehlgeschlagen, 1 Prüfungen fehlgeschlagen, 2 Aufruffehler, Datei nicht lesbar oder leer oder eine --log- oder --junit-Datei nicht schreibbar, 3 Verbindung nicht geöffnet oder nicht gehalten (nichts gesendet), 4 Verbindung stand und ging dann verloren (der EXIT-Abschnitt lief über eine neu geöffnete Verbindung, oder das Protokoll nennt, was davon nicht gesendet wurde).
-</translation>
+        <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../tools/script-runner/main.cpp" line="103"/>
-        <location filename="../tools/script-runner/main.cpp" line="119"/>
-        <location filename="../tools/script-runner/main.cpp" line="131"/>
-        <location filename="../tools/script-runner/main.cpp" line="157"/>
-        <source>%1 needs a value.</source>
-        <translation>%1 braucht einen Wert.</translation>
-    </message>
-    <message>
-        <location filename="../tools/script-runner/main.cpp" line="106"/>
-        <source>--line-end takes lf or crlf, not &apos;%1&apos;.</source>
-        <translation>--line-end nimmt lf oder crlf, nicht &apos;%1&apos;.</translation>
-    </message>
-    <message>
-        <location filename="../tools/script-runner/main.cpp" line="124"/>
-        <source>--discover-time takes 1 to 600000 milliseconds, not &apos;%1&apos;.</source>
-        <translation>--discover-time nimmt 1 bis 600000 Millisekunden, nicht &apos;%1&apos;.</translation>
-    </message>
-    <message>
-        <location filename="../tools/script-runner/main.cpp" line="144"/>
-        <source>unknown option &apos;%1&apos;.</source>
-        <translation>unbekannte Option &apos;%1&apos;.</translation>
-    </message>
-    <message>
-        <location filename="../tools/script-runner/main.cpp" line="147"/>
-        <source>give only one FILE.</source>
-        <translation>nur eine Datei FILE angeben.</translation>
-    </message>
-    <message>
-        <location filename="../tools/script-runner/main.cpp" line="154"/>
-        <source>give only one of --serial, --tcp, --gpib, --resource and --vxi11.</source>
-        <translation>nur eine von --serial, --tcp, --gpib, --resource und --vxi11 angeben.</translation>
-    </message>
-    <message>
-        <location filename="../tools/script-runner/main.cpp" line="191"/>
-        <source>--visa-library needs --gpib or --resource.</source>
-        <translation>--visa-library braucht --gpib oder --resource.</translation>
-    </message>
-    <message>
-        <location filename="../tools/script-runner/main.cpp" line="168"/>
-        <source>&apos;%1&apos; is no VISA resource name (it has no &apos;::&apos;).</source>
-        <translation>&apos;%1&apos; ist kein Name einer VISA-Ressource (er enthält kein &apos;::&apos;).</translation>
-    </message>
-    <message>
-        <location filename="../tools/script-runner/main.cpp" line="177"/>
+        <location filename="../tools/script-runner/main.cpp" line="200"/>
         <source>--discover takes only --discover-time and --json.</source>
         <translation>--discover nimmt nur --discover-time und --json.</translation>
     </message>
     <message>
-        <location filename="../tools/script-runner/main.cpp" line="184"/>
+        <location filename="../tools/script-runner/main.cpp" line="207"/>
         <source>--discover-time needs --discover.</source>
         <translation>--discover-time braucht --discover.</translation>
     </message>
     <message>
-        <location filename="../tools/script-runner/main.cpp" line="189"/>
+        <location filename="../tools/script-runner/main.cpp" line="212"/>
         <source>--line-end needs --tcp; a SOCKET resource has line end LF.</source>
         <translation>--line-end braucht --tcp; eine SOCKET-Ressource hat das Zeilenende LF.</translation>
     </message>
     <message>
-        <location filename="../tools/script-runner/main.cpp" line="186"/>
+        <location filename="../tools/script-runner/main.cpp" line="209"/>
         <source>no script FILE given.</source>
         <translation>keine Skriptdatei FILE angegeben.</translation>
     </message>

@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QTcpServer>
 
+#include "plot/plotwindow.h"
 #include "ports/gpibportcombobox.h"
 #include "windowfixture.h"
 
@@ -22,6 +23,7 @@ private slots:
 
     void remembersAcrossRuns();
     void commandLineWins();
+    void plottedCommandsComeBack();
     void historyKeepsTheMostRecent();
     void damagedValuesGiveTheFirstRunState_data();
     void damagedValuesGiveTheFirstRunState();
@@ -107,6 +109,19 @@ void TestWindowMemory::commandLineWins()
     keepRemembered = false;
     QCOMPARE(child<QLineEdit>("host")->text(), QStringLiteral("192.0.2.99"));
     QCOMPARE(child<QLineEdit>("port")->text(), QStringLiteral("5025"));
+}
+
+void TestWindowMemory::plottedCommandsComeBack()
+{
+    action("actionPlot")->trigger();
+    auto *plot = window->findChild<PlotWindow *>();
+    QVERIFY(plot);
+    plot->setCommands({QStringLiteral(":MEAS:VOLT?"), QStringLiteral(":MEAS:CURR?")});
+    reopen();
+    action("actionPlot")->trigger();
+    plot = window->findChild<PlotWindow *>();
+    QVERIFY(plot);
+    QCOMPARE(plot->commands(), (QStringList{":MEAS:VOLT?", ":MEAS:CURR?"}));
 }
 
 void TestWindowMemory::historyKeepsTheMostRecent()
