@@ -2,7 +2,8 @@
 // pseudo-terminal (the test plays the instrument, echo included or switched off), the TCP link on
 // a loopback peer (behind an XPORT module with CR LF, or a raw SCPI socket with LF), the GPIB
 // and VISA links on their library doubles, loaded through the real run-time path, and the VXI-11
-// link on ovra-sim playing a VXI-11 instrument. Every link is made by createLink() from the
+// link on ovra-sim playing a VXI-11 instrument, and the usbtmc link on a USB instrument that
+// umockdev emulates (where the program runs under umockdev-wrapper). Every link is made by createLink() from the
 // settings the operator would give, and a row fails when it makes another link than the far end
 // needs. What differs by design between
 // the links (framing, trimming, the fixed 100 ms signal of the GPIB and VISA links) each far end
@@ -16,6 +17,9 @@
 #include "ptypeer.h"
 #include "simulator.h"
 #include "tcppeer.h"
+#ifdef OVRA_WITH_USBTMC
+#include "usbtmcdouble.h"
+#endif
 
 #include <QTcpServer>
 #include <QtTest>
@@ -46,6 +50,7 @@ const int splitGapMs = 150;
 const int answerWaitMs = 800;
 
 const QByteArray identity("ovra,HV,1");
+const QByteArray simulatorIdentity("ovra Quellmark GmbH,HV-SIM,0,2.2.0");
 const QString visaResource = QStringLiteral("USB0::0x1AB1::0x0E11::HV0001::INSTR");
 const QString quietVisaResource = QStringLiteral("USB1::0x0957::0x1755::QUIET::INSTR");
 const QByteArray visaIdentity("ovra,HV USB,HV0001,2.2");
@@ -363,7 +368,7 @@ public:
     QByteArray sentFor(const QByteArray &command) const override { return command.trimmed() + '\n'; }
     QList<Expected> answers() const override
     {
-        const QByteArray answer("ovra Quellmark GmbH,HV-SIM,0,2.2.0\r\n");
+        const QByteArray answer(simulatorIdentity + "\r\n");
         return {{Shape::Whole, true, answer},
                 {Shape::Split, true, answer},
                 {Shape::Unterminated, false, answer.left(answer.size() / 2)},
@@ -486,6 +491,48 @@ private:
     QString resource;
 };
 
+#ifdef OVRA_WITH_USBTMC
+// A USB instrument of the kernel's usbtmc driver, named by its resource on the GPIB/VISA tab: one
+// message a command, the answer one message (it cannot come in parts or without its end). Its ids
+// differ from the VISA double's instruments, which stay with the vendor library.
+class UsbtmcEnd : public FarEnd
+{
+public:
+    explicit UsbtmcEnd(UsbtmcDouble *usb) : usb(usb) {}
+    LinkSettings settingsFor(const QString &address) const override { return busSettings(address); }
+    const char *linkClass() const override { return "OvraUsbtmcPort"; }
+    bool serve(Shape shape) override
+    {
+        if ((shape != Shape::Whole && shape != Shape::Silent) || !usb->isUsable())
+            return false;
+        // Every row its own instrument, left attached: a node is never used twice.
+        static int plugged = 0;
+        if (node.isEmpty()) {
+            serial = QStringLiteral("TMC%1").arg(++plugged);
+            node = usb->plug(0x05E6, 0x2450, serial);
+        }
+        usb->setSilent(node, shape == Shape::Silent);
+        return true;
+    }
+    QString address() const override { return QStringLiteral("USB0::0x05E6::0x2450::%1::INSTR").arg(serial); }
+    QString unreachableAddress() const override { return QStringLiteral("/dev/usbtmc97"); }
+    QString unreachableReason() const override { return QStringLiteral("does not exist"); }
+    QByteArray received() override { return usb->received(node).join(); }
+    void goAway() override { usb->unplug(node); }
+    QString goneReason() const override { return QStringLiteral("is gone"); }
+    QByteArray sentFor(const QByteArray &command) const override { return command.trimmed() + "\n"; }
+    QList<Expected> answers() const override
+    {
+        return {{Shape::Whole, true, simulatorIdentity + "\r\n"}, {Shape::Silent, false, QByteArray()}};
+    }
+
+private:
+    UsbtmcDouble *usb;
+    QString node;
+    QString serial;
+};
+#endif
+
 } // namespace
 
 class TestPortContract : public QObject
@@ -538,6 +585,9 @@ private:
             {"socket resource through the vendor visa library",
              [this] { return std::make_unique<VisaEnd>(&visa, socketInstruments, true); }},
             {"vxi-11", [] { return std::make_unique<Vxi11End>(); }},
+#ifdef OVRA_WITH_USBTMC
+            {"usbtmc", [this] { return std::make_unique<UsbtmcEnd>(&usb); }},
+#endif
         };
     }
     QStringList links();
@@ -550,6 +600,9 @@ private:
 
     GpibDouble bus;
     VisaDouble visa;
+#ifdef OVRA_WITH_USBTMC
+    UsbtmcDouble usb;
+#endif
     std::unique_ptr<FarEnd> far;
 };
 
@@ -557,6 +610,9 @@ void TestPortContract::initTestCase()
 {
     QVERIFY2(bus.load(), "the GPIB library double is not on the library search path");
     QVERIFY2(visa.load(), "the VISA library double is not on the library search path");
+#ifdef OVRA_WITH_USBTMC
+    QVERIFY2(usb.isUsable(), "the usbtmc rows need umockdev-wrapper");
+#endif
 }
 
 void TestPortContract::cleanup()
