@@ -49,6 +49,7 @@ private slots:
     void missingInstrument();
     void noPermission();
     void scriptRunsOnTheInstrument();
+    void discoverListsTheInstrument();
 
 private:
     std::unique_ptr<OvraBasePort> linkFor(const QString &address, bool synchronous);
@@ -341,6 +342,23 @@ void TestUsbtmcLink::scriptRunsOnTheInstrument()
     QVERIFY2(runner.exitCode() == 0, qPrintable(output));
     QVERIFY2(output.contains(QStringLiteral("ovra Quellmark GmbH,HV-SIM")), qPrintable(output));
     QCOMPARE(usb->received(node), (QByteArrayList{"*IDN?\n", ":SYS:ERR?\n"}));
+}
+
+// ovra-script --discover lists it with its identity. The search also broadcasts on the network,
+// so the program runs in a network namespace of its own with no way out.
+void TestUsbtmcLink::discoverListsTheInstrument()
+{
+    if (::geteuid() != 0)
+        QSKIP("a network namespace of its own needs root");
+    QProcess runner;
+    runner.start(QStringLiteral("unshare"), {QStringLiteral("--net"), QStringLiteral(OVRA_BINARY_DIR "/ovra-script"),
+                                            QStringLiteral("--discover"), QStringLiteral("--discover-time"),
+                                            QStringLiteral("1500")});
+    QVERIFY(runner.waitForFinished(30000));
+    const QString output = QString::fromLocal8Bit(runner.readAllStandardOutput());
+    QVERIFY2(runner.exitCode() == 0, qPrintable(output + runner.readAllStandardError()));
+    QCOMPARE(output, resource + QLatin1Char('\t') + QString::fromLatin1(identity).trimmed()
+                         + QStringLiteral("\tusbtmc\n"));
 }
 
 QTEST_GUILESS_MAIN(TestUsbtmcLink)
