@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "instrumentchoice.h"
 
 #include "ports/ovratcpport.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #ifndef FLASHERPROCESS_H
 #define FLASHERPROCESS_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #ifndef DISCOVEREDINSTRUMENT_H
 #define DISCOVEREDINSTRUMENT_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #ifndef INSTRUMENTSEARCH_H
 #define INSTRUMENTSEARCH_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "usbtmcfinder.h"
 
 #include "ports/ovrausbtmcport.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #ifndef VXI11FINDER_H
 #define VXI11FINDER_H
 

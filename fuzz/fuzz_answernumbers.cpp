@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // An instrument's answer read for the plot (AnswerNumbers::read), and each value written as the
 // plot's axes and readout write it (Engineering).
 #include "fuzzcheck.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program arguments: the input is split at zero bytes into arguments; a resource name among
 // them is read as the window reads it.
 #include "app/commandline.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A datagram as the mDNS search receives it on its query port, read as a DNS message
 // (discovery/dnsmessage.h); what was read is written back and reads the same again.
 #include "fuzzcheck.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The instrument's answer to the error query, and any code the decoder may be handed.
 #include "errors/describeerrorcode.h"
 #include "errors/kerrordecoder.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The instrument's answer to the factory settings query.
 #include "dialogs/factorysettings.h"
 #include "fuzzcheck.h"

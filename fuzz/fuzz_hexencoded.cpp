@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Bytes from the serial line, as the link's trace shows them.
 #include "fuzzcheck.h"
 #include "ports/ovraserialport.h"

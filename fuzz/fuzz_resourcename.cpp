@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A VISA resource name as the GPIB/VISA address field and ovra-script --resource take it
 // (parseResourceName), and the address its link is then given (LinkSettings::address()).
 #include "fuzzcheck.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A script file as the script panel reads it, read into its sections and lines (ScriptProgram),
 // with every pattern compiled and matched as a run checks an answer. Nothing runs and nothing is
 // sent: the grammar is fuzzed without the script thread.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The host field of the TCP tab, "host", "host:port" or an IPv6 literal ("[::1]:5025", "::1"),
 // taken apart as the TCP link does.
 #include "fuzzcheck.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a VXI-11 instrument (or anything on its port) sends back: a TCP stream cut into records,
 // each read as an RPC reply and its results as every structure the link reads (GETPORT's port,
 // create_link, device_write, device_read, and the plain error of device_clear and destroy_link).

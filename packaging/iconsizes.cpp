@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ovra-icon-sizes: renders the scalable application icon as PNG files in the sizes of the hicolor
 // icon theme, so every size is drawn sharp rather than scaled from another size. Runs at build
 // time; not installed.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #ifndef OVRATCPPORT_H
 #define OVRATCPPORT_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #ifndef OVRAVXI11PORT_H
 #define OVRAVXI11PORT_H
 

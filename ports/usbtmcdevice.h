@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #ifndef USBTMCDEVICE_H
 #define USBTMCDEVICE_H
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the Debian 12 packages the build and the tests need, as root or through sudo.
 # With the argument "robustness" also what the sanitizer build and the fuzz targets need; with
 # "qt6" also what the build with Qt 6 needs (tools/test-qt6.sh).

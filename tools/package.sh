@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Makes the Debian packages the one way there is: dpkg-buildpackage on a clean checkout of the
 # current commit. Builds it twice, in two folders of different names, and fails unless both
 # builds give byte-identical packages. Then lists the packages' control data and contents, checks

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The robustness run: a short run of every fuzz target (fuzz/README.md has the long ones), then
 # the whole test suite built with AddressSanitizer and UndefinedBehaviorSanitizer. Fails on any
 # crash, hang, failed test or sanitizer report, also one from a program a test started.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The same sources built with Qt 6 into build-qt6/, and the whole test suite run there.
 set -euo pipefail
 cd "$(dirname "$0")/.."

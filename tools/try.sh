@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what is missing, builds the window and the simulator, and starts the terminal against
 # the simulator on a free port of 127.0.0.1. Press Query to see "*IDN?" answered, or Run for the
 # example script in the script field (examples/ has more; extra arguments go to the terminal).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The yardstick of the start-up measurement in bench_links: a bare main window with a text view
 // and a menu, linked against Qt Widgets only.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Benchmark, not a test: the time per command of the script engine and of ovra-script over TCP
 // and over a pseudo-terminal with the per-character echo, side by side with a plain blocking C
 // client (the floor), all on a minimal peer of this program's own; the simulator as a peer of its

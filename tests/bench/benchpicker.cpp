@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The GPIB/VISA drop-down part of bench_links, run in a child process that has the library
 // doubles on its library search path: how long opening the drop-down takes and how late a 10 ms
 // timer of the window's thread runs while the picker scans a bus of 30 silent listeners.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #ifndef TESTS_FAKEPORT_H
 #define TESTS_FAKEPORT_H
 

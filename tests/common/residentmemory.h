@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #ifndef TESTS_RESIDENTMEMORY_H
 #define TESTS_RESIDENTMEMORY_H
 

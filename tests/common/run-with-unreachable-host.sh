@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs one test program in a network namespace of its own, in which 10.78.0.2 is an address that
 # never answers: packets to it leave through one end of a veth pair, addressed to a hardware
 # address nobody has, and are dropped at the other end, so a TCP connection to it waits, as one to

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #ifndef TESTS_TINYDISK_H
 #define TESTS_TINYDISK_H
 

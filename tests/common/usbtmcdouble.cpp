@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // GLib names a member "signals", which Qt defines as a word of its own: umockdev comes first.
 #include <umockdev.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A stand-in for mDNS responders on the test network that answer as sparingly as a responder
 // may, and badly now and then: on UDP port 5353 of the module namespace it answers one-shot
 // queries by unicast from port 5353, as responders answer a query from another port.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The search for instruments on a LAN of its own: the simulator plays a VXI-11 instrument with
 // its portmapper on port 111 of the module namespace (and a raw socket that Avahi announces by
 // mDNS there), the fake XPORT module answers the XPORT broadcast there, and the search runs in

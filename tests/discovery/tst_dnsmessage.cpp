@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // DNS messages as mDNS carries them, written out by hand from the RFC 1035 layout: the query the
 // search sends, what the decoder makes of each record kind, and messages that are broken.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The mDNS search on a test network of its own (tests/xport/run-in-netns.sh): a real Avahi daemon
 // in the module namespace announces instruments, and a fake responder answers sparingly and
 // badly. Nothing of this reaches a real network; without the namespaces every test skips.

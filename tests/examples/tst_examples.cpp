@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The example scripts in examples/, run as an operator would start them: with ovra-script
 // against the simulator, unchanged.
 

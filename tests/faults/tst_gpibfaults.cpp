@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The GPIB tab without a usable GPIB library (none at all, or one that lacks a function): the
 // window reports the problem in red at every scan and offers nothing to send to.
 

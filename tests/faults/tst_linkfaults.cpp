@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Instrument and line faults seen through the real window: odd and oversized answers, endless
 // answers, reset and refused connections, an instrument that goes away in the middle of a script.
 // The window must end every command and every script with a clear report and stay responsive.

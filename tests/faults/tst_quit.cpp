@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quitting from the File menu and pressing Stop in every state: both end within a bound, a running
 // script's exit list runs whole (its pauses included) unless Quit is pressed a second time, and a
 // firmware update in progress is never cut without the operator's yes. The GPIB rows use the

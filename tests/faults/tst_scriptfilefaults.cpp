@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Odd script files run from the window against the simulator over TCP: a million lines, a line
 // of a megabyte, a binary file. Each runs to its end without a crash or a frozen window.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A damaged or unreadable settings file: the window starts with the history it could read, keeps
 // the files of this session, and moves a file it could not read aside (never deleting it), with a
 // red line in the log that names both files. Harmless oddities are simply read.

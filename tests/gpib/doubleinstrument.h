@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /* The instrument behind the GPIB and VISA test doubles: answers "*IDN?" with its identity,
  * remembers "HEADER value" set commands and answers "HEADER?" with the value last set ("0" when
  * none), and answers the error query with no error. A silent instrument answers nothing.

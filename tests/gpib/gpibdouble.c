@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /* A stand-in for the GPIB library, built as libni4882.so: a simulated bus of listeners, and a log
  * of every call with its arguments.
  *

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A long run of commands on the GPIB and VISA links leaves nothing behind per command: in the
 // script's thread, which runs no event loop to clean up, the links must not create a timer or any
 // other object per command. The GPIB row runs a script as the script thread does; the VISA rows

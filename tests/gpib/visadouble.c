@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /* A stand-in for a VISA library, built as libvisa.so: two USB instruments that answer, one silent
  * USB instrument, network instruments that a search for USB resources must not find (VXI-11, a
  * raw socket that answers and a silent one), and a log of every call with its arguments.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs a command with the GPIB and VISA library doubles of the test suite in place of the real
 # libraries, for example a script over GPIB:
 #   tests/gpib/with-gpib-double.sh build/ovra-script --gpib 5 my.script

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What `cmake --install` puts on the machine: installed into a temporary DESTDIR with the prefix
 // /usr, as the Debian packages have it, and checked with the tools the desktop uses. The install
 // components are the packages: "terminal" (ovra-terminal) and "tools" (ovra-tools).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The log file format and its writer: entries read back exactly, written in blocks, and a write
 // error that closes the file cleanly. Runs in the zone Europe/Berlin (see CMakeLists.txt), so
 // time stamps carry an offset that changes with daylight saving time.

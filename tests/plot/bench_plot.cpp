@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Benchmark of the plot window under a long run. Prints figures; asserts nothing about time.
 //   First the lateness of a 10 ms timer in an idle event loop, as the machine allows it. Then
 //   points arrive in small batches through addAnswer() as fast as the event loop takes them, with

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading the numbers of instrument answers: each value position of an answer is a plot series.
 
 #include "plot/answernumbers.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CSV export of every recorded value: written, read back by a CSV parser (and by Python's csv
 // module when python3 is there) with the same times and values.
 

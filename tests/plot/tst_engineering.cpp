@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Numbers of real quantities with SI prefixes, as the plot's axes and readout show them.
 
 #include "plot/engineering.h"

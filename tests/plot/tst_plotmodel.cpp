@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Which answers the plot takes: named commands only (letter case and outer blanks do not matter),
 // one series per value position, nothing from answers without numbers.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A plotted series over a long run: every point up to the bound, then thinning that keeps each
 // interval's lowest and highest point, so spikes stay visible; the points drawn stay bounded.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The plot window as the operator uses it, fed by a script run against the simulator and by
 // interactive answers; offscreen.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the log says when a command got no complete answer: the bytes that came, their line ends
 // made visible, and the cause they point to.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The contract every link keeps, proven once: the same rows run against the serial link on a
 // pseudo-terminal (the test plays the instrument, echo included or switched off), the TCP link on
 // a loopback peer (behind an XPORT module with CR LF, or a raw SCPI socket with LF), the GPIB

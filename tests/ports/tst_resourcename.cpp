@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // VISA resource names as an operator types them into the GPIB/VISA address field or gives them to
 // ovra-script --resource: what they name, and a clear reason for a name that cannot be used.
 

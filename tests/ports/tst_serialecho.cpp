@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What only the serial link has: the echo handshake in its three modes, its trace, its verdict on
 // the echo. The contract all links share is proven in tst_portcontract.
 

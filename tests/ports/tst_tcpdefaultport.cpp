@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // An address without a port part reaches port 10001. A fixed port is only safe to take inside a
 // network namespace of our own, so this test runs in one.
 

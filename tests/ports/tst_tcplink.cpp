@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What only the TCP link has: one exchange per port when signal-driven, the address with its
 // port part, a command written before the connection stands, what follows an answer's line end,
 // and the reasons a connection does not come about. The contract all links share is proven in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The usbtmc link against USB instruments emulated by umockdev (tests/common/usbtmcdouble.h):
 // opened by its node and by its resource name, an exchange, a time-out that clears the
 // instrument, a stop that clears it, and what the operator reads when the node may not be opened

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What only the VXI-11 link has, against ovra-sim playing a VXI-11 instrument on 127.0.0.1 (its
 // portmapper on a free port): answers by END or term character, the instrument clearing after a
 // time-out, its reasons for refusing a link, and an instrument that goes away.

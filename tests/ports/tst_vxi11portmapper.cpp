@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // An address without a port, and a VISA resource name, reach the instrument's portmapper on port
 // 111, as on a real LAN. A fixed port below 1024 is only safe to take inside a network namespace
 // of our own, so this test runs in one; ovra-sim and ovra-script, started from here, run inside it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The bytes of VXI-11 on the wire, written out by hand from the RPC and VXI-11 layouts: what the
 // codec writes for the calls the link makes, what it makes of replies (well-formed or not), and
 // records arriving in pieces.

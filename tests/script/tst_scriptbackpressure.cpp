@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The script thread never runs more than its entry limit ahead of the receiver.
 #include "fakeport.h"
 #include "script/scriptthread.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading a script file the way the script panel does.
 
 #include "script/scriptfile.h"

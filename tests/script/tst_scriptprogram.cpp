@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How a script's lines are read: the sections they fall into, and what each line is.
 
 #include "script/scriptprogram.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reports cross from a worker thread in their order, in paced batches, and never run more than
 // the entry limit ahead of the receiver.
 #include "script/reportcrossing.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The headless runner ovra-script: its output (plain, JSON lines, log file, JUnit report), its
 // exit codes and its stop signals.
 

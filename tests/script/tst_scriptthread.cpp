@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Script runs: the runner's rules on a fake link in the test's own thread, and
 // one run per real link kind (the simulator over TCP and a pseudo-terminal, the GPIB library
 // double) where the link matters.

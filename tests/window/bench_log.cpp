@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Benchmark of the log view under load. Prints figures; asserts nothing about time.
 //   (a) 1,000,000 entries appended: cost per entry and resident memory at 10^4, 10^5, 10^6.
 //   (b) a script looping "*IDN?" against the simulator over TCP for 100,000 commands: commands

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The interactive command cycle of the window, end to end against the simulator on a real
 // pseudo-terminal and on TCP.
 #include <QtTest>

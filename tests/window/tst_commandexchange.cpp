@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command cycle on its own, on a fake link that answers later through its signal as the
 // window's links do: what each exchange reports (its text, kind, notes and byte count) and in
 // which order the cycle's signals come. The window's end-to-end tests are in tst_commandcycle.

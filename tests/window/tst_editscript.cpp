@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Edit hands the desktop's opener the file Run would read, by its absolute path. Runs on a real X
 // display (xvfb-run), because only there do the desktop services start the opener; the opener
 // is a stand-in on PATH that records what it was given.

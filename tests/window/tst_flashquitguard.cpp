@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quitting during a firmware update, on a plain window that closes through the guard: the
 // question, quit anyway, waiting for the update's end, asking again, one question at a time.
 #include <QtTest>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // File > "Log to File..." and "Save Log...": the operator's record of a session, end to end
 // through the file dialogs and against the simulator over TCP.
 #include <QtTest>

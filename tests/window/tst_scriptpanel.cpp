@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The script row of the window: choosing, running and stopping script files, end to end against
 // the simulator over TCP.
 #include <QtTest>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The two service dialogs as the window uses them: the factory query over a serial line to the
 // simulator, its set commands run as scripts, and the firmware update starting the flasher.
 #include "dialogs/dialogfactory.h"

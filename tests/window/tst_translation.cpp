@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window in the operator's language: the compiled translation from the build folder, found
 // the way the program looks it up for its locale. German for de_DE, the source texts for C.
 #include <QtTest>

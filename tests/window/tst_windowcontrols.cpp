@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's enabled-state rule on its own: which controls the operator can use for each link
 // and busy state, and what the status tips say; and the link an instrument chosen in the
 // discovery list is reached by. No window is needed.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window on the GPIB / VISA tab, through the test doubles of the two libraries loaded by the
 // real run-time path; and the window's use of the XPORT dialog's choice.
 #include "ports/gpibportcombobox.h"

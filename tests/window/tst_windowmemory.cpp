@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the window remembers from one run to the next: the link, its options, the script file and
 // the command history come back in a new window; a damaged settings file gives the first-run state
 // without a word; the command line wins over what was remembered.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A stand-in for a serial-to-Ethernet module on the test network: answers the discovery datagram
 // on UDP port 30718 and accepts TCP connections on port 80. It reports what it sees on its
 // standard output, one line per event, so that a test can follow it:

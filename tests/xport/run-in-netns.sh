@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs one discovery test program inside network namespaces of its own, so that the discovery
 # broadcast never reaches a real network:
 #

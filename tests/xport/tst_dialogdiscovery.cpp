@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's discovery list on the test LAN of run-in-netns.sh: the fake XPORT module and
 // ovra-sim, playing a VXI-11 instrument with its portmapper on port 111 (and a raw socket that
 // Avahi announces by mDNS), answer in the module namespace; the window and its search run in the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ovra-script: runs a script file against an instrument without the window, for automation and
 // test rigs. Prints the log lines to standard output; the exit code tells whether checks failed.
 

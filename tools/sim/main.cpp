@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ovra-sim: a stand-in for the high-voltage supply, on a pseudo-terminal and/or on TCP.
 
 #include "siminstrument.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ovra-soak: runs a looping script through the script engine in this process against ovra-sim
 // over TCP, and reports this process's resident memory, open descriptors and threads (and the
 // simulator's) at the start and at every interval. At the end it compares the last figures with
