@@ -6,9 +6,6 @@
 
 #include <QApplication>
 #include <QIcon>
-#include <QLibraryInfo>
-#include <QLocale>
-#include <QTranslator>
 
 #include <cstdio>
 #include <cstring>
@@ -27,19 +24,8 @@ int main(int argc, char **argv)
     Q_INIT_RESOURCE(resources);
     setProgramIdentity();
 
-    // The toolkit's own texts, then the program's, in the user's language where one is installed.
-    QTranslator toolkitTranslator;
-#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
-    const QString toolkitTranslations = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
-#else
-    const QString toolkitTranslations = QLibraryInfo::location(QLibraryInfo::TranslationsPath);
-#endif
-    if (toolkitTranslator.load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
-                               toolkitTranslations))
-        QCoreApplication::installTranslator(&toolkitTranslator);
-    QTranslator translator;
-    if (loadProgramTranslation(&translator, QLocale(), QCoreApplication::applicationDirPath()))
-        QCoreApplication::installTranslator(&translator);
+    // The toolkit's texts and the program's own, in the user's language where one is installed.
+    installTranslations();
 
     const QIcon icon(QStringLiteral(":/ovraTerminal64x64.ico"));
     int exitCode = 0;

@@ -14,4 +14,9 @@ class QTranslator;
 bool loadProgramTranslation(QTranslator *translator, const QLocale &locale,
                             const QString &programDirectory);
 
+// Installs the toolkit's texts and the program's own in the user's language, where they are
+// found, for the running application, which owns the translators. Call once, after the
+// application object exists.
+void installTranslations();
+
 #endif // TRANSLATIONS_H

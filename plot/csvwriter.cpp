@@ -14,11 +14,6 @@ namespace {
 
 const int flushSize = 256 * 1024;
 
-QString translated(const char *text)
-{
-    return QCoreApplication::translate("CsvWriter", text);
-}
-
 } // namespace
 
 CsvWriter::CsvWriter(const QVector<Column> &columns)
@@ -56,7 +51,7 @@ bool CsvWriter::write(PlotRecordReader *rows, QIODevice *out)
     qint64 time = 0;
     while (rows->readRow(&time, &values)) {
         if (cancelled) {
-            error = translated("The export was cancelled.");
+            error = QCoreApplication::translate("CsvWriter", "The export was cancelled.");
             return false;
         }
         cells.fill(emptyCell);

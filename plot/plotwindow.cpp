@@ -71,6 +71,12 @@ QString specialName(double value)
                      : QCoreApplication::translate("PlotWindow", "overflow downwards");
 }
 
+// The count that picks a plural form in tr(); a record never holds more rows than an int counts.
+int pluralCount(qint64 count)
+{
+    return int(qMin<qint64>(count, std::numeric_limits<int>::max()));
+}
+
 } // namespace
 
 // One export: runs in the export thread, read by the window once that thread has ended.
@@ -820,7 +826,7 @@ void PlotWindow::exportCsv(const QString &fileName)
     exportThread = QThread::create([job] { job->ok = job->writer.writeFile(job->rows.get(), job->fileName); });
     connect(exportThread, &QThread::finished, this, &PlotWindow::exportEnded);
     ui->exportCsv->setEnabled(false);
-    showMessage(tr("Exporting %1 rows...").arg(job->rows->rowCount()));
+    showMessage(tr("Exporting %n row(s)...", nullptr, pluralCount(job->rows->rowCount())));
     exportThread->start(QThread::LowPriority);
 }
 
@@ -835,7 +841,7 @@ void PlotWindow::exportEnded()
     const QString shownName = QDir::toNativeSeparators(job->fileName);
     QString text;
     if (job->ok)
-        text = tr("Exported %1 rows to '%2'.").arg(job->writer.rowsWritten()).arg(shownName);
+        text = tr("Exported %n row(s) to '%1'.", nullptr, pluralCount(job->writer.rowsWritten())).arg(shownName);
     else
         text = tr("Could not export to '%1': %2").arg(shownName, job->writer.errorString());
     showMessage(text, !job->ok);

@@ -59,12 +59,12 @@
     <message>
         <location filename="../app/commandcycle.cpp" line="62"/>
         <source>Can not open port &apos;%1&apos;.</source>
-        <translation>Port &apos;%1&apos; kann nicht geöffnet werden.</translation>
+        <translation>Serielle Schnittstelle &apos;%1&apos; kann nicht geöffnet werden.</translation>
     </message>
     <message>
         <location filename="../app/commandcycle.cpp" line="63"/>
         <source>Maybe the port is already opened by another program?</source>
-        <translation>Ist der Port bereits von einem anderen Programm geöffnet?</translation>
+        <translation>Ist die serielle Schnittstelle bereits von einem anderen Programm geöffnet?</translation>
     </message>
     <message>
         <location filename="../app/commandcycle.cpp" line="64"/>
@@ -103,21 +103,29 @@
     </message>
 </context>
 <context>
+    <name>CsvWriter</name>
+    <message>
+        <location filename="../plot/csvwriter.cpp" line="53"/>
+        <source>The export was cancelled.</source>
+        <translation>Der Export wurde abgebrochen.</translation>
+    </message>
+</context>
+<context>
     <name>DeviceAccess</name>
     <message>
         <location filename="../ports/deviceaccess.cpp" line="41"/>
         <source>Your user may not open %1 and no group gives access to it: ask the administrator for a udev rule that does.</source>
-        <translation type="unfinished"></translation>
+        <translation>Ihr Benutzer darf %1 nicht öffnen, und keine Gruppe gibt Zugriff darauf: Bitten Sie den Administrator um eine udev-Regel, die ihn gibt.</translation>
     </message>
     <message>
         <location filename="../ports/deviceaccess.cpp" line="47"/>
         <source>Your user is in the group &apos;%1&apos; that may open %2, but this session began before it joined: log out and in again.</source>
-        <translation type="unfinished"></translation>
+        <translation>Ihr Benutzer ist in der Gruppe &apos;%1&apos;, die %2 öffnen darf, aber diese Sitzung begann vor dem Beitritt: Melden Sie sich ab und wieder an.</translation>
     </message>
     <message>
         <location filename="../ports/deviceaccess.cpp" line="50"/>
         <source>Your user may not open %1: add it to the group &apos;%2&apos; that may (sudo adduser $USER %2), then log out and in again.</source>
-        <translation type="unfinished"></translation>
+        <translation>Ihr Benutzer darf %1 nicht öffnen: Fügen Sie ihn der Gruppe &apos;%2&apos; hinzu, die es darf (sudo adduser $USER %2), und melden Sie sich dann ab und wieder an.</translation>
     </message>
 </context>
 <context>
@@ -412,7 +420,7 @@
     <message>
         <location filename="../ports/gpibportcombobox.cpp" line="97"/>
         <source>Asking the USB instruments...</source>
-        <translation type="unfinished"></translation>
+        <translation>Die USB-Geräte werden abgefragt...</translation>
     </message>
     <message>
         <location filename="../ports/gpibportcombobox.cpp" line="124"/>
@@ -752,7 +760,7 @@
     <message>
         <location filename="../app/aboutbox.cpp" line="29"/>
         <source>&lt;h3&gt;%1 %2&lt;/h3&gt;&lt;p&gt;A terminal for high-voltage power supplies and instruments that speak their command language.&lt;/p&gt;&lt;p&gt;Revision %3&lt;/p&gt;&lt;p&gt;Copyright %4 ovra Quellmark GmbH&lt;/p&gt;&lt;p&gt;Licensed under the &lt;a href=&quot;%7&quot;&gt;GNU General Public License&lt;/a&gt;, version 3 or later. This program comes with absolutely no warranty.&lt;/p&gt;&lt;p&gt;&lt;a href=&quot;%5&quot;&gt;%5&lt;/a&gt;&lt;br&gt;Support: &lt;a href=&quot;mailto:%6&quot;&gt;%6&lt;/a&gt;&lt;/p&gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;h3&gt;%1 %2&lt;/h3&gt;&lt;p&gt;Ein Terminal für Hochspannungsnetzgeräte und Geräte, die ihre Befehlssprache sprechen.&lt;/p&gt;&lt;p&gt;Revision %3&lt;/p&gt;&lt;p&gt;Copyright %4 ovra Quellmark GmbH&lt;/p&gt;&lt;p&gt;Lizenziert unter der &lt;a href=&quot;%7&quot;&gt;GNU General Public License&lt;/a&gt;, Version 3 oder neuer. Für dieses Programm besteht keinerlei Gewährleistung.&lt;/p&gt;&lt;p&gt;&lt;a href=&quot;%5&quot;&gt;%5&lt;/a&gt;&lt;br&gt;Support: &lt;a href=&quot;mailto:%6&quot;&gt;%6&lt;/a&gt;&lt;/p&gt;</translation>
     </message>
     <message>
         <location filename="../app/mainwindow.cpp" line="117"/>
@@ -822,7 +830,7 @@
     <message>
         <location filename="../app/mainwindow.cpp" line="467"/>
         <source>Stopping...</source>
-        <translation>Stoppt...</translation>
+        <translation>Wird gestoppt...</translation>
     </message>
     <message>
         <location filename="../app/mainwindow.cpp" line="469"/>
@@ -832,12 +840,12 @@
     <message>
         <location filename="../app/mainwindow.cpp" line="476"/>
         <source>Running the exit list before quitting...</source>
-        <translation>Vor dem Beenden wird die EXIT-Liste ausgeführt...</translation>
+        <translation>Vor dem Beenden wird der EXIT-Abschnitt ausgeführt...</translation>
     </message>
     <message>
         <location filename="../app/mainwindow.cpp" line="477"/>
         <source>Stopping script: running the exit list...</source>
-        <translation>Skript wird gestoppt: EXIT-Liste wird ausgeführt...</translation>
+        <translation>Skript wird gestoppt: EXIT-Abschnitt wird ausgeführt...</translation>
     </message>
     <message>
         <location filename="../app/mainwindow.cpp" line="494"/>
@@ -847,7 +855,7 @@
     <message>
         <location filename="../app/mainwindow.cpp" line="522"/>
         <source>The script&apos;s link did not stand: its exit list could not reach the instrument.</source>
-        <translation>Die Verbindung des Skripts kam nicht zustande: Die EXIT-Liste konnte das Gerät nicht erreichen.</translation>
+        <translation>Die Verbindung des Skripts kam nicht zustande: Der EXIT-Abschnitt konnte das Gerät nicht erreichen.</translation>
     </message>
     <message>
         <location filename="../app/mainwindow.cpp" line="619"/>
@@ -907,7 +915,7 @@
     <message>
         <location filename="../app/mainwindow.cpp" line="229"/>
         <source>Quitting without the rest of the exit list...</source>
-        <translation>Beenden ohne den Rest der EXIT-Liste...</translation>
+        <translation>Beenden ohne den Rest des EXIT-Abschnitts...</translation>
     </message>
     <message>
         <location filename="../app/flashquitguard.cpp" line="50"/>
@@ -1094,7 +1102,7 @@ Trotzdem beenden?</translation>
     <message>
         <location filename="../ports/ovrausbtmcport.cpp" line="231"/>
         <source>Communication error.</source>
-        <translation type="unfinished">Kommunikationsfehler.</translation>
+        <translation>Kommunikationsfehler.</translation>
     </message>
 </context>
 <context>
@@ -1368,7 +1376,7 @@ Trotzdem beenden?</translation>
     <message>
         <location filename="../plot/plotwindow.ui" line="78"/>
         <source>Series (click to hide or show):</source>
-        <translation type="unfinished"></translation>
+        <translation>Reihen (Klick blendet aus oder ein):</translation>
     </message>
     <message>
         <location filename="../plot/plotwindow.ui" line="122"/>
@@ -1393,36 +1401,36 @@ Trotzdem beenden?</translation>
     <message>
         <location filename="../plot/plotwindow.ui" line="162"/>
         <source>Logarithmic</source>
-        <translation type="unfinished"></translation>
+        <translation>Logarithmisch</translation>
     </message>
     <message>
         <location filename="../plot/plotwindow.ui" line="169"/>
         <source>Follow the last</source>
-        <translation type="unfinished"></translation>
+        <translation>Nur die letzten zeigen</translation>
     </message>
     <message>
         <location filename="../plot/plotwindow.ui" line="179"/>
         <source>all values</source>
-        <translation type="unfinished"></translation>
+        <translation>alle Werte</translation>
     </message>
     <message>
         <location filename="../plot/plotwindow.ui" line="182"/>
         <source> min</source>
-        <translation type="unfinished"></translation>
+        <translation> min</translation>
     </message>
     <message>
         <location filename="../plot/plotwindow.ui" line="192"/>
         <source>Reset view</source>
-        <translation type="unfinished"></translation>
+        <translation>Ansicht zurücksetzen</translation>
     </message>
     <message>
         <location filename="../plot/plotwindow.ui" line="195"/>
         <source>Back to every value after zooming or moving (drag a rectangle or turn the wheel to zoom; drag with the middle button or use the arrow keys to move)</source>
-        <translation type="unfinished"></translation>
+        <translation>Nach Zoomen oder Verschieben wieder alle Werte zeigen (Rechteck aufziehen oder Mausrad drehen zum Zoomen; mit der mittleren Taste ziehen oder die Pfeiltasten nutzen zum Verschieben)</translation>
     </message>
     <message>
         <location filename="../plot/plotwindow.ui" line="215"/>
-        <location filename="../plot/plotwindow.cpp" line="634"/>
+        <location filename="../plot/plotwindow.cpp" line="640"/>
         <source>Pause</source>
         <translation>Pause</translation>
     </message>
@@ -1437,105 +1445,111 @@ Trotzdem beenden?</translation>
         <translation>CSV exportieren...</translation>
     </message>
     <message>
-        <location filename="../plot/plotwindow.cpp" line="99"/>
+        <location filename="../plot/plotwindow.cpp" line="105"/>
         <source>Time of day</source>
         <translation>Uhrzeit</translation>
     </message>
     <message>
-        <location filename="../plot/plotwindow.cpp" line="208"/>
+        <location filename="../plot/plotwindow.cpp" line="214"/>
         <source>Value</source>
         <translation>Wert</translation>
     </message>
     <message>
-        <location filename="../plot/plotwindow.cpp" line="180"/>
+        <location filename="../plot/plotwindow.cpp" line="186"/>
         <source>&apos;%1&apos; is plotted already.</source>
         <translation>&apos;%1&apos; wird bereits dargestellt.</translation>
     </message>
     <message>
         <location filename="../plot/plotwindow.cpp" line="68"/>
         <source>not a number</source>
-        <translation type="unfinished"></translation>
+        <translation>keine Zahl</translation>
     </message>
     <message>
         <location filename="../plot/plotwindow.cpp" line="69"/>
         <source>overflow upwards</source>
-        <translation type="unfinished"></translation>
+        <translation>Überlauf nach oben</translation>
     </message>
     <message>
         <location filename="../plot/plotwindow.cpp" line="70"/>
         <source>overflow downwards</source>
-        <translation type="unfinished"></translation>
+        <translation>Überlauf nach unten</translation>
     </message>
     <message>
-        <location filename="../plot/plotwindow.cpp" line="185"/>
+        <location filename="../plot/plotwindow.cpp" line="191"/>
         <source>Answers to &apos;%1&apos; are plotted from now on.</source>
         <translation>Antworten auf &apos;%1&apos; werden ab jetzt dargestellt.</translation>
     </message>
     <message>
-        <location filename="../plot/plotwindow.cpp" line="547"/>
+        <location filename="../plot/plotwindow.cpp" line="553"/>
         <source>A fixed range needs a lowest value below the highest value; the range follows the values meanwhile.</source>
         <translation>Ein fester Bereich braucht ein Minimum unter dem Maximum; bis dahin folgt der Bereich den Werten.</translation>
     </message>
     <message>
-        <location filename="../plot/plotwindow.cpp" line="551"/>
+        <location filename="../plot/plotwindow.cpp" line="557"/>
         <source>A logarithmic axis needs a fixed range above zero; the range follows the values meanwhile.</source>
-        <translation type="unfinished"></translation>
+        <translation>Eine logarithmische Achse braucht einen festen Bereich über null; bis dahin folgt der Bereich den Werten.</translation>
     </message>
     <message>
-        <location filename="../plot/plotwindow.cpp" line="634"/>
+        <location filename="../plot/plotwindow.cpp" line="640"/>
         <source>Resume</source>
         <translation>Fortsetzen</translation>
     </message>
     <message>
-        <location filename="../plot/plotwindow.cpp" line="636"/>
+        <location filename="../plot/plotwindow.cpp" line="642"/>
         <source>Paused: answers are still taken and shown on Resume.</source>
         <translation>Pausiert: Antworten werden weiter aufgenommen und beim Fortsetzen angezeigt.</translation>
     </message>
     <message>
-        <location filename="../plot/plotwindow.cpp" line="754"/>
+        <location filename="../plot/plotwindow.cpp" line="760"/>
         <source>%1  %2: %3</source>
-        <translation type="unfinished"></translation>
+        <translation>%1  %2: %3</translation>
     </message>
     <message>
-        <location filename="../plot/plotwindow.cpp" line="766"/>
+        <location filename="../plot/plotwindow.cpp" line="772"/>
         <source>%1  %2: %3 (%4)</source>
-        <translation type="unfinished"></translation>
+        <translation>%1  %2: %3 (%4)</translation>
     </message>
     <message>
-        <location filename="../plot/plotwindow.cpp" line="787"/>
+        <location filename="../plot/plotwindow.cpp" line="793"/>
         <source>Nothing to export yet.</source>
         <translation>Noch nichts zu exportieren.</translation>
     </message>
     <message>
-        <location filename="../plot/plotwindow.cpp" line="792"/>
+        <location filename="../plot/plotwindow.cpp" line="798"/>
         <source>Export CSV</source>
         <translation>CSV exportieren</translation>
     </message>
     <message>
-        <location filename="../plot/plotwindow.cpp" line="792"/>
+        <location filename="../plot/plotwindow.cpp" line="798"/>
         <source>CSV files (*.csv);;All files (*)</source>
         <translation>CSV-Dateien (*.csv);;Alle Dateien (*)</translation>
     </message>
     <message>
-        <location filename="../plot/plotwindow.cpp" line="803"/>
+        <location filename="../plot/plotwindow.cpp" line="809"/>
         <source>An export is still running.</source>
         <translation>Es läuft noch ein Export.</translation>
     </message>
     <message>
-        <location filename="../plot/plotwindow.cpp" line="812"/>
-        <location filename="../plot/plotwindow.cpp" line="839"/>
+        <location filename="../plot/plotwindow.cpp" line="818"/>
+        <location filename="../plot/plotwindow.cpp" line="845"/>
         <source>Could not export to &apos;%1&apos;: %2</source>
         <translation>Export nach &apos;%1&apos; fehlgeschlagen: %2</translation>
     </message>
-    <message>
-        <location filename="../plot/plotwindow.cpp" line="822"/>
-        <source>Exporting %1 rows...</source>
-        <translation>Exportiere %1 Zeile(n)...</translation>
+    <message numerus="yes">
+        <location filename="../plot/plotwindow.cpp" line="828"/>
+        <source>Exporting %n row(s)...</source>
+        <translation>
+            <numerusform>Exportiere %n Zeile...</numerusform>
+            <numerusform>Exportiere %n Zeilen...</numerusform>
+        </translation>
     </message>
-    <message>
-        <location filename="../plot/plotwindow.cpp" line="837"/>
-        <source>Exported %1 rows to &apos;%2&apos;.</source>
-        <translation>%1 Zeile(n) nach &apos;%2&apos; exportiert.</translation>
+    <message numerus="yes">
+        <location filename="../plot/plotwindow.cpp" line="843"/>
+        <source>Exported %n row(s) to &apos;%1&apos;.</source>
+        <translation>
+            <numerusform>%n Zeile nach &apos;%1&apos; exportiert.</numerusform>
+            <numerusform>%n Zeilen nach &apos;%1&apos; exportiert.</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -1578,17 +1592,17 @@ Trotzdem beenden?</translation>
     <message>
         <location filename="../ports/resourcename.cpp" line="149"/>
         <source>&apos;%1&apos;: a USB resource is USB[board]::vendor::product::serial[::interface]::INSTR.</source>
-        <translation type="unfinished"></translation>
+        <translation>&apos;%1&apos;: eine USB-Ressource lautet USB[board]::vendor::product::serial[::interface]::INSTR.</translation>
     </message>
     <message>
         <location filename="../ports/resourcename.cpp" line="156"/>
         <source>&apos;%1&apos;: &apos;%2&apos; is not a USB id (0x0000 to 0xFFFF).</source>
-        <translation type="unfinished"></translation>
+        <translation>&apos;%1&apos;: &apos;%2&apos; ist keine USB-Kennung (0x0000 bis 0xFFFF).</translation>
     </message>
     <message>
         <location filename="../ports/resourcename.cpp" line="165"/>
         <source>&apos;%1&apos;: &apos;%2&apos; is not a USB interface number from 0 to 255.</source>
-        <translation type="unfinished"></translation>
+        <translation>&apos;%1&apos;: &apos;%2&apos; ist keine USB-Schnittstellennummer von 0 bis 255.</translation>
     </message>
     <message>
         <location filename="../ports/resourcename.cpp" line="180"/>
@@ -1673,7 +1687,7 @@ Trotzdem beenden?</translation>
     <message>
         <location filename="../script/scriptthread.cpp" line="266"/>
         <source>Stopped while connecting to &apos;%1&apos;; nothing was sent, the exit list neither.</source>
-        <translation>Beim Verbindungsaufbau zu &apos;%1&apos; gestoppt; nichts wurde gesendet, auch die EXIT-Liste nicht.</translation>
+        <translation>Beim Verbindungsaufbau zu &apos;%1&apos; gestoppt; nichts wurde gesendet, auch der EXIT-Abschnitt nicht.</translation>
     </message>
     <message>
         <location filename="../script/scriptthread.cpp" line="269"/>
@@ -1718,12 +1732,12 @@ Trotzdem beenden?</translation>
     <message>
         <location filename="../script/scriptthread.cpp" line="196"/>
         <source>These exit-list commands did not reach the instrument: %1.</source>
-        <translation>Diese Befehle der EXIT-Liste haben das Gerät nicht erreicht: %1.</translation>
+        <translation>Diese Befehle des EXIT-Abschnitts haben das Gerät nicht erreicht: %1.</translation>
     </message>
     <message>
         <location filename="../script/scriptthread.cpp" line="203"/>
         <source>Opening the link again for the exit list...</source>
-        <translation>Verbindung wird für die EXIT-Liste neu geöffnet...</translation>
+        <translation>Verbindung wird für den EXIT-Abschnitt neu geöffnet...</translation>
     </message>
     <message>
         <location filename="../script/scriptthread.cpp" line="209"/>
@@ -1805,78 +1819,78 @@ Trotzdem beenden?</translation>
     <message>
         <location filename="../ports/usbtmcdevice.cpp" line="40"/>
         <source>No permission to open %1: install the package&apos;s udev rule, then unplug and plug in the instrument.</source>
-        <translation type="unfinished"></translation>
+        <translation>Keine Berechtigung, %1 zu öffnen: Installieren Sie die udev-Regel des Pakets, ziehen Sie dann das Gerät ab und stecken Sie es wieder ein.</translation>
     </message>
     <message>
         <location filename="../ports/usbtmcdevice.cpp" line="42"/>
         <source>No permission to open %1 (owned by group &apos;%2&apos;): install the package&apos;s udev rule, then unplug and plug in the instrument, or add your user to that group.</source>
-        <translation type="unfinished"></translation>
+        <translation>Keine Berechtigung, %1 zu öffnen (gehört der Gruppe &apos;%2&apos;): Installieren Sie die udev-Regel des Pakets, ziehen Sie dann das Gerät ab und stecken Sie es wieder ein, oder fügen Sie Ihren Benutzer dieser Gruppe hinzu.</translation>
     </message>
     <message>
         <location filename="../ports/usbtmcdevice.cpp" line="49"/>
         <source>USB instrument &apos;%1&apos; does not exist: is it plugged in and switched on?</source>
-        <translation type="unfinished"></translation>
+        <translation>USB-Gerät &apos;%1&apos; existiert nicht: Ist es eingesteckt und eingeschaltet?</translation>
     </message>
     <message>
         <location filename="../ports/usbtmcdevice.cpp" line="75"/>
         <source>Cannot open the USB instrument %1 (%2): %3</source>
-        <translation type="unfinished"></translation>
+        <translation>Das USB-Gerät %1 (%2) kann nicht geöffnet werden: %3</translation>
     </message>
     <message>
         <location filename="../ports/usbtmcdevice.cpp" line="93"/>
         <source>The USB instrument %1 is gone: is it unplugged or switched off?</source>
-        <translation type="unfinished"></translation>
+        <translation>Das USB-Gerät %1 ist nicht mehr vorhanden: Wurde es abgezogen oder ausgeschaltet?</translation>
     </message>
     <message>
         <location filename="../ports/usbtmcdevice.cpp" line="95"/>
         <source>The USB instrument %1: %2 failed: %3</source>
-        <translation type="unfinished"></translation>
+        <translation>Das USB-Gerät %1: %2 fehlgeschlagen: %3</translation>
     </message>
 </context>
 <context>
     <name>ovra-script</name>
     <message>
-        <location filename="../tools/script-runner/main.cpp" line="117"/>
+        <location filename="../tools/script-runner/main.cpp" line="120"/>
         <source>%1 needs a value.</source>
         <translation>%1 braucht einen Wert.</translation>
     </message>
     <message>
-        <location filename="../tools/script-runner/main.cpp" line="146"/>
+        <location filename="../tools/script-runner/main.cpp" line="149"/>
         <source>--line-end takes lf or crlf, not &apos;%1&apos;.</source>
         <translation>--line-end nimmt lf oder crlf, nicht &apos;%1&apos;.</translation>
     </message>
     <message>
-        <location filename="../tools/script-runner/main.cpp" line="154"/>
+        <location filename="../tools/script-runner/main.cpp" line="157"/>
         <source>--discover-time takes 1 to 600000 milliseconds, not &apos;%1&apos;.</source>
         <translation>--discover-time nimmt 1 bis 600000 Millisekunden, nicht &apos;%1&apos;.</translation>
     </message>
     <message>
-        <location filename="../tools/script-runner/main.cpp" line="125"/>
+        <location filename="../tools/script-runner/main.cpp" line="128"/>
         <source>unknown option &apos;%1&apos;.</source>
         <translation>unbekannte Option &apos;%1&apos;.</translation>
     </message>
     <message>
-        <location filename="../tools/script-runner/main.cpp" line="139"/>
+        <location filename="../tools/script-runner/main.cpp" line="142"/>
         <source>give only one FILE.</source>
         <translation>nur eine Datei FILE angeben.</translation>
     </message>
     <message>
-        <location filename="../tools/script-runner/main.cpp" line="184"/>
+        <location filename="../tools/script-runner/main.cpp" line="187"/>
         <source>give only one of --serial, --tcp, --gpib, --resource and --vxi11.</source>
         <translation>nur eine von --serial, --tcp, --gpib, --resource und --vxi11 angeben.</translation>
     </message>
     <message>
-        <location filename="../tools/script-runner/main.cpp" line="214"/>
+        <location filename="../tools/script-runner/main.cpp" line="217"/>
         <source>--visa-library needs --gpib or --resource.</source>
         <translation>--visa-library braucht --gpib oder --resource.</translation>
     </message>
     <message>
-        <location filename="../tools/script-runner/main.cpp" line="191"/>
+        <location filename="../tools/script-runner/main.cpp" line="194"/>
         <source>&apos;%1&apos; is no VISA resource name (it has no &apos;::&apos;).</source>
         <translation>&apos;%1&apos; ist kein Name einer VISA-Ressource (er enthält kein &apos;::&apos;).</translation>
     </message>
     <message>
-        <location filename="../tools/script-runner/main.cpp" line="21"/>
+        <location filename="../tools/script-runner/main.cpp" line="22"/>
         <source>Usage: ovra-script [--serial DEVICE [--no-echo] | --tcp HOST[:PORT] [--line-end lf|crlf]
                    | --gpib ADDRESS | --resource RESOURCE [--visa-library]
                    | --vxi11 HOST[:PORT][/DEVICE]]
@@ -1919,25 +1933,67 @@ The first Ctrl+C or SIGTERM stops the script (its exit section still runs);
 a second one ends the program at once.
 Exit code: 0 no check failed, 1 checks failed, 2 usage error, unreadable or empty file, or a --log or --junit file that could not be written, 3 the link could not be opened or did not stand (nothing was sent), 4 the link stood and was then lost (the exit section ran on a link opened afresh, or the log names what of it was not sent).
 </source>
-        <translation type="unfinished"></translation>
+        <translation>Aufruf: ovra-script [--serial DEVICE [--no-echo] | --tcp HOST[:PORT] [--line-end lf|crlf]
+                    | --gpib ADDRESS | --resource RESOURCE [--visa-library]
+                    | --vxi11 HOST[:PORT][/DEVICE]]
+                    [--log FILE] [--junit FILE] [--json] FILE
+        ovra-script --discover [--discover-time MSECS] [--json]
+Führt die Skriptdatei FILE über die angegebene Verbindung am Gerät aus und gibt jede
+Protokollzeile auf der Standardausgabe aus. Ohne Verbindungsoption erreichen die
+Befehle kein Gerät.
+  --serial DEVICE    serielle Schnittstelle, z. B. /dev/ttyUSB0 (9600 Baud, Echo)
+  --tcp HOST[:PORT]  TCP-Host, Port 10001, wenn nicht angegeben
+  --gpib ADDRESS     GPIB-Primäradresse oder Name einer VISA-Ressource
+  --resource RESOURCE  Name einer VISA-Ressource: TCPIP[board]::host::port::SOCKET (Raw-
+                     Socket, Zeilenende LF), TCPIP[board]::host[::device]::INSTR (VXI-11),
+                     GPIB[board]::address::INSTR, USB[board]::vendor::product::serial
+                     [::interface]::INSTR (der usbtmc-Treiber des Kernels, wenn ein solches
+                     Gerät angeschlossen ist); andere, etwa HiSLIP, über die
+                     VISA-Bibliothek des Herstellers
+  --vxi11 HOST[:PORT][/DEVICE]  ein VXI-11-Gerät, dessen Portmapper auf PORT liegt (111,
+                     wenn nicht angegeben), Gerät DEVICE (inst0, wenn nicht angegeben)
+  --visa-library     mit --gpib oder --resource: jeder Ressourcenname geht an die
+                     VISA-Bibliothek des Herstellers, auch Raw-Sockets und GPIB-Board 0
+  --no-echo          das Echo des seriellen Geräts ist abgeschaltet
+  --line-end lf|crlf das Zeilenende der Befehle und Antworten über TCP: crlf (Vorgabe)
+                     für XPORT-Module, lf für SCPI-Raw-Sockets (Port 5025)
+  --log FILE         jeden Eintrag zusätzlich an FILE anhängen: Zeit, Art, Text
+  --junit FILE       die Prüfungen als JUnit-XML-Bericht in FILE schreiben
+  --json             je Eintrag ein JSON-Objekt statt der Textzeilen ausgeben
+  --discover         statt ein Skript auszuführen, das lokale Netz nach Geräten durchsuchen
+                     (XPORT-Module, VXI-11-Geräte, mDNS-Dienste; USB-Geräte des
+                     usbtmc-Treibers an diesem Rechner) und je Gerät eine Zeile
+                     ausgeben: Ressource, TAB, Kennung (die Antwort auf *IDN?, wo die
+                     Verbindung sie erfragen kann), TAB, wie es gefunden wurde (xport,
+                     vxi11, mdns oder usbtmc); mit --json ein Objekt je Zeile mit &quot;resource&quot;,
+                     &quot;identity&quot; und &quot;via&quot;. Exit-Code 0, wenn etwas gefunden wurde, 1,
+                     wenn nichts
+  --discover-time MSECS  wie lange die Suche sendet und lauscht (Vorgabe 3000)
+  --help             diesen Text anzeigen
+  --version          die Version des Programms anzeigen
+Jede Option mit Wert kann auch mit &quot;=&quot; geschrieben werden, z. B. --tcp=HOST.
+Das erste Strg+C oder SIGTERM stoppt das Skript (sein EXIT-Abschnitt läuft noch);
+ein zweites beendet das Programm sofort.
+Exit-Code: 0 keine Prüfung fehlgeschlagen, 1 Prüfungen fehlgeschlagen, 2 Aufruffehler, Datei nicht lesbar oder leer oder eine --log- oder --junit-Datei nicht schreibbar, 3 die Verbindung ließ sich nicht öffnen oder kam nicht zustande (nichts gesendet), 4 die Verbindung stand und ging dann verloren (der EXIT-Abschnitt lief über eine neu geöffnete Verbindung, oder das Protokoll nennt, was davon nicht gesendet wurde).
+</translation>
     </message>
     <message>
-        <location filename="../tools/script-runner/main.cpp" line="200"/>
+        <location filename="../tools/script-runner/main.cpp" line="203"/>
         <source>--discover takes only --discover-time and --json.</source>
         <translation>--discover nimmt nur --discover-time und --json.</translation>
     </message>
     <message>
-        <location filename="../tools/script-runner/main.cpp" line="207"/>
+        <location filename="../tools/script-runner/main.cpp" line="210"/>
         <source>--discover-time needs --discover.</source>
         <translation>--discover-time braucht --discover.</translation>
     </message>
     <message>
-        <location filename="../tools/script-runner/main.cpp" line="212"/>
+        <location filename="../tools/script-runner/main.cpp" line="215"/>
         <source>--line-end needs --tcp; a SOCKET resource has line end LF.</source>
         <translation>--line-end braucht --tcp; eine SOCKET-Ressource hat das Zeilenende LF.</translation>
     </message>
     <message>
-        <location filename="../tools/script-runner/main.cpp" line="209"/>
+        <location filename="../tools/script-runner/main.cpp" line="212"/>
         <source>no script FILE given.</source>
         <translation>keine Skriptdatei FILE angegeben.</translation>
     </message>

@@ -79,8 +79,6 @@ QStringList terminalFiles()
                       "share/metainfo/" + appId + ".metainfo.xml"};
     for (int size : iconSizes)
         files << QStringLiteral("share/icons/hicolor/%1x%1/apps/ovra-terminal.png").arg(size);
-    for (const QString &ts : sourceNames(QStringLiteral("resources"), QStringLiteral("*.ts")))
-        files << "share/ovra-terminal/translations/" + QFileInfo(ts).completeBaseName() + ".qm";
     files.sort();
     return files;
 }
@@ -92,6 +90,9 @@ QStringList toolsFiles()
                       "share/man/man1/ovra-script.1.gz", "share/man/man1/ovra-sim.1.gz"};
     for (const QString &example : sourceNames(QStringLiteral("examples"), QStringLiteral("*")))
         files << "share/doc/ovra-tools/examples/" + example;
+    // ovra-script speaks them as well as the window, which depends on this package.
+    for (const QString &ts : sourceNames(QStringLiteral("resources"), QStringLiteral("*.ts")))
+        files << "share/ovra-terminal/translations/" + QFileInfo(ts).completeBaseName() + ".qm";
     files.sort();
     return files;
 }

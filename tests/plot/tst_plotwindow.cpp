@@ -343,7 +343,7 @@ void TestPlotWindow::exportFromTheWindow()
     window->exportCsv(fileName);
     QVERIFY(finished.count() == 1 || finished.wait(20000));
     QCOMPARE(finished.at(0).at(0).toBool(), true);
-    const QString message = QStringLiteral("Exported 1000 rows to '%1'.").arg(QDir::toNativeSeparators(fileName));
+    const QString message = QStringLiteral("Exported 1000 row(s) to '%1'.").arg(QDir::toNativeSeparators(fileName));
     QCOMPARE(finished.at(0).at(1).toString(), message);
     QCOMPARE(child<QLabel>("message")->text(), message);
 

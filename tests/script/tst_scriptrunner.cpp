@@ -168,10 +168,14 @@ private slots:
     void rawSocketLineEnd();
     void junitReportOfFaults_data();
     void junitReportOfFaults();
+    void germanUnderAGermanLocale();
 
 private:
     QString writeScript(const QString &name, const QByteArray &content);
-    void startRunner(QProcess *runner, const QStringList &arguments);
+    // language: the LANGUAGE the runner sees besides LANG=<language>_DE.UTF-8; empty gives the
+    // source texts, whatever the locale the tests run in.
+    void startRunner(QProcess *runner, const QStringList &arguments,
+                     const QString &language = QString());
 
     QTemporaryDir dir;
     Simulator simulator;
@@ -192,8 +196,19 @@ QString TestScriptRunner::writeScript(const QString &name, const QByteArray &con
     return path;
 }
 
-void TestScriptRunner::startRunner(QProcess *runner, const QStringList &arguments)
+void TestScriptRunner::startRunner(QProcess *runner, const QStringList &arguments,
+                                   const QString &language)
 {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES"})
+        environment.remove(QLatin1String(name));
+    if (language.isEmpty()) {
+        environment.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
+    } else {
+        environment.insert(QStringLiteral("LANG"), language + QStringLiteral("_DE.UTF-8"));
+        environment.insert(QStringLiteral("LANGUAGE"), language);
+    }
+    runner->setProcessEnvironment(environment);
     runner->start(QStringLiteral(OVRA_BINARY_DIR "/ovra-script"), arguments);
 }
 
@@ -770,6 +785,42 @@ void TestScriptRunner::junitReportOfFaults()
     const QString problems = schemaProblems(report);
     QVERIFY2(problems.isEmpty(), qPrintable(problems));
     QCOMPARE(junitparserView(report), cases);
+}
+
+void TestScriptRunner::germanUnderAGermanLocale()
+{
+    // A usage error in German, the usage text with it.
+    QProcess wrongCall;
+    startRunner(&wrongCall, {"--tcp", simulator.tcpAddress()}, QStringLiteral("de"));
+    QVERIFY(wrongCall.waitForFinished(20000));
+    QCOMPARE(wrongCall.exitCode(), 2);
+    const QString error = QString::fromUtf8(wrongCall.readAllStandardError());
+    QVERIFY2(error.startsWith(QLatin1String("ovra-script: keine Skriptdatei FILE angegeben.\nAufruf: ovra-script")),
+             qPrintable(error));
+    QVERIFY2(error.contains(QLatin1String("Das erste Strg+C oder SIGTERM stoppt das Skript")), qPrintable(error));
+
+    // The log lines in German; the JUnit report as a CI system reads it, in every language.
+    const QString report = dir.filePath(QStringLiteral("german.xml"));
+    QFile::remove(report);
+    QProcess runner;
+    startRunner(&runner, {"--junit", report, "--tcp", simulator.tcpAddress(),
+                          writeScript(QStringLiteral("german.txt"), "*IDN?\tovra.*\n:MEAS:VOLT?\t12\nSTOP\n")},
+                QStringLiteral("de"));
+    QVERIFY(runner.waitForFinished(20000));
+    QCOMPARE(runner.exitCode(), 1);
+    const QString output = QString::fromUtf8(runner.readAllStandardOutput());
+    QCOMPARE(output, QStringLiteral("Skript gestartet.\n*IDN?\n%1\n:MEAS:VOLT?\n"
+                                    "'12.50' passt nicht zum Muster '12'.\nSkript beendet, 1 Fehler.\n")
+                         .arg(identification));
+    const JUnitReport read = readJUnit(report);
+    QVERIFY2(read.problem.isEmpty(), qPrintable(read.problem));
+    QCOMPARE(read.cases.size(), 2);
+    QCOMPARE(read.cases.at(0).name, QStringLiteral("line 1: *IDN?"));
+    QCOMPARE(read.cases.at(0).outcome, QStringLiteral("passed"));
+    QCOMPARE(read.cases.at(1).name, QStringLiteral("line 2: :MEAS:VOLT?"));
+    QCOMPARE(read.cases.at(1).className, QStringLiteral("german"));
+    QCOMPARE(read.cases.at(1).outcome, QStringLiteral("failure"));
+    QCOMPARE(read.cases.at(1).details, QStringLiteral("expected pattern: 12\nanswer: 12.50"));
 }
 
 QTEST_GUILESS_MAIN(TestScriptRunner)

@@ -35,7 +35,7 @@ void TestTranslation::windowTexts_data()
     QTest::addColumn<QString>("received"); // the status after a query without an answer
 
     QTest::newRow("de_DE") << "de_DE" << true << "&Datei" << "Starten" << "Bereit"
-                           << "Port '%1' kann nicht geöffnet werden." << "0 Byte empfangen";
+                           << "Serielle Schnittstelle '%1' kann nicht geöffnet werden." << "0 Byte empfangen";
     QTest::newRow("C") << "C" << false << "&File" << "Run" << "Ready"
                        << "Can not open port '%1'." << "0 Bytes received";
 }

@@ -2,6 +2,7 @@
 // ovra-script: runs a script file against an instrument without the window, for automation and
 // test rigs. Prints the log lines to standard output; the exit code tells whether checks failed.
 
+#include "app/translations.h"
 #include "discoveryprinter.h"
 #include "ports/lineend.h"
 #include "ports/resourcename.h"
@@ -78,6 +79,8 @@ int usageError(const QString &message)
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
+    // Usage and messages in the user's language; the JUnit report keeps its own untranslated texts.
+    installTranslations();
     QStringList arguments = QCoreApplication::arguments();
 
     // The parser reads the options (also as --option=value); the checks and their messages,
