@@ -4,47 +4,47 @@
 <context>
     <name>AnswerExplanation</name>
     <message>
-        <location filename="../ports/answerexplanation.cpp" line="14"/>
+        <location filename="../ports/answerexplanation.cpp" line="15"/>
         <source>1 byte</source>
         <translation>1 Byte</translation>
     </message>
     <message>
-        <location filename="../ports/answerexplanation.cpp" line="15"/>
+        <location filename="../ports/answerexplanation.cpp" line="16"/>
         <source>%1 bytes</source>
         <translation>%1 Bytes</translation>
     </message>
     <message>
-        <location filename="../ports/answerexplanation.cpp" line="48"/>
+        <location filename="../ports/answerexplanation.cpp" line="49"/>
         <source>No answer: nothing came back.</source>
         <translation>Keine Antwort: es kam nichts zurück.</translation>
     </message>
     <message>
-        <location filename="../ports/answerexplanation.cpp" line="52"/>
+        <location filename="../ports/answerexplanation.cpp" line="53"/>
         <source>%1, the answer did not end: &apos;%2&apos;.</source>
         <translation>%1, die Antwort endete nicht: &apos;%2&apos;.</translation>
     </message>
     <message>
-        <location filename="../ports/answerexplanation.cpp" line="64"/>
+        <location filename="../ports/answerexplanation.cpp" line="65"/>
         <source>%1 without a line end: &apos;%2&apos;.</source>
         <translation>%1 ohne Zeilenende: &apos;%2&apos;.</translation>
     </message>
     <message>
-        <location filename="../ports/answerexplanation.cpp" line="66"/>
+        <location filename="../ports/answerexplanation.cpp" line="67"/>
         <source>%1, more after the line end: &apos;%2&apos;.</source>
         <translation>%1, weitere nach dem Zeilenende: &apos;%2&apos;.</translation>
     </message>
     <message>
-        <location filename="../ports/answerexplanation.cpp" line="68"/>
+        <location filename="../ports/answerexplanation.cpp" line="69"/>
         <source>%1 without a line end: &apos;%2&apos;. The instrument may end its answers with CR only.</source>
         <translation>%1 ohne Zeilenende: &apos;%2&apos;. Das Gerät beendet seine Antworten womöglich nur mit CR.</translation>
     </message>
     <message>
-        <location filename="../ports/answerexplanation.cpp" line="74"/>
+        <location filename="../ports/answerexplanation.cpp" line="75"/>
         <source>%1 with a line end of LF alone: &apos;%2&apos;. The instrument may end its answers with LF only.</source>
         <translation>%1 mit LF allein als Zeilenende: &apos;%2&apos;. Das Gerät beendet seine Antworten womöglich nur mit LF.</translation>
     </message>
     <message>
-        <location filename="../ports/answerexplanation.cpp" line="79"/>
+        <location filename="../ports/answerexplanation.cpp" line="80"/>
         <source>%1 with a line end of CR LF: &apos;%2&apos;. The instrument may end its answers with CR LF.</source>
         <translation>%1 mit CR LF als Zeilenende: &apos;%2&apos;. Das Gerät beendet seine Antworten womöglich mit CR LF.</translation>
     </message>
@@ -52,52 +52,52 @@
 <context>
     <name>CommandCycle</name>
     <message>
-        <location filename="../app/commandcycle.cpp" line="50"/>
+        <location filename="../app/commandcycle.cpp" line="51"/>
         <source>No link is chosen.</source>
         <translation>Keine Verbindung gewählt.</translation>
     </message>
     <message>
-        <location filename="../app/commandcycle.cpp" line="62"/>
+        <location filename="../app/commandcycle.cpp" line="63"/>
         <source>Can not open port &apos;%1&apos;.</source>
         <translation>Serielle Schnittstelle &apos;%1&apos; kann nicht geöffnet werden.</translation>
     </message>
     <message>
-        <location filename="../app/commandcycle.cpp" line="63"/>
+        <location filename="../app/commandcycle.cpp" line="64"/>
         <source>Maybe the port is already opened by another program?</source>
         <translation>Ist die serielle Schnittstelle bereits von einem anderen Programm geöffnet?</translation>
     </message>
     <message>
-        <location filename="../app/commandcycle.cpp" line="64"/>
+        <location filename="../app/commandcycle.cpp" line="65"/>
         <source>Also check the serial ports access permissions.</source>
         <translation>Prüfen Sie auch die Zugriffsrechte der seriellen Schnittstellen.</translation>
     </message>
     <message>
-        <location filename="../app/commandcycle.cpp" line="116"/>
+        <location filename="../app/commandcycle.cpp" line="117"/>
         <source>The link was lost.</source>
         <translation>Die Verbindung ging verloren.</translation>
     </message>
     <message>
-        <location filename="../app/commandcycle.cpp" line="119"/>
+        <location filename="../app/commandcycle.cpp" line="120"/>
         <source>Received before the link was lost: %1</source>
         <translation>Vor dem Verbindungsverlust empfangen: %1</translation>
     </message>
     <message>
-        <location filename="../app/commandcycle.cpp" line="132"/>
+        <location filename="../app/commandcycle.cpp" line="133"/>
         <source>Received: %1</source>
         <translation>Empfangen: %1</translation>
     </message>
     <message>
-        <location filename="../app/commandcycle.cpp" line="133"/>
+        <location filename="../app/commandcycle.cpp" line="134"/>
         <source>Communication error.</source>
         <translation>Kommunikationsfehler.</translation>
     </message>
     <message>
-        <location filename="../app/commandcycle.cpp" line="142"/>
+        <location filename="../app/commandcycle.cpp" line="143"/>
         <source>Command &apos;%1&apos; sent.</source>
         <translation>Befehl &apos;%1&apos; gesendet.</translation>
     </message>
     <message>
-        <location filename="../app/commandcycle.cpp" line="147"/>
+        <location filename="../app/commandcycle.cpp" line="148"/>
         <source>Incomplete answer (no line end within %1 ms): %2</source>
         <translation>Unvollständige Antwort (kein Zeilenende innerhalb von %1 ms): %2</translation>
     </message>
@@ -105,7 +105,7 @@
 <context>
     <name>CsvWriter</name>
     <message>
-        <location filename="../plot/csvwriter.cpp" line="53"/>
+        <location filename="../plot/csvwriter.cpp" line="54"/>
         <source>The export was cancelled.</source>
         <translation>Der Export wurde abgebrochen.</translation>
     </message>
@@ -113,17 +113,17 @@
 <context>
     <name>DeviceAccess</name>
     <message>
-        <location filename="../ports/deviceaccess.cpp" line="41"/>
+        <location filename="../ports/deviceaccess.cpp" line="42"/>
         <source>Your user may not open %1 and no group gives access to it: ask the administrator for a udev rule that does.</source>
         <translation>Ihr Benutzer darf %1 nicht öffnen, und keine Gruppe gibt Zugriff darauf: Bitten Sie den Administrator um eine udev-Regel, die ihn gibt.</translation>
     </message>
     <message>
-        <location filename="../ports/deviceaccess.cpp" line="47"/>
+        <location filename="../ports/deviceaccess.cpp" line="48"/>
         <source>Your user is in the group &apos;%1&apos; that may open %2, but this session began before it joined: log out and in again.</source>
         <translation>Ihr Benutzer ist in der Gruppe &apos;%1&apos;, die %2 öffnen darf, aber diese Sitzung begann vor dem Beitritt: Melden Sie sich ab und wieder an.</translation>
     </message>
     <message>
-        <location filename="../ports/deviceaccess.cpp" line="50"/>
+        <location filename="../ports/deviceaccess.cpp" line="51"/>
         <source>Your user may not open %1: add it to the group &apos;%2&apos; that may (sudo adduser $USER %2), then log out and in again.</source>
         <translation>Ihr Benutzer darf %1 nicht öffnen: Fügen Sie ihn der Gruppe &apos;%2&apos; hinzu, die es darf (sudo adduser $USER %2), und melden Sie sich dann ab und wieder an.</translation>
     </message>
@@ -131,53 +131,53 @@
 <context>
     <name>DialogDiscovery</name>
     <message>
-        <location filename="../dialogs/dialogdiscovery.ui" line="17"/>
+        <location filename="../dialogs/dialogdiscovery.ui" line="18"/>
         <source>Find Instruments</source>
         <translation>Geräte suchen</translation>
     </message>
     <message>
-        <location filename="../dialogs/dialogdiscovery.ui" line="23"/>
+        <location filename="../dialogs/dialogdiscovery.ui" line="24"/>
         <source>Instruments in the local network (XPORT modules, VXI-11 instruments, mDNS services):</source>
         <translation>Geräte im lokalen Netz (XPORT-Module, VXI-11-Geräte, mDNS-Dienste):</translation>
     </message>
     <message>
-        <location filename="../dialogs/dialogdiscovery.ui" line="49"/>
+        <location filename="../dialogs/dialogdiscovery.ui" line="50"/>
         <source>Kind</source>
         <translation>Art</translation>
     </message>
     <message>
-        <location filename="../dialogs/dialogdiscovery.ui" line="54"/>
+        <location filename="../dialogs/dialogdiscovery.ui" line="55"/>
         <source>Resource</source>
         <translation>Ressource</translation>
     </message>
     <message>
-        <location filename="../dialogs/dialogdiscovery.ui" line="59"/>
+        <location filename="../dialogs/dialogdiscovery.ui" line="60"/>
         <source>Identity</source>
         <translation>Kennung</translation>
     </message>
     <message>
-        <location filename="../dialogs/dialogdiscovery.ui" line="64"/>
+        <location filename="../dialogs/dialogdiscovery.ui" line="65"/>
         <source>MAC Address</source>
         <translation>MAC-Adresse</translation>
     </message>
     <message>
-        <location filename="../dialogs/dialogdiscovery.ui" line="74"/>
-        <location filename="../dialogs/dialogdiscovery.cpp" line="118"/>
+        <location filename="../dialogs/dialogdiscovery.ui" line="75"/>
+        <location filename="../dialogs/dialogdiscovery.cpp" line="119"/>
         <source>Search</source>
         <translation>Suchen</translation>
     </message>
     <message>
-        <location filename="../dialogs/dialogdiscovery.cpp" line="101"/>
+        <location filename="../dialogs/dialogdiscovery.cpp" line="102"/>
         <source>Stop</source>
         <translation>Stopp</translation>
     </message>
     <message>
-        <location filename="../dialogs/dialogdiscovery.cpp" line="102"/>
+        <location filename="../dialogs/dialogdiscovery.cpp" line="103"/>
         <source>Searching...</source>
         <translation>Suche läuft...</translation>
     </message>
     <message>
-        <location filename="../dialogs/dialogdiscovery.cpp" line="119"/>
+        <location filename="../dialogs/dialogdiscovery.cpp" line="120"/>
         <source>Search stopped.</source>
         <translation>Suche angehalten.</translation>
     </message>
@@ -185,102 +185,102 @@
 <context>
     <name>DialogFactory</name>
     <message>
-        <location filename="../dialogs/dialogfactory.ui" line="14"/>
+        <location filename="../dialogs/dialogfactory.ui" line="15"/>
         <source>Factory Settings</source>
         <translation>Werkseinstellungen</translation>
     </message>
     <message>
-        <location filename="../dialogs/dialogfactory.ui" line="20"/>
+        <location filename="../dialogs/dialogfactory.ui" line="21"/>
         <source>ARC Management Parameter</source>
         <translation>Parameter Lichtbogenmanagement</translation>
     </message>
     <message>
-        <location filename="../dialogs/dialogfactory.ui" line="26"/>
+        <location filename="../dialogs/dialogfactory.ui" line="27"/>
         <source>ARC Management Enabled</source>
         <translation>Lichtbogenmanagement aktiv</translation>
     </message>
     <message>
-        <location filename="../dialogs/dialogfactory.ui" line="46"/>
+        <location filename="../dialogs/dialogfactory.ui" line="47"/>
         <source>ARC Mode:</source>
         <translation>Lichtbogenmodus:</translation>
     </message>
     <message>
-        <location filename="../dialogs/dialogfactory.ui" line="57"/>
+        <location filename="../dialogs/dialogfactory.ui" line="58"/>
         <source>Imax (0)</source>
         <translation>Imax (0)</translation>
     </message>
     <message>
-        <location filename="../dialogs/dialogfactory.ui" line="62"/>
+        <location filename="../dialogs/dialogfactory.ui" line="63"/>
         <source>du/dt (1)</source>
         <translation>du/dt (1)</translation>
     </message>
     <message>
-        <location filename="../dialogs/dialogfactory.ui" line="70"/>
+        <location filename="../dialogs/dialogfactory.ui" line="71"/>
         <source>ARC Number:</source>
         <translation>Anzahl Lichtbögen:</translation>
     </message>
     <message>
-        <location filename="../dialogs/dialogfactory.ui" line="83"/>
+        <location filename="../dialogs/dialogfactory.ui" line="84"/>
         <source>ARC Time (s):</source>
         <translation>Lichtbogenzeit (s):</translation>
     </message>
     <message>
-        <location filename="../dialogs/dialogfactory.ui" line="96"/>
+        <location filename="../dialogs/dialogfactory.ui" line="97"/>
         <source>ARC Wait Time (s):</source>
         <translation>Lichtbogen-Wartezeit (s):</translation>
     </message>
     <message>
-        <location filename="../dialogs/dialogfactory.ui" line="109"/>
+        <location filename="../dialogs/dialogfactory.ui" line="110"/>
         <source>ARC Ramp (V/s):</source>
         <translation>Lichtbogen-Rampe (V/s):</translation>
     </message>
     <message>
-        <location filename="../dialogs/dialogfactory.ui" line="122"/>
+        <location filename="../dialogs/dialogfactory.ui" line="123"/>
         <source>Set ARC Parameter</source>
         <translation>Lichtbogenparameter setzen</translation>
     </message>
     <message>
-        <location filename="../dialogs/dialogfactory.ui" line="137"/>
+        <location filename="../dialogs/dialogfactory.ui" line="138"/>
         <source>Special</source>
         <translation>Sonderfunktionen</translation>
     </message>
     <message>
-        <location filename="../dialogs/dialogfactory.ui" line="143"/>
+        <location filename="../dialogs/dialogfactory.ui" line="144"/>
         <source>Iset adjustable</source>
         <translation>Iset einstellbar</translation>
     </message>
     <message>
-        <location filename="../dialogs/dialogfactory.ui" line="150"/>
+        <location filename="../dialogs/dialogfactory.ui" line="151"/>
         <source>Set Special</source>
         <translation>Sonderfunktionen setzen</translation>
     </message>
     <message>
-        <location filename="../dialogs/dialogfactory.ui" line="163"/>
+        <location filename="../dialogs/dialogfactory.ui" line="164"/>
         <source>Date/Time (UTC)</source>
         <translation>Datum/Uhrzeit (UTC)</translation>
     </message>
     <message>
-        <location filename="../dialogs/dialogfactory.ui" line="169"/>
+        <location filename="../dialogs/dialogfactory.ui" line="170"/>
         <source>Date:</source>
         <translation>Datum:</translation>
     </message>
     <message>
-        <location filename="../dialogs/dialogfactory.ui" line="179"/>
+        <location filename="../dialogs/dialogfactory.ui" line="180"/>
         <source>17-09-12</source>
         <translation>17-09-12</translation>
     </message>
     <message>
-        <location filename="../dialogs/dialogfactory.ui" line="186"/>
+        <location filename="../dialogs/dialogfactory.ui" line="187"/>
         <source>Time:</source>
         <translation>Uhrzeit:</translation>
     </message>
     <message>
-        <location filename="../dialogs/dialogfactory.ui" line="196"/>
+        <location filename="../dialogs/dialogfactory.ui" line="197"/>
         <source>15:05:15</source>
         <translation>15:05:15</translation>
     </message>
     <message>
-        <location filename="../dialogs/dialogfactory.ui" line="203"/>
+        <location filename="../dialogs/dialogfactory.ui" line="204"/>
         <source>Set Date/Time</source>
         <translation>Datum/Uhrzeit setzen</translation>
     </message>
@@ -288,67 +288,67 @@
 <context>
     <name>DialogFirmwareUpdate</name>
     <message>
-        <location filename="../dialogs/dialogfirmwareupdate.ui" line="14"/>
+        <location filename="../dialogs/dialogfirmwareupdate.ui" line="15"/>
         <source>Firmware Update</source>
         <translation>Firmware-Aktualisierung</translation>
     </message>
     <message>
-        <location filename="../dialogs/dialogfirmwareupdate.ui" line="20"/>
+        <location filename="../dialogs/dialogfirmwareupdate.ui" line="21"/>
         <source>Select a firmware update file (HEX file) for flashing via the selected serial port.</source>
         <translation>Wählen Sie die Firmware-Datei (HEX-Datei), die über die gewählte serielle Schnittstelle geflasht wird.</translation>
     </message>
     <message>
-        <location filename="../dialogs/dialogfirmwareupdate.ui" line="48"/>
+        <location filename="../dialogs/dialogfirmwareupdate.ui" line="49"/>
         <source>...</source>
         <translation>...</translation>
     </message>
     <message>
-        <location filename="../dialogs/dialogfirmwareupdate.ui" line="64"/>
+        <location filename="../dialogs/dialogfirmwareupdate.ui" line="65"/>
         <source>Check this box if the last flashing failed</source>
         <translation>Ankreuzen, wenn das letzte Flashen fehlgeschlagen ist</translation>
     </message>
     <message>
-        <location filename="../dialogs/dialogfirmwareupdate.ui" line="71"/>
+        <location filename="../dialogs/dialogfirmwareupdate.ui" line="72"/>
         <source>Flash Internal Filaments</source>
         <translation>Interne Filamente flashen</translation>
     </message>
     <message>
-        <location filename="../dialogs/dialogfirmwareupdate.ui" line="83"/>
+        <location filename="../dialogs/dialogfirmwareupdate.ui" line="84"/>
         <source>Filament 1</source>
         <translation>Filament 1</translation>
     </message>
     <message>
-        <location filename="../dialogs/dialogfirmwareupdate.ui" line="90"/>
+        <location filename="../dialogs/dialogfirmwareupdate.ui" line="91"/>
         <source>Filament 2</source>
         <translation>Filament 2</translation>
     </message>
     <message>
-        <location filename="../dialogs/dialogfirmwareupdate.ui" line="97"/>
+        <location filename="../dialogs/dialogfirmwareupdate.ui" line="98"/>
         <source>Filament 3</source>
         <translation>Filament 3</translation>
     </message>
     <message>
-        <location filename="../dialogs/dialogfirmwareupdate.cpp" line="121"/>
+        <location filename="../dialogs/dialogfirmwareupdate.cpp" line="122"/>
         <source>Open Firmware File</source>
         <translation>Firmware-Datei öffnen</translation>
     </message>
     <message>
-        <location filename="../dialogs/dialogfirmwareupdate.cpp" line="122"/>
+        <location filename="../dialogs/dialogfirmwareupdate.cpp" line="123"/>
         <source>Update files (*.hex);;All files (*.*)</source>
         <translation>Firmware-Dateien (*.hex);;Alle Dateien (*.*)</translation>
     </message>
     <message>
-        <location filename="../dialogs/dialogfirmwareupdate.cpp" line="141"/>
+        <location filename="../dialogs/dialogfirmwareupdate.cpp" line="142"/>
         <source>Invalid hex file selected.</source>
         <translation>Ungültige HEX-Datei gewählt.</translation>
     </message>
     <message>
-        <location filename="../dialogs/dialogfirmwareupdate.cpp" line="184"/>
+        <location filename="../dialogs/dialogfirmwareupdate.cpp" line="185"/>
         <source>The firmware file history &apos;%1&apos; could not be read; it was moved to &apos;%2&apos; and a new history is kept.</source>
         <translation>Der Verlauf der Firmware-Dateien &apos;%1&apos; ist nicht lesbar; er wurde nach &apos;%2&apos; verschoben, ein neuer Verlauf wird angelegt.</translation>
     </message>
     <message>
-        <location filename="../dialogs/dialogfirmwareupdate.cpp" line="188"/>
+        <location filename="../dialogs/dialogfirmwareupdate.cpp" line="189"/>
         <source>The firmware file history &apos;%1&apos; could not be read nor moved aside; this session&apos;s files are not kept.</source>
         <translation>Der Verlauf der Firmware-Dateien &apos;%1&apos; ist weder lesbar noch verschiebbar; die Dateien dieser Sitzung werden nicht gespeichert.</translation>
     </message>
@@ -356,22 +356,22 @@
 <context>
     <name>DialogXport</name>
     <message>
-        <location filename="../xport/dialogxport.ui" line="17"/>
+        <location filename="../xport/dialogxport.ui" line="18"/>
         <source>Searching XPORTs</source>
         <translation>XPORTs suchen</translation>
     </message>
     <message>
-        <location filename="../xport/dialogxport.ui" line="23"/>
+        <location filename="../xport/dialogxport.ui" line="24"/>
         <source>Scanning for Lantronix XPORTs in local network:</source>
         <translation>Suche nach Lantronix-XPORTs im lokalen Netzwerk:</translation>
     </message>
     <message>
-        <location filename="../xport/dialogxport.ui" line="43"/>
+        <location filename="../xport/dialogxport.ui" line="44"/>
         <source>IP Address</source>
         <translation>IP-Adresse</translation>
     </message>
     <message>
-        <location filename="../xport/dialogxport.ui" line="48"/>
+        <location filename="../xport/dialogxport.ui" line="49"/>
         <source>MAC Address</source>
         <translation>MAC-Adresse</translation>
     </message>
@@ -379,27 +379,27 @@
 <context>
     <name>FlasherProcess</name>
     <message>
-        <location filename="../dialogs/flasherprocess.cpp" line="47"/>
+        <location filename="../dialogs/flasherprocess.cpp" line="48"/>
         <source>The flasher tool &apos;%1&apos; was not found.</source>
         <translation>Das Flash-Programm &apos;%1&apos; wurde nicht gefunden.</translation>
     </message>
     <message>
-        <location filename="../dialogs/flasherprocess.cpp" line="88"/>
+        <location filename="../dialogs/flasherprocess.cpp" line="89"/>
         <source>The flasher tool &apos;%1&apos; crashed.</source>
         <translation>Das Flash-Programm &apos;%1&apos; ist abgestürzt.</translation>
     </message>
     <message>
-        <location filename="../dialogs/flasherprocess.cpp" line="90"/>
+        <location filename="../dialogs/flasherprocess.cpp" line="91"/>
         <source>The flasher tool &apos;%1&apos; finished successfully.</source>
         <translation>Das Flash-Programm &apos;%1&apos; wurde erfolgreich beendet.</translation>
     </message>
     <message>
-        <location filename="../dialogs/flasherprocess.cpp" line="92"/>
+        <location filename="../dialogs/flasherprocess.cpp" line="93"/>
         <source>The flasher tool &apos;%1&apos; failed with exit code %2.</source>
         <translation>Das Flash-Programm &apos;%1&apos; ist mit Exit-Code %2 fehlgeschlagen.</translation>
     </message>
     <message>
-        <location filename="../dialogs/flasherprocess.cpp" line="101"/>
+        <location filename="../dialogs/flasherprocess.cpp" line="102"/>
         <source>The flasher tool &apos;%1&apos; could not be started: %2</source>
         <translation>Das Flash-Programm &apos;%1&apos; konnte nicht gestartet werden: %2</translation>
     </message>
@@ -407,28 +407,28 @@
 <context>
     <name>GpibPortComboBox</name>
     <message>
-        <location filename="../ports/gpibportcombobox.cpp" line="69"/>
-        <location filename="../ports/gpibportcombobox.cpp" line="91"/>
+        <location filename="../ports/gpibportcombobox.cpp" line="70"/>
+        <location filename="../ports/gpibportcombobox.cpp" line="92"/>
         <source>Scanning the GPIB bus...</source>
         <translation>GPIB-Bus wird durchsucht...</translation>
     </message>
     <message>
-        <location filename="../ports/gpibportcombobox.cpp" line="94"/>
+        <location filename="../ports/gpibportcombobox.cpp" line="95"/>
         <source>Scanning the VISA resources...</source>
         <translation>VISA-Ressourcen werden durchsucht...</translation>
     </message>
     <message>
-        <location filename="../ports/gpibportcombobox.cpp" line="97"/>
+        <location filename="../ports/gpibportcombobox.cpp" line="98"/>
         <source>Asking the USB instruments...</source>
         <translation>Die USB-Geräte werden abgefragt...</translation>
     </message>
     <message>
-        <location filename="../ports/gpibportcombobox.cpp" line="124"/>
+        <location filename="../ports/gpibportcombobox.cpp" line="125"/>
         <source>%1	%2</source>
         <translation>%1	%2</translation>
     </message>
     <message>
-        <location filename="../ports/gpibportcombobox.cpp" line="144"/>
+        <location filename="../ports/gpibportcombobox.cpp" line="145"/>
         <source>Not scanned: the bus is in use by a script or a command.</source>
         <translation>Nicht durchsucht: Der Bus ist durch ein Skript oder einen Befehl belegt.</translation>
     </message>
@@ -436,7 +436,7 @@
 <context>
     <name>LogFileWriter</name>
     <message>
-        <location filename="../log/logfilewriter.cpp" line="103"/>
+        <location filename="../log/logfilewriter.cpp" line="104"/>
         <source>the file was removed or replaced</source>
         <translation>die Datei wurde entfernt oder ersetzt</translation>
     </message>
@@ -444,37 +444,37 @@
 <context>
     <name>LogView</name>
     <message>
-        <location filename="../app/logview.cpp" line="114"/>
+        <location filename="../app/logview.cpp" line="115"/>
         <source>%1 DEBUG: %2</source>
         <translation>%1 DEBUG: %2</translation>
     </message>
     <message>
-        <location filename="../app/logview.cpp" line="123"/>
+        <location filename="../app/logview.cpp" line="124"/>
         <source>%1 ERROR: %2</source>
         <translation>%1 FEHLER: %2</translation>
     </message>
     <message>
-        <location filename="../app/logview.cpp" line="151"/>
+        <location filename="../app/logview.cpp" line="152"/>
         <source>Log file &apos;%1&apos; could not be opened: %2.</source>
         <translation>Protokolldatei &apos;%1&apos; konnte nicht geöffnet werden: %2.</translation>
     </message>
     <message>
-        <location filename="../app/logview.cpp" line="156"/>
+        <location filename="../app/logview.cpp" line="157"/>
         <source>Logging to file &apos;%1&apos;.</source>
         <translation>Protokollierung in Datei &apos;%1&apos;.</translation>
     </message>
     <message>
-        <location filename="../app/logview.cpp" line="165"/>
+        <location filename="../app/logview.cpp" line="166"/>
         <source>Logging to file &apos;%1&apos; stopped.</source>
         <translation>Protokollierung in Datei &apos;%1&apos; beendet.</translation>
     </message>
     <message>
-        <location filename="../app/logview.cpp" line="172"/>
+        <location filename="../app/logview.cpp" line="173"/>
         <source>Log file &apos;%1&apos; could not be written: %2. Logging to the file stopped.</source>
         <translation>Protokolldatei &apos;%1&apos; konnte nicht geschrieben werden: %2. Protokollierung in die Datei beendet.</translation>
     </message>
     <message>
-        <location filename="../app/logview.cpp" line="212"/>
+        <location filename="../app/logview.cpp" line="213"/>
         <source>... (%1 more characters not shown)</source>
         <translation>... (weitere %1 Zeichen nicht angezeigt)</translation>
     </message>
@@ -482,448 +482,448 @@
 <context>
     <name>MainWindow</name>
     <message>
-        <location filename="../app/mainwindow.ui" line="14"/>
+        <location filename="../app/mainwindow.ui" line="15"/>
         <source>ovra Terminal</source>
         <translation>ovra Terminal</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.ui" line="46"/>
+        <location filename="../app/mainwindow.ui" line="47"/>
         <source>Serial (RS-232/USB)</source>
         <translation>Seriell (RS-232/USB)</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.ui" line="67"/>
+        <location filename="../app/mainwindow.ui" line="68"/>
         <source>Serial Port:</source>
         <translation>Serielle Schnittstelle:</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.ui" line="107"/>
+        <location filename="../app/mainwindow.ui" line="108"/>
         <source>GPIB (IEEE488.2) / VISA</source>
         <translation>GPIB (IEEE488.2) / VISA</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.ui" line="128"/>
+        <location filename="../app/mainwindow.ui" line="129"/>
         <source>Device Address:</source>
         <translation>Geräteadresse:</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.ui" line="145"/>
+        <location filename="../app/mainwindow.ui" line="146"/>
         <source>Send every resource name to the installed vendor VISA library, also raw sockets and GPIB board 0, which the built-in links serve otherwise</source>
         <translation>Jeden Ressourcennamen an die installierte VISA-Bibliothek des Herstellers senden, auch Raw-Sockets und GPIB-Board 0, die sonst die eingebauten Verbindungen bedienen</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.ui" line="148"/>
+        <location filename="../app/mainwindow.ui" line="149"/>
         <source>Use the installed VISA library for all resources</source>
         <translation>Die installierte VISA-Bibliothek für alle Ressourcen verwenden</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.ui" line="155"/>
+        <location filename="../app/mainwindow.ui" line="156"/>
         <source>Find instruments on the local network</source>
         <translation>Geräte im lokalen Netz suchen</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.ui" line="158"/>
+        <location filename="../app/mainwindow.ui" line="159"/>
         <source>Find...</source>
         <translation>Suchen...</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.ui" line="166"/>
+        <location filename="../app/mainwindow.ui" line="167"/>
         <source>Ethernet (TCP/IP)</source>
         <translation>Ethernet (TCP/IP)</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.ui" line="187"/>
+        <location filename="../app/mainwindow.ui" line="188"/>
         <source>IP Address:</source>
         <translation>IP-Adresse:</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.ui" line="201"/>
+        <location filename="../app/mainwindow.ui" line="202"/>
         <source>TCP Port:</source>
         <translation>TCP-Port:</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.ui" line="221"/>
+        <location filename="../app/mainwindow.ui" line="222"/>
         <source>Line end:</source>
         <translation>Zeilenende:</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.ui" line="231"/>
+        <location filename="../app/mainwindow.ui" line="232"/>
         <source>CR LF for XPORT modules; LF for instruments on a raw SCPI socket (port 5025)</source>
         <translation>CR LF für XPORT-Module; LF für Geräte an einem SCPI-Raw-Socket (Port 5025)</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.ui" line="235"/>
+        <location filename="../app/mainwindow.ui" line="236"/>
         <source>CR LF</source>
         <translation>CR LF</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.ui" line="240"/>
+        <location filename="../app/mainwindow.ui" line="241"/>
         <source>LF</source>
         <translation>LF</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.ui" line="248"/>
+        <location filename="../app/mainwindow.ui" line="249"/>
         <source>Scan...</source>
         <translation>Suchen...</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.ui" line="259"/>
+        <location filename="../app/mainwindow.ui" line="260"/>
         <source>Interactive Command</source>
         <translation>Interaktiver Befehl</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.ui" line="286"/>
+        <location filename="../app/mainwindow.ui" line="287"/>
         <source>Command:</source>
         <translation>Befehl:</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.ui" line="311"/>
+        <location filename="../app/mainwindow.ui" line="312"/>
         <source>Query</source>
         <translation>Abfragen</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.ui" line="321"/>
+        <location filename="../app/mainwindow.ui" line="322"/>
         <source>Script</source>
         <translation>Skript</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.ui" line="342"/>
+        <location filename="../app/mainwindow.ui" line="343"/>
         <source>Script File:</source>
         <translation>Skriptdatei:</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.ui" line="391"/>
-        <location filename="../app/mainwindow.cpp" line="514"/>
+        <location filename="../app/mainwindow.ui" line="392"/>
+        <location filename="../app/mainwindow.cpp" line="515"/>
         <source>Run</source>
         <translation>Starten</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.ui" line="398"/>
+        <location filename="../app/mainwindow.ui" line="399"/>
         <source>Edit</source>
         <translation>Bearbeiten</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.ui" line="425"/>
+        <location filename="../app/mainwindow.ui" line="426"/>
         <source>&amp;File</source>
         <translation>&amp;Datei</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.ui" line="443"/>
+        <location filename="../app/mainwindow.ui" line="444"/>
         <source>&amp;Settings</source>
         <translation>&amp;Einstellungen</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.ui" line="454"/>
+        <location filename="../app/mainwindow.ui" line="455"/>
         <source>&amp;Help</source>
         <translation>&amp;Hilfe</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.ui" line="461"/>
+        <location filename="../app/mainwindow.ui" line="462"/>
         <source>&amp;View</source>
         <translation>&amp;Ansicht</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.ui" line="473"/>
+        <location filename="../app/mainwindow.ui" line="474"/>
         <source>&amp;Plot...</source>
         <translation>&amp;Diagramm...</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.ui" line="476"/>
+        <location filename="../app/mainwindow.ui" line="477"/>
         <source>Plot the numbers in the answers to chosen commands against time</source>
         <translation>Zahlenwerte aus den Antworten gewählter Befehle über der Zeit darstellen</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.ui" line="481"/>
+        <location filename="../app/mainwindow.ui" line="482"/>
         <source>&amp;Firmware Update...</source>
         <translation>&amp;Firmware-Aktualisierung...</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.ui" line="486"/>
+        <location filename="../app/mainwindow.ui" line="487"/>
         <source>Factory Settings...</source>
         <translation>Werkseinstellungen...</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.ui" line="489"/>
+        <location filename="../app/mainwindow.ui" line="490"/>
         <source>Ctrl+F</source>
         <translation>Ctrl+F</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.ui" line="497"/>
+        <location filename="../app/mainwindow.ui" line="498"/>
         <source>&amp;Scan for XPORTs...</source>
         <translation>XPORTs &amp;suchen...</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.ui" line="502"/>
+        <location filename="../app/mainwindow.ui" line="503"/>
         <source>&amp;Find Instruments...</source>
         <translation>&amp;Geräte suchen...</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.ui" line="505"/>
+        <location filename="../app/mainwindow.ui" line="506"/>
         <source>Lists the XPORT modules, VXI-11 instruments and mDNS services on the local network</source>
         <translation>Listet die XPORT-Module, VXI-11-Geräte und mDNS-Dienste im lokalen Netz auf</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.ui" line="510"/>
+        <location filename="../app/mainwindow.ui" line="511"/>
         <source>&amp;Clear Log</source>
         <translation>Protokoll &amp;leeren</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.ui" line="513"/>
+        <location filename="../app/mainwindow.ui" line="514"/>
         <source>Ctrl+L</source>
         <translation>Ctrl+L</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.ui" line="518"/>
+        <location filename="../app/mainwindow.ui" line="519"/>
         <source>Query &amp;Error Code</source>
         <translation>Fehler&amp;code abfragen</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.ui" line="521"/>
+        <location filename="../app/mainwindow.ui" line="522"/>
         <source>Ctrl+Shift+E</source>
         <translation>Ctrl+Shift+E</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.ui" line="529"/>
+        <location filename="../app/mainwindow.ui" line="530"/>
         <source>Log to File...</source>
         <translation>In Datei protokollieren...</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.ui" line="532"/>
+        <location filename="../app/mainwindow.ui" line="533"/>
         <source>Write every log entry, whole and with its date and time, to a file</source>
         <translation>Jeden Protokolleintrag vollständig mit Datum und Uhrzeit in eine Datei schreiben</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.ui" line="537"/>
+        <location filename="../app/mainwindow.ui" line="538"/>
         <source>Save Log...</source>
         <translation>Protokoll speichern...</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.ui" line="540"/>
+        <location filename="../app/mainwindow.ui" line="541"/>
         <source>Save the entries the log shows now to a text file</source>
         <translation>Die jetzt angezeigten Protokolleinträge in einer Textdatei speichern</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.ui" line="545"/>
+        <location filename="../app/mainwindow.ui" line="546"/>
         <source>&amp;Quit</source>
         <translation>&amp;Beenden</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.ui" line="556"/>
+        <location filename="../app/mainwindow.ui" line="557"/>
         <source>&amp;Add Command to Log</source>
         <translation>&amp;Befehle protokollieren</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.ui" line="564"/>
+        <location filename="../app/mainwindow.ui" line="565"/>
         <source>Add &amp;Time to Log</source>
         <translation>&amp;Uhrzeit protokollieren</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.ui" line="572"/>
+        <location filename="../app/mainwindow.ui" line="573"/>
         <source>Show Line Endings</source>
         <translation>Zeilenenden anzeigen</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.ui" line="580"/>
+        <location filename="../app/mainwindow.ui" line="581"/>
         <source>&amp;Debug Mode</source>
         <translation>&amp;Debug-Modus</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.ui" line="588"/>
+        <location filename="../app/mainwindow.ui" line="589"/>
         <source>&amp;Fast Serial Communication</source>
         <translation>&amp;Schnelle serielle Kommunikation</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.ui" line="596"/>
+        <location filename="../app/mainwindow.ui" line="597"/>
         <source>&amp;Serial Communication without Echo</source>
         <translation>Serielle Kommunikation &amp;ohne Echo</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.ui" line="599"/>
+        <location filename="../app/mainwindow.ui" line="600"/>
         <source>Check this to communicate with a device that has serial echo disabled</source>
         <translation>Für Geräte mit abgeschaltetem seriellem Echo einschalten</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.ui" line="604"/>
+        <location filename="../app/mainwindow.ui" line="605"/>
         <source>&amp;About...</source>
         <translation>Ü&amp;ber...</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.ui" line="609"/>
+        <location filename="../app/mainwindow.ui" line="610"/>
         <source>About &amp;Qt...</source>
         <translation>Über &amp;Qt...</translation>
     </message>
     <message>
-        <location filename="../app/aboutbox.cpp" line="22"/>
+        <location filename="../app/aboutbox.cpp" line="23"/>
         <source>ovra Terminal %2</source>
         <translation>ovra Terminal %2</translation>
     </message>
     <message>
-        <location filename="../app/aboutbox.cpp" line="29"/>
+        <location filename="../app/aboutbox.cpp" line="30"/>
         <source>&lt;h3&gt;%1 %2&lt;/h3&gt;&lt;p&gt;A terminal for high-voltage power supplies and instruments that speak their command language.&lt;/p&gt;&lt;p&gt;Revision %3&lt;/p&gt;&lt;p&gt;Copyright %4 ovra Quellmark GmbH&lt;/p&gt;&lt;p&gt;Licensed under the &lt;a href=&quot;%7&quot;&gt;GNU General Public License&lt;/a&gt;, version 3 or later. This program comes with absolutely no warranty.&lt;/p&gt;&lt;p&gt;&lt;a href=&quot;%5&quot;&gt;%5&lt;/a&gt;&lt;br&gt;Support: &lt;a href=&quot;mailto:%6&quot;&gt;%6&lt;/a&gt;&lt;/p&gt;</source>
         <translation>&lt;h3&gt;%1 %2&lt;/h3&gt;&lt;p&gt;Ein Terminal für Hochspannungsnetzgeräte und Geräte, die ihre Befehlssprache sprechen.&lt;/p&gt;&lt;p&gt;Revision %3&lt;/p&gt;&lt;p&gt;Copyright %4 ovra Quellmark GmbH&lt;/p&gt;&lt;p&gt;Lizenziert unter der &lt;a href=&quot;%7&quot;&gt;GNU General Public License&lt;/a&gt;, Version 3 oder neuer. Für dieses Programm besteht keinerlei Gewährleistung.&lt;/p&gt;&lt;p&gt;&lt;a href=&quot;%5&quot;&gt;%5&lt;/a&gt;&lt;br&gt;Support: &lt;a href=&quot;mailto:%6&quot;&gt;%6&lt;/a&gt;&lt;/p&gt;</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="117"/>
+        <location filename="../app/mainwindow.cpp" line="118"/>
         <source>Ready</source>
         <translation>Bereit</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="130"/>
+        <location filename="../app/mainwindow.cpp" line="131"/>
         <source>Waiting for the firmware update to end before quitting...</source>
         <translation>Warte vor dem Beenden auf das Ende der Firmware-Aktualisierung...</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="225"/>
+        <location filename="../app/mainwindow.cpp" line="226"/>
         <source>Stopping script before quitting...</source>
         <translation>Skript wird vor dem Beenden gestoppt...</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="96"/>
+        <location filename="../app/mainwindow.cpp" line="97"/>
         <source>Sending command...</source>
         <translation>Befehl wird gesendet...</translation>
     </message>
     <message>
-        <location filename="../app/flashquitguard.cpp" line="56"/>
+        <location filename="../app/flashquitguard.cpp" line="57"/>
         <source>No: the program quits when the update has ended; Quit asks again.</source>
         <translation>Nein: Das Programm wird beendet, sobald die Aktualisierung abgeschlossen ist; Beenden fragt erneut.</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="366"/>
+        <location filename="../app/mainwindow.cpp" line="367"/>
         <source>%1 Bytes received</source>
         <translation>%1 Byte empfangen</translation>
     </message>
     <message>
-        <location filename="../app/windowcontrols.cpp" line="13"/>
+        <location filename="../app/windowcontrols.cpp" line="14"/>
         <source>The firmware update is using serial port %1.</source>
         <translation>Die Firmware-Aktualisierung belegt die serielle Schnittstelle %1.</translation>
     </message>
     <message>
-        <location filename="../app/windowcontrols.cpp" line="22"/>
+        <location filename="../app/windowcontrols.cpp" line="23"/>
         <source>Select a serial port to enable firmware update.</source>
         <translation>Für die Firmware-Aktualisierung eine serielle Schnittstelle wählen.</translation>
     </message>
     <message>
-        <location filename="../app/windowcontrols.cpp" line="25"/>
+        <location filename="../app/windowcontrols.cpp" line="26"/>
         <source>Select a serial port to enable factory settings.</source>
         <translation>Für die Werkseinstellungen eine serielle Schnittstelle wählen.</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="425"/>
+        <location filename="../app/mainwindow.cpp" line="426"/>
         <source>Open Script File</source>
         <translation>Skriptdatei öffnen</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="427"/>
+        <location filename="../app/mainwindow.cpp" line="428"/>
         <source>Script files (*.txt);;All files (*.*)</source>
         <translation>Skriptdateien (*.txt);;Alle Dateien (*.*)</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="437"/>
+        <location filename="../app/mainwindow.cpp" line="438"/>
         <source>Script file &apos;%1&apos; not found.</source>
         <translation>Skriptdatei &apos;%1&apos; nicht gefunden.</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="443"/>
+        <location filename="../app/mainwindow.cpp" line="444"/>
         <source>No program could be started to edit &apos;%1&apos;.</source>
         <translation>Es konnte kein Programm zum Bearbeiten von &apos;%1&apos; gestartet werden.</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="467"/>
+        <location filename="../app/mainwindow.cpp" line="468"/>
         <source>Stopping...</source>
         <translation>Wird gestoppt...</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="469"/>
+        <location filename="../app/mainwindow.cpp" line="470"/>
         <source>Stopping script...</source>
         <translation>Skript wird gestoppt...</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="476"/>
+        <location filename="../app/mainwindow.cpp" line="477"/>
         <source>Running the exit list before quitting...</source>
         <translation>Vor dem Beenden wird der EXIT-Abschnitt ausgeführt...</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="477"/>
+        <location filename="../app/mainwindow.cpp" line="478"/>
         <source>Stopping script: running the exit list...</source>
         <translation>Skript wird gestoppt: EXIT-Abschnitt wird ausgeführt...</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="494"/>
+        <location filename="../app/mainwindow.cpp" line="495"/>
         <source>Stop</source>
         <translation>Stopp</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="522"/>
+        <location filename="../app/mainwindow.cpp" line="523"/>
         <source>The script&apos;s link did not stand: its exit list could not reach the instrument.</source>
         <translation>Die Verbindung des Skripts kam nicht zustande: Der EXIT-Abschnitt konnte das Gerät nicht erreichen.</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="619"/>
+        <location filename="../app/mainwindow.cpp" line="620"/>
         <source>Serial port %1 is in use by a command or a script; the firmware update was not started.</source>
         <translation>Die serielle Schnittstelle %1 ist durch einen Befehl oder ein Skript belegt; die Firmware-Aktualisierung wurde nicht gestartet.</translation>
     </message>
     <message>
-        <location filename="../app/filelogstate.cpp" line="24"/>
+        <location filename="../app/filelogstate.cpp" line="25"/>
         <source>Logging to &apos;%1&apos;</source>
         <translation>Protokoll in &apos;%1&apos;</translation>
     </message>
     <message>
-        <location filename="../app/filelogstate.cpp" line="37"/>
+        <location filename="../app/filelogstate.cpp" line="38"/>
         <source>Not logging: &apos;%1&apos; could not be written (%2)</source>
         <translation>Kein Protokoll: &apos;%1&apos; konnte nicht geschrieben werden (%2)</translation>
     </message>
     <message>
-        <location filename="../app/filelogstate.cpp" line="39"/>
+        <location filename="../app/filelogstate.cpp" line="40"/>
         <source>Log file &apos;%1&apos; could not be written: %2. Use File &gt; Log to File... to log again.</source>
         <translation>Protokolldatei &apos;%1&apos; konnte nicht geschrieben werden: %2. Mit Datei &gt; In Datei protokollieren... wieder protokollieren.</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="683"/>
+        <location filename="../app/mainwindow.cpp" line="684"/>
         <source>Log to File</source>
         <translation>In Datei protokollieren</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="685"/>
+        <location filename="../app/mainwindow.cpp" line="686"/>
         <source>Log files (*.log);;All files (*)</source>
         <translation>Protokolldateien (*.log);;Alle Dateien (*)</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="697"/>
+        <location filename="../app/mainwindow.cpp" line="698"/>
         <source>Save Log</source>
         <translation>Protokoll speichern</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="698"/>
+        <location filename="../app/mainwindow.cpp" line="699"/>
         <source>Text files (*.txt);;All files (*)</source>
         <translation>Textdateien (*.txt);;Alle Dateien (*)</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="703"/>
+        <location filename="../app/mainwindow.cpp" line="704"/>
         <source>Log saved to &apos;%1&apos;.</source>
         <translation>Protokoll in &apos;%1&apos; gespeichert.</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="705"/>
+        <location filename="../app/mainwindow.cpp" line="706"/>
         <source>The log could not be saved to &apos;%1&apos;: %2.</source>
         <translation>Das Protokoll konnte nicht in &apos;%1&apos; gespeichert werden: %2.</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="486"/>
+        <location filename="../app/mainwindow.cpp" line="487"/>
         <source>A script is already running; stop it before starting another.</source>
         <translation>Es läuft bereits ein Skript; stoppen Sie es, bevor Sie ein weiteres starten.</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="229"/>
+        <location filename="../app/mainwindow.cpp" line="230"/>
         <source>Quitting without the rest of the exit list...</source>
         <translation>Beenden ohne den Rest des EXIT-Abschnitts...</translation>
     </message>
     <message>
-        <location filename="../app/flashquitguard.cpp" line="50"/>
+        <location filename="../app/flashquitguard.cpp" line="51"/>
         <source>Firmware Update in Progress</source>
         <translation>Firmware-Aktualisierung läuft</translation>
     </message>
     <message>
-        <location filename="../app/flashquitguard.cpp" line="51"/>
+        <location filename="../app/flashquitguard.cpp" line="52"/>
         <source>The firmware update is still running. Quitting now may leave the instrument unusable.
 
 Quit anyway?</source>
@@ -932,32 +932,32 @@ Quit anyway?</source>
 Trotzdem beenden?</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="513"/>
+        <location filename="../app/mainwindow.cpp" line="514"/>
         <source>Script finished.</source>
         <translation>Skript beendet.</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="712"/>
+        <location filename="../app/mainwindow.cpp" line="713"/>
         <source>Select all</source>
         <translation>Alles auswählen</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="713"/>
+        <location filename="../app/mainwindow.cpp" line="714"/>
         <source>Copy</source>
         <translation>Kopieren</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="715"/>
+        <location filename="../app/mainwindow.cpp" line="716"/>
         <source>Clear</source>
         <translation>Leeren</translation>
     </message>
     <message>
-        <location filename="../app/aboutbox.cpp" line="28"/>
+        <location filename="../app/aboutbox.cpp" line="29"/>
         <source>About %1</source>
         <translation>Über %1</translation>
     </message>
     <message>
-        <location filename="../app/commandline.cpp" line="48"/>
+        <location filename="../app/commandline.cpp" line="49"/>
         <source>&apos;%1&apos; is no VISA resource name (it has no &apos;::&apos;).</source>
         <translation>&apos;%1&apos; ist kein Name einer VISA-Ressource (er enthält kein &apos;::&apos;).</translation>
     </message>
@@ -965,22 +965,22 @@ Trotzdem beenden?</translation>
 <context>
     <name>OvraGpibPort</name>
     <message>
-        <location filename="../ports/ovragpibport.cpp" line="138"/>
+        <location filename="../ports/ovragpibport.cpp" line="139"/>
         <source>&apos;%1&apos; is not a GPIB primary address.</source>
         <translation>&apos;%1&apos; ist keine GPIB-Primäradresse.</translation>
     </message>
     <message>
-        <location filename="../ports/ovragpibport.cpp" line="145"/>
+        <location filename="../ports/ovragpibport.cpp" line="146"/>
         <source>The GPIB library refused the device at address %1.</source>
         <translation>Die GPIB-Bibliothek hat das Gerät an Adresse %1 abgewiesen.</translation>
     </message>
     <message>
-        <location filename="../ports/ovragpibport.cpp" line="210"/>
+        <location filename="../ports/ovragpibport.cpp" line="211"/>
         <source>No instrument listens at GPIB address %1.</source>
         <translation>An GPIB-Adresse %1 antwortet kein Gerät.</translation>
     </message>
     <message>
-        <location filename="../ports/ovragpibport.cpp" line="240"/>
+        <location filename="../ports/ovragpibport.cpp" line="241"/>
         <source>Error: Invalid GPIB address %1 scanned</source>
         <translation>Fehler: Ungültige GPIB-Adresse %1 bei der Suche</translation>
     </message>
@@ -988,12 +988,12 @@ Trotzdem beenden?</translation>
 <context>
     <name>OvraLibraryLoader</name>
     <message>
-        <location filename="../ports/ovralibraryloader.cpp" line="101"/>
+        <location filename="../ports/ovralibraryloader.cpp" line="102"/>
         <source>Cannot resolve: %1 in %2</source>
         <translation>Nicht auflösbar: %1 in %2</translation>
     </message>
     <message>
-        <location filename="../ports/ovralibraryloader.cpp" line="123"/>
+        <location filename="../ports/ovralibraryloader.cpp" line="124"/>
         <source>Error: Cannot load library %1.</source>
         <translation>Fehler: Bibliothek %1 kann nicht geladen werden.</translation>
     </message>
@@ -1001,58 +1001,58 @@ Trotzdem beenden?</translation>
 <context>
     <name>OvraSerialPort</name>
     <message>
-        <location filename="../ports/ovraserialport.cpp" line="62"/>
+        <location filename="../ports/ovraserialport.cpp" line="63"/>
         <source>No serial port is selected.</source>
         <translation>Keine serielle Schnittstelle gewählt.</translation>
     </message>
     <message>
-        <location filename="../ports/ovraserialport.cpp" line="64"/>
+        <location filename="../ports/ovraserialport.cpp" line="65"/>
         <source>Serial port &apos;%1&apos; does not exist.</source>
         <translation>Serielle Schnittstelle &apos;%1&apos; existiert nicht.</translation>
     </message>
     <message>
-        <location filename="../ports/ovraserialport.cpp" line="66"/>
+        <location filename="../ports/ovraserialport.cpp" line="67"/>
         <source>Serial port &apos;%1&apos; is busy or not accessible: %2</source>
         <translation>Serielle Schnittstelle &apos;%1&apos; ist belegt oder nicht zugänglich: %2</translation>
     </message>
     <message>
-        <location filename="../ports/ovraserialport.cpp" line="69"/>
+        <location filename="../ports/ovraserialport.cpp" line="70"/>
         <source>Serial port &apos;%1&apos; cannot be opened: %2</source>
         <translation>Serielle Schnittstelle &apos;%1&apos; kann nicht geöffnet werden: %2</translation>
     </message>
     <message>
-        <location filename="../ports/ovraserialport.cpp" line="101"/>
+        <location filename="../ports/ovraserialport.cpp" line="102"/>
         <source>Writing next char: %1.</source>
         <translation>Schreibe nächstes Zeichen: %1.</translation>
     </message>
     <message>
-        <location filename="../ports/ovraserialport.cpp" line="125"/>
-        <location filename="../ports/ovraserialport.cpp" line="164"/>
+        <location filename="../ports/ovraserialport.cpp" line="126"/>
+        <location filename="../ports/ovraserialport.cpp" line="165"/>
         <source>Received chars: %1.</source>
         <translation>Empfangene Zeichen: %1.</translation>
     </message>
     <message>
-        <location filename="../ports/ovraserialport.cpp" line="139"/>
+        <location filename="../ports/ovraserialport.cpp" line="140"/>
         <source>Received wrong echo: Expected %1, was %2.</source>
         <translation>Falsches Echo empfangen: Erwartet %1, erhalten %2.</translation>
     </message>
     <message>
-        <location filename="../ports/ovraserialport.cpp" line="141"/>
+        <location filename="../ports/ovraserialport.cpp" line="142"/>
         <source>Received echo: %1.</source>
         <translation>Echo empfangen: %1.</translation>
     </message>
     <message>
-        <location filename="../ports/ovraserialport.cpp" line="238"/>
+        <location filename="../ports/ovraserialport.cpp" line="239"/>
         <source>No echo from the instrument: is its echo switched off? Then choose Settings &gt; Serial Communication without Echo (ovra-script: --no-echo).</source>
         <translation>Kein Echo vom Gerät: Ist sein Echo ausgeschaltet? Dann Einstellungen &gt; Serielle Kommunikation ohne Echo wählen (ovra-script: --no-echo).</translation>
     </message>
     <message>
-        <location filename="../ports/ovraserialport.cpp" line="297"/>
+        <location filename="../ports/ovraserialport.cpp" line="298"/>
         <source>Communication error.</source>
         <translation>Kommunikationsfehler.</translation>
     </message>
     <message>
-        <location filename="../ports/ovraserialport.cpp" line="309"/>
+        <location filename="../ports/ovraserialport.cpp" line="310"/>
         <source>Serial port &apos;%1&apos; is gone.</source>
         <translation>Serielle Schnittstelle &apos;%1&apos; ist nicht mehr vorhanden.</translation>
     </message>
@@ -1060,39 +1060,39 @@ Trotzdem beenden?</translation>
 <context>
     <name>OvraTcpPort</name>
     <message>
-        <location filename="../ports/ovratcpport.cpp" line="102"/>
+        <location filename="../ports/ovratcpport.cpp" line="103"/>
         <source>No host is given.</source>
         <translation>Kein Host angegeben.</translation>
     </message>
     <message>
-        <location filename="../ports/ovratcpport.cpp" line="158"/>
+        <location filename="../ports/ovratcpport.cpp" line="159"/>
         <source>The connection to %1 was refused.</source>
         <translation>Die Verbindung zu %1 wurde abgelehnt.</translation>
     </message>
     <message>
-        <location filename="../ports/ovratcpport.cpp" line="161"/>
+        <location filename="../ports/ovratcpport.cpp" line="162"/>
         <source>Host of %1 not found.</source>
         <translation>Host von %1 nicht gefunden.</translation>
     </message>
     <message>
-        <location filename="../ports/ovratcpport.cpp" line="167"/>
-        <location filename="../ports/ovratcpport.cpp" line="304"/>
+        <location filename="../ports/ovratcpport.cpp" line="168"/>
+        <location filename="../ports/ovratcpport.cpp" line="305"/>
         <source>%1 closed the connection.</source>
         <translation>%1 hat die Verbindung geschlossen.</translation>
     </message>
     <message>
-        <location filename="../ports/ovratcpport.cpp" line="170"/>
-        <location filename="../ports/ovratcpport.cpp" line="306"/>
+        <location filename="../ports/ovratcpport.cpp" line="171"/>
+        <location filename="../ports/ovratcpport.cpp" line="307"/>
         <source>No connection to %1: %2</source>
         <translation>Keine Verbindung zu %1: %2</translation>
     </message>
     <message>
-        <location filename="../ports/ovratcpport.cpp" line="178"/>
+        <location filename="../ports/ovratcpport.cpp" line="179"/>
         <source>no answer from %1 within %2 s</source>
         <translation>keine Antwort von %1 innerhalb von %2 s</translation>
     </message>
     <message>
-        <location filename="../ports/ovratcpport.cpp" line="368"/>
+        <location filename="../ports/ovratcpport.cpp" line="369"/>
         <source>Communication error.</source>
         <translation>Kommunikationsfehler.</translation>
     </message>
@@ -1100,7 +1100,7 @@ Trotzdem beenden?</translation>
 <context>
     <name>OvraUsbtmcPort</name>
     <message>
-        <location filename="../ports/ovrausbtmcport.cpp" line="231"/>
+        <location filename="../ports/ovrausbtmcport.cpp" line="232"/>
         <source>Communication error.</source>
         <translation>Kommunikationsfehler.</translation>
     </message>
@@ -1108,27 +1108,27 @@ Trotzdem beenden?</translation>
 <context>
     <name>OvraVisaPort</name>
     <message>
-        <location filename="../ports/ovravisaport.cpp" line="88"/>
+        <location filename="../ports/ovravisaport.cpp" line="89"/>
         <source>No VISA library is available.</source>
         <translation>Keine VISA-Bibliothek verfügbar.</translation>
     </message>
     <message>
-        <location filename="../ports/ovravisaport.cpp" line="94"/>
+        <location filename="../ports/ovravisaport.cpp" line="95"/>
         <source>The VISA resource manager cannot be opened.</source>
         <translation>Der VISA-Ressourcenmanager kann nicht geöffnet werden.</translation>
     </message>
     <message>
-        <location filename="../ports/ovravisaport.cpp" line="111"/>
+        <location filename="../ports/ovravisaport.cpp" line="112"/>
         <source>VISA resource &apos;%1&apos; not found.</source>
         <translation>VISA-Ressource &apos;%1&apos; nicht gefunden.</translation>
     </message>
     <message>
-        <location filename="../ports/ovravisaport.cpp" line="112"/>
+        <location filename="../ports/ovravisaport.cpp" line="113"/>
         <source>VISA resource &apos;%1&apos; cannot be opened (status %2).</source>
         <translation>VISA-Ressource &apos;%1&apos; kann nicht geöffnet werden (Status %2).</translation>
     </message>
     <message>
-        <location filename="../ports/ovravisaport.cpp" line="277"/>
+        <location filename="../ports/ovravisaport.cpp" line="278"/>
         <source>VISA resource &apos;%1&apos; is not available.</source>
         <translation>VISA-Ressource &apos;%1&apos; ist nicht verfügbar.</translation>
     </message>
@@ -1136,175 +1136,175 @@ Trotzdem beenden?</translation>
 <context>
     <name>OvraVxi11Port</name>
     <message>
-        <location filename="../ports/ovravxi11port.cpp" line="101"/>
+        <location filename="../ports/ovravxi11port.cpp" line="102"/>
         <source>No host is given.</source>
         <translation>Kein Host angegeben.</translation>
     </message>
     <message>
-        <location filename="../ports/ovravxi11port.cpp" line="117"/>
+        <location filename="../ports/ovravxi11port.cpp" line="118"/>
         <source>no answer from %1 within %2 s</source>
         <translation>keine Antwort von %1 innerhalb von %2 s</translation>
     </message>
     <message>
-        <location filename="../ports/ovravxi11port.cpp" line="152"/>
-        <location filename="../ports/ovravxi11port.cpp" line="159"/>
-        <location filename="../ports/ovravxi11port.cpp" line="171"/>
+        <location filename="../ports/ovravxi11port.cpp" line="153"/>
+        <location filename="../ports/ovravxi11port.cpp" line="160"/>
+        <location filename="../ports/ovravxi11port.cpp" line="172"/>
         <source>The portmapper at %1 sent bytes that are no RPC reply.</source>
         <translation>Der Portmapper unter %1 hat Bytes gesendet, die keine RPC-Antwort sind.</translation>
     </message>
     <message>
-        <location filename="../ports/ovravxi11port.cpp" line="167"/>
+        <location filename="../ports/ovravxi11port.cpp" line="168"/>
         <source>The portmapper at %1 did not accept the question for the VXI-11 port.</source>
         <translation>Der Portmapper unter %1 hat die Frage nach dem VXI-11-Port nicht angenommen.</translation>
     </message>
     <message>
-        <location filename="../ports/ovravxi11port.cpp" line="175"/>
+        <location filename="../ports/ovravxi11port.cpp" line="176"/>
         <source>%1 offers no VXI-11 instrument: its portmapper knows no VXI-11 core channel.</source>
         <translation>%1 bietet kein VXI-11-Gerät an: sein Portmapper kennt keinen VXI-11-Kernkanal.</translation>
     </message>
     <message>
-        <location filename="../ports/ovravxi11port.cpp" line="213"/>
-        <location filename="../ports/ovravxi11port.cpp" line="251"/>
+        <location filename="../ports/ovravxi11port.cpp" line="214"/>
+        <location filename="../ports/ovravxi11port.cpp" line="252"/>
         <source>%1 sent bytes that are no VXI-11 reply; the link is closed.</source>
         <translation>%1 hat Bytes gesendet, die keine VXI-11-Antwort sind; die Verbindung wird geschlossen.</translation>
     </message>
     <message>
-        <location filename="../ports/ovravxi11port.cpp" line="240"/>
+        <location filename="../ports/ovravxi11port.cpp" line="241"/>
         <source>%1 did not accept the call %2 (RPC status %3).</source>
         <translation>%1 hat den Aufruf %2 nicht angenommen (RPC-Status %3).</translation>
     </message>
     <message>
-        <location filename="../ports/ovravxi11port.cpp" line="292"/>
+        <location filename="../ports/ovravxi11port.cpp" line="293"/>
         <source>%1 did not open a link to its device &apos;%2&apos;: %3 (VXI-11 error %4).</source>
         <translation>%1 hat keine Verbindung zu seinem Gerät &apos;%2&apos; geöffnet: %3 (VXI-11-Fehler %4).</translation>
     </message>
     <message>
-        <location filename="../ports/ovravxi11port.cpp" line="494"/>
+        <location filename="../ports/ovravxi11port.cpp" line="495"/>
         <source>Communication error.</source>
         <translation>Kommunikationsfehler.</translation>
     </message>
     <message>
-        <location filename="../ports/ovravxi11port.cpp" line="501"/>
+        <location filename="../ports/ovravxi11port.cpp" line="502"/>
         <source>%1 no longer knows the link: %2 (VXI-11 error %3).</source>
         <translation>%1 kennt die Verbindung nicht mehr: %2 (VXI-11-Fehler %3).</translation>
     </message>
     <message>
-        <location filename="../ports/ovravxi11port.cpp" line="506"/>
+        <location filename="../ports/ovravxi11port.cpp" line="507"/>
         <source>The instrument did not give the answer: %1 (VXI-11 error %2).</source>
         <translation>Das Gerät hat die Antwort nicht geliefert: %1 (VXI-11-Fehler %2).</translation>
     </message>
     <message>
-        <location filename="../ports/ovravxi11port.cpp" line="507"/>
+        <location filename="../ports/ovravxi11port.cpp" line="508"/>
         <source>The instrument did not take the command: %1 (VXI-11 error %2).</source>
         <translation>Das Gerät hat den Befehl nicht angenommen: %1 (VXI-11-Fehler %2).</translation>
     </message>
     <message>
-        <location filename="../ports/ovravxi11port.cpp" line="518"/>
+        <location filename="../ports/ovravxi11port.cpp" line="519"/>
         <source>The connection to the portmapper at %1 was refused: is it a VXI-11 instrument?</source>
         <translation>Die Verbindung zum Portmapper unter %1 wurde abgelehnt: Ist es ein VXI-11-Gerät?</translation>
     </message>
     <message>
-        <location filename="../ports/ovravxi11port.cpp" line="521"/>
+        <location filename="../ports/ovravxi11port.cpp" line="522"/>
         <source>Host of %1 not found.</source>
         <translation>Host von %1 nicht gefunden.</translation>
     </message>
     <message>
-        <location filename="../ports/ovravxi11port.cpp" line="524"/>
+        <location filename="../ports/ovravxi11port.cpp" line="525"/>
         <source>No connection to the portmapper at %1: %2</source>
         <translation>Keine Verbindung zum Portmapper unter %1: %2</translation>
     </message>
     <message>
-        <location filename="../ports/ovravxi11port.cpp" line="532"/>
+        <location filename="../ports/ovravxi11port.cpp" line="533"/>
         <source>The connection to the VXI-11 core channel of %1 was refused.</source>
         <translation>Die Verbindung zum VXI-11-Kernkanal von %1 wurde abgelehnt.</translation>
     </message>
     <message>
-        <location filename="../ports/ovravxi11port.cpp" line="534"/>
+        <location filename="../ports/ovravxi11port.cpp" line="535"/>
         <source>No connection to the VXI-11 core channel of %1: %2</source>
         <translation>Keine Verbindung zum VXI-11-Kernkanal von %1: %2</translation>
     </message>
     <message>
-        <location filename="../ports/ovravxi11port.cpp" line="540"/>
+        <location filename="../ports/ovravxi11port.cpp" line="541"/>
         <source>%1 closed the connection.</source>
         <translation>%1 hat die Verbindung geschlossen.</translation>
     </message>
     <message>
-        <location filename="../ports/ovravxi11port.cpp" line="542"/>
+        <location filename="../ports/ovravxi11port.cpp" line="543"/>
         <source>No connection to %1: %2</source>
         <translation>Keine Verbindung zu %1: %2</translation>
     </message>
     <message>
-        <location filename="../ports/ovravxi11port.cpp" line="590"/>
+        <location filename="../ports/ovravxi11port.cpp" line="591"/>
         <source>the instrument did not understand the request</source>
         <translation>das Gerät hat die Anfrage nicht verstanden</translation>
     </message>
     <message>
-        <location filename="../ports/ovravxi11port.cpp" line="592"/>
+        <location filename="../ports/ovravxi11port.cpp" line="593"/>
         <source>the device is not accessible (is the device name right?)</source>
         <translation>das Gerät ist nicht erreichbar (stimmt der Gerätename?)</translation>
     </message>
     <message>
-        <location filename="../ports/ovravxi11port.cpp" line="594"/>
+        <location filename="../ports/ovravxi11port.cpp" line="595"/>
         <source>the link is not known to the instrument</source>
         <translation>das Gerät kennt die Verbindung nicht</translation>
     </message>
     <message>
-        <location filename="../ports/ovravxi11port.cpp" line="596"/>
+        <location filename="../ports/ovravxi11port.cpp" line="597"/>
         <source>a value of the request is out of range</source>
         <translation>ein Wert der Anfrage liegt außerhalb des zulässigen Bereichs</translation>
     </message>
     <message>
-        <location filename="../ports/ovravxi11port.cpp" line="598"/>
+        <location filename="../ports/ovravxi11port.cpp" line="599"/>
         <source>the channel is not established</source>
         <translation>der Kanal ist nicht aufgebaut</translation>
     </message>
     <message>
-        <location filename="../ports/ovravxi11port.cpp" line="600"/>
+        <location filename="../ports/ovravxi11port.cpp" line="601"/>
         <source>the instrument does not support this operation</source>
         <translation>das Gerät unterstützt diesen Vorgang nicht</translation>
     </message>
     <message>
-        <location filename="../ports/ovravxi11port.cpp" line="602"/>
+        <location filename="../ports/ovravxi11port.cpp" line="603"/>
         <source>the instrument is out of resources (too many links open?)</source>
         <translation>dem Gerät fehlen Ressourcen (zu viele Verbindungen offen?)</translation>
     </message>
     <message>
-        <location filename="../ports/ovravxi11port.cpp" line="604"/>
+        <location filename="../ports/ovravxi11port.cpp" line="605"/>
         <source>the device is locked by another link</source>
         <translation>das Gerät ist von einer anderen Verbindung gesperrt</translation>
     </message>
     <message>
-        <location filename="../ports/ovravxi11port.cpp" line="606"/>
+        <location filename="../ports/ovravxi11port.cpp" line="607"/>
         <source>this link holds no lock</source>
         <translation>diese Verbindung hält keine Sperre</translation>
     </message>
     <message>
-        <location filename="../ports/ovravxi11port.cpp" line="608"/>
+        <location filename="../ports/ovravxi11port.cpp" line="609"/>
         <source>the instrument&apos;s I/O time-out passed</source>
         <translation>die E/A-Zeitüberschreitung des Geräts ist abgelaufen</translation>
     </message>
     <message>
-        <location filename="../ports/ovravxi11port.cpp" line="610"/>
+        <location filename="../ports/ovravxi11port.cpp" line="611"/>
         <source>an I/O error in the instrument</source>
         <translation>ein E/A-Fehler im Gerät</translation>
     </message>
     <message>
-        <location filename="../ports/ovravxi11port.cpp" line="612"/>
+        <location filename="../ports/ovravxi11port.cpp" line="613"/>
         <source>the address is not valid</source>
         <translation>die Adresse ist ungültig</translation>
     </message>
     <message>
-        <location filename="../ports/ovravxi11port.cpp" line="614"/>
+        <location filename="../ports/ovravxi11port.cpp" line="615"/>
         <source>the operation was aborted</source>
         <translation>der Vorgang wurde abgebrochen</translation>
     </message>
     <message>
-        <location filename="../ports/ovravxi11port.cpp" line="616"/>
+        <location filename="../ports/ovravxi11port.cpp" line="617"/>
         <source>the channel is already established</source>
         <translation>der Kanal ist bereits aufgebaut</translation>
     </message>
     <message>
-        <location filename="../ports/ovravxi11port.cpp" line="618"/>
+        <location filename="../ports/ovravxi11port.cpp" line="619"/>
         <source>an error the VXI-11 standard does not name</source>
         <translation>ein Fehler, den der VXI-11-Standard nicht benennt</translation>
     </message>
@@ -1312,17 +1312,17 @@ Trotzdem beenden?</translation>
 <context>
     <name>PlotModel</name>
     <message>
-        <location filename="../plot/plotmodel.cpp" line="78"/>
+        <location filename="../plot/plotmodel.cpp" line="79"/>
         <source>Answers to &apos;%1&apos; hold more than %2 values; only the first %2 are plotted.</source>
         <translation>Antworten auf &apos;%1&apos; enthalten mehr als %2 Werte; nur die ersten %2 werden dargestellt.</translation>
     </message>
     <message>
-        <location filename="../plot/plotmodel.cpp" line="101"/>
+        <location filename="../plot/plotmodel.cpp" line="102"/>
         <source>Values from now on cannot be kept for export: %1</source>
         <translation>Ab jetzt können keine Werte für den Export aufbewahrt werden: %1</translation>
     </message>
     <message>
-        <location filename="../plot/plotmodel.cpp" line="130"/>
+        <location filename="../plot/plotmodel.cpp" line="131"/>
         <source>%1 value %2</source>
         <translation>%1 Wert %2</translation>
     </message>
@@ -1330,18 +1330,18 @@ Trotzdem beenden?</translation>
 <context>
     <name>PlotRecord</name>
     <message>
-        <location filename="../plot/plotrecord.cpp" line="59"/>
+        <location filename="../plot/plotrecord.cpp" line="60"/>
         <source>There is no folder for temporary files (TMPDIR).</source>
         <translation>Es gibt keinen Ordner für temporäre Dateien (TMPDIR).</translation>
     </message>
     <message>
-        <location filename="../plot/plotrecord.cpp" line="142"/>
+        <location filename="../plot/plotrecord.cpp" line="143"/>
         <source>The record file is shorter than expected.</source>
         <translation>Die Aufzeichnungsdatei ist kürzer als erwartet.</translation>
     </message>
     <message>
-        <location filename="../plot/plotrecord.cpp" line="158"/>
-        <location filename="../plot/plotrecord.cpp" line="165"/>
+        <location filename="../plot/plotrecord.cpp" line="159"/>
+        <location filename="../plot/plotrecord.cpp" line="166"/>
         <source>The record file ends inside a row.</source>
         <translation>Die Aufzeichnungsdatei endet mitten in einer Zeile.</translation>
     </message>
@@ -1349,194 +1349,194 @@ Trotzdem beenden?</translation>
 <context>
     <name>PlotWindow</name>
     <message>
-        <location filename="../plot/plotwindow.ui" line="14"/>
+        <location filename="../plot/plotwindow.ui" line="15"/>
         <source>Plot</source>
         <translation>Diagramm</translation>
     </message>
     <message>
-        <location filename="../plot/plotwindow.ui" line="24"/>
+        <location filename="../plot/plotwindow.ui" line="25"/>
         <source>Plotted commands:</source>
         <translation>Dargestellte Befehle:</translation>
     </message>
     <message>
-        <location filename="../plot/plotwindow.ui" line="53"/>
+        <location filename="../plot/plotwindow.ui" line="54"/>
         <source>:MEAS:VOLT?</source>
         <translation>:MEAS:VOLT?</translation>
     </message>
     <message>
-        <location filename="../plot/plotwindow.ui" line="62"/>
+        <location filename="../plot/plotwindow.ui" line="63"/>
         <source>Add</source>
         <translation>Hinzufügen</translation>
     </message>
     <message>
-        <location filename="../plot/plotwindow.ui" line="69"/>
+        <location filename="../plot/plotwindow.ui" line="70"/>
         <source>Remove</source>
         <translation>Entfernen</translation>
     </message>
     <message>
-        <location filename="../plot/plotwindow.ui" line="78"/>
+        <location filename="../plot/plotwindow.ui" line="79"/>
         <source>Series (click to hide or show):</source>
         <translation>Reihen (Klick blendet aus oder ein):</translation>
     </message>
     <message>
-        <location filename="../plot/plotwindow.ui" line="122"/>
+        <location filename="../plot/plotwindow.ui" line="123"/>
         <source>Fixed value range</source>
         <translation>Fester Wertebereich</translation>
     </message>
     <message>
-        <location filename="../plot/plotwindow.ui" line="135"/>
+        <location filename="../plot/plotwindow.ui" line="136"/>
         <source>lowest</source>
         <translation>Minimum</translation>
     </message>
     <message>
-        <location filename="../plot/plotwindow.ui" line="142"/>
+        <location filename="../plot/plotwindow.ui" line="143"/>
         <source>to</source>
         <translation>bis</translation>
     </message>
     <message>
-        <location filename="../plot/plotwindow.ui" line="155"/>
+        <location filename="../plot/plotwindow.ui" line="156"/>
         <source>highest</source>
         <translation>Maximum</translation>
     </message>
     <message>
-        <location filename="../plot/plotwindow.ui" line="162"/>
+        <location filename="../plot/plotwindow.ui" line="163"/>
         <source>Logarithmic</source>
         <translation>Logarithmisch</translation>
     </message>
     <message>
-        <location filename="../plot/plotwindow.ui" line="169"/>
+        <location filename="../plot/plotwindow.ui" line="170"/>
         <source>Follow the last</source>
         <translation>Nur die letzten zeigen</translation>
     </message>
     <message>
-        <location filename="../plot/plotwindow.ui" line="179"/>
+        <location filename="../plot/plotwindow.ui" line="180"/>
         <source>all values</source>
         <translation>alle Werte</translation>
     </message>
     <message>
-        <location filename="../plot/plotwindow.ui" line="182"/>
+        <location filename="../plot/plotwindow.ui" line="183"/>
         <source> min</source>
         <translation> min</translation>
     </message>
     <message>
-        <location filename="../plot/plotwindow.ui" line="192"/>
+        <location filename="../plot/plotwindow.ui" line="193"/>
         <source>Reset view</source>
         <translation>Ansicht zurücksetzen</translation>
     </message>
     <message>
-        <location filename="../plot/plotwindow.ui" line="195"/>
+        <location filename="../plot/plotwindow.ui" line="196"/>
         <source>Back to every value after zooming or moving (drag a rectangle or turn the wheel to zoom; drag with the middle button or use the arrow keys to move)</source>
         <translation>Nach Zoomen oder Verschieben wieder alle Werte zeigen (Rechteck aufziehen oder Mausrad drehen zum Zoomen; mit der mittleren Taste ziehen oder die Pfeiltasten nutzen zum Verschieben)</translation>
     </message>
     <message>
-        <location filename="../plot/plotwindow.ui" line="215"/>
-        <location filename="../plot/plotwindow.cpp" line="640"/>
+        <location filename="../plot/plotwindow.ui" line="216"/>
+        <location filename="../plot/plotwindow.cpp" line="641"/>
         <source>Pause</source>
         <translation>Pause</translation>
     </message>
     <message>
-        <location filename="../plot/plotwindow.ui" line="225"/>
+        <location filename="../plot/plotwindow.ui" line="226"/>
         <source>Clear</source>
         <translation>Leeren</translation>
     </message>
     <message>
-        <location filename="../plot/plotwindow.ui" line="232"/>
+        <location filename="../plot/plotwindow.ui" line="233"/>
         <source>Export CSV...</source>
         <translation>CSV exportieren...</translation>
     </message>
     <message>
-        <location filename="../plot/plotwindow.cpp" line="105"/>
+        <location filename="../plot/plotwindow.cpp" line="106"/>
         <source>Time of day</source>
         <translation>Uhrzeit</translation>
     </message>
     <message>
-        <location filename="../plot/plotwindow.cpp" line="214"/>
+        <location filename="../plot/plotwindow.cpp" line="215"/>
         <source>Value</source>
         <translation>Wert</translation>
     </message>
     <message>
-        <location filename="../plot/plotwindow.cpp" line="186"/>
+        <location filename="../plot/plotwindow.cpp" line="187"/>
         <source>&apos;%1&apos; is plotted already.</source>
         <translation>&apos;%1&apos; wird bereits dargestellt.</translation>
     </message>
     <message>
-        <location filename="../plot/plotwindow.cpp" line="68"/>
+        <location filename="../plot/plotwindow.cpp" line="69"/>
         <source>not a number</source>
         <translation>keine Zahl</translation>
     </message>
     <message>
-        <location filename="../plot/plotwindow.cpp" line="69"/>
+        <location filename="../plot/plotwindow.cpp" line="70"/>
         <source>overflow upwards</source>
         <translation>Überlauf nach oben</translation>
     </message>
     <message>
-        <location filename="../plot/plotwindow.cpp" line="70"/>
+        <location filename="../plot/plotwindow.cpp" line="71"/>
         <source>overflow downwards</source>
         <translation>Überlauf nach unten</translation>
     </message>
     <message>
-        <location filename="../plot/plotwindow.cpp" line="191"/>
+        <location filename="../plot/plotwindow.cpp" line="192"/>
         <source>Answers to &apos;%1&apos; are plotted from now on.</source>
         <translation>Antworten auf &apos;%1&apos; werden ab jetzt dargestellt.</translation>
     </message>
     <message>
-        <location filename="../plot/plotwindow.cpp" line="553"/>
+        <location filename="../plot/plotwindow.cpp" line="554"/>
         <source>A fixed range needs a lowest value below the highest value; the range follows the values meanwhile.</source>
         <translation>Ein fester Bereich braucht ein Minimum unter dem Maximum; bis dahin folgt der Bereich den Werten.</translation>
     </message>
     <message>
-        <location filename="../plot/plotwindow.cpp" line="557"/>
+        <location filename="../plot/plotwindow.cpp" line="558"/>
         <source>A logarithmic axis needs a fixed range above zero; the range follows the values meanwhile.</source>
         <translation>Eine logarithmische Achse braucht einen festen Bereich über null; bis dahin folgt der Bereich den Werten.</translation>
     </message>
     <message>
-        <location filename="../plot/plotwindow.cpp" line="640"/>
+        <location filename="../plot/plotwindow.cpp" line="641"/>
         <source>Resume</source>
         <translation>Fortsetzen</translation>
     </message>
     <message>
-        <location filename="../plot/plotwindow.cpp" line="642"/>
+        <location filename="../plot/plotwindow.cpp" line="643"/>
         <source>Paused: answers are still taken and shown on Resume.</source>
         <translation>Pausiert: Antworten werden weiter aufgenommen und beim Fortsetzen angezeigt.</translation>
     </message>
     <message>
-        <location filename="../plot/plotwindow.cpp" line="760"/>
+        <location filename="../plot/plotwindow.cpp" line="761"/>
         <source>%1  %2: %3</source>
         <translation>%1  %2: %3</translation>
     </message>
     <message>
-        <location filename="../plot/plotwindow.cpp" line="772"/>
+        <location filename="../plot/plotwindow.cpp" line="773"/>
         <source>%1  %2: %3 (%4)</source>
         <translation>%1  %2: %3 (%4)</translation>
     </message>
     <message>
-        <location filename="../plot/plotwindow.cpp" line="793"/>
+        <location filename="../plot/plotwindow.cpp" line="794"/>
         <source>Nothing to export yet.</source>
         <translation>Noch nichts zu exportieren.</translation>
     </message>
     <message>
-        <location filename="../plot/plotwindow.cpp" line="798"/>
+        <location filename="../plot/plotwindow.cpp" line="799"/>
         <source>Export CSV</source>
         <translation>CSV exportieren</translation>
     </message>
     <message>
-        <location filename="../plot/plotwindow.cpp" line="798"/>
+        <location filename="../plot/plotwindow.cpp" line="799"/>
         <source>CSV files (*.csv);;All files (*)</source>
         <translation>CSV-Dateien (*.csv);;Alle Dateien (*)</translation>
     </message>
     <message>
-        <location filename="../plot/plotwindow.cpp" line="809"/>
+        <location filename="../plot/plotwindow.cpp" line="810"/>
         <source>An export is still running.</source>
         <translation>Es läuft noch ein Export.</translation>
     </message>
     <message>
-        <location filename="../plot/plotwindow.cpp" line="818"/>
-        <location filename="../plot/plotwindow.cpp" line="845"/>
+        <location filename="../plot/plotwindow.cpp" line="819"/>
+        <location filename="../plot/plotwindow.cpp" line="846"/>
         <source>Could not export to &apos;%1&apos;: %2</source>
         <translation>Export nach &apos;%1&apos; fehlgeschlagen: %2</translation>
     </message>
     <message numerus="yes">
-        <location filename="../plot/plotwindow.cpp" line="828"/>
+        <location filename="../plot/plotwindow.cpp" line="829"/>
         <source>Exporting %n row(s)...</source>
         <translation>
             <numerusform>Exportiere %n Zeile...</numerusform>
@@ -1544,7 +1544,7 @@ Trotzdem beenden?</translation>
         </translation>
     </message>
     <message numerus="yes">
-        <location filename="../plot/plotwindow.cpp" line="843"/>
+        <location filename="../plot/plotwindow.cpp" line="844"/>
         <source>Exported %n row(s) to &apos;%1&apos;.</source>
         <translation>
             <numerusform>%n Zeile nach &apos;%1&apos; exportiert.</numerusform>
@@ -1555,78 +1555,78 @@ Trotzdem beenden?</translation>
 <context>
     <name>ResourceName</name>
     <message>
-        <location filename="../ports/resourcename.cpp" line="92"/>
+        <location filename="../ports/resourcename.cpp" line="93"/>
         <source>&apos;%1&apos; names no host.</source>
         <translation>&apos;%1&apos; nennt keinen Host.</translation>
     </message>
     <message>
-        <location filename="../ports/resourcename.cpp" line="95"/>
+        <location filename="../ports/resourcename.cpp" line="96"/>
         <source>&apos;%1&apos;: &apos;%2&apos; is not a host (an IPv6 address goes in brackets).</source>
         <translation>&apos;%1&apos;: &apos;%2&apos; ist kein Host (eine IPv6-Adresse steht in eckigen Klammern).</translation>
     </message>
     <message>
-        <location filename="../ports/resourcename.cpp" line="98"/>
+        <location filename="../ports/resourcename.cpp" line="99"/>
         <source>&apos;%1&apos;: a socket resource is TCPIP[board]::host::port::SOCKET, an IPv6 host in brackets.</source>
         <translation>&apos;%1&apos;: eine Socket-Ressource lautet TCPIP[board]::host::port::SOCKET, ein IPv6-Host in eckigen Klammern.</translation>
     </message>
     <message>
-        <location filename="../ports/resourcename.cpp" line="101"/>
+        <location filename="../ports/resourcename.cpp" line="102"/>
         <source>&apos;%1&apos;: &apos;%2&apos; is not a port from 1 to 65535.</source>
         <translation>&apos;%1&apos;: &apos;%2&apos; ist kein Port von 1 bis 65535.</translation>
     </message>
     <message>
-        <location filename="../ports/resourcename.cpp" line="110"/>
+        <location filename="../ports/resourcename.cpp" line="111"/>
         <source>&apos;%1&apos;: a TCPIP resource ends in ::INSTR or ::SOCKET.</source>
         <translation>&apos;%1&apos;: eine TCPIP-Ressource endet auf ::INSTR oder ::SOCKET.</translation>
     </message>
     <message>
-        <location filename="../ports/resourcename.cpp" line="113"/>
+        <location filename="../ports/resourcename.cpp" line="114"/>
         <source>&apos;%1&apos; names an empty device.</source>
         <translation>&apos;%1&apos; nennt ein leeres Gerät.</translation>
     </message>
     <message>
-        <location filename="../ports/resourcename.cpp" line="116"/>
+        <location filename="../ports/resourcename.cpp" line="117"/>
         <source>&apos;%1&apos;: for the raw socket on port %2 write TCPIP[board]::%3::%2::SOCKET.</source>
         <translation>&apos;%1&apos;: für den Raw-Socket an Port %2 schreiben Sie TCPIP[board]::%3::%2::SOCKET.</translation>
     </message>
     <message>
-        <location filename="../ports/resourcename.cpp" line="149"/>
+        <location filename="../ports/resourcename.cpp" line="150"/>
         <source>&apos;%1&apos;: a USB resource is USB[board]::vendor::product::serial[::interface]::INSTR.</source>
         <translation>&apos;%1&apos;: eine USB-Ressource lautet USB[board]::vendor::product::serial[::interface]::INSTR.</translation>
     </message>
     <message>
-        <location filename="../ports/resourcename.cpp" line="156"/>
+        <location filename="../ports/resourcename.cpp" line="157"/>
         <source>&apos;%1&apos;: &apos;%2&apos; is not a USB id (0x0000 to 0xFFFF).</source>
         <translation>&apos;%1&apos;: &apos;%2&apos; ist keine USB-Kennung (0x0000 bis 0xFFFF).</translation>
     </message>
     <message>
-        <location filename="../ports/resourcename.cpp" line="165"/>
+        <location filename="../ports/resourcename.cpp" line="166"/>
         <source>&apos;%1&apos;: &apos;%2&apos; is not a USB interface number from 0 to 255.</source>
         <translation>&apos;%1&apos;: &apos;%2&apos; ist keine USB-Schnittstellennummer von 0 bis 255.</translation>
     </message>
     <message>
-        <location filename="../ports/resourcename.cpp" line="180"/>
+        <location filename="../ports/resourcename.cpp" line="181"/>
         <source>&apos;%1&apos;: a GPIB resource is GPIB[board]::primary[::secondary]::INSTR.</source>
         <translation>&apos;%1&apos;: eine GPIB-Ressource lautet GPIB[board]::primary[::secondary]::INSTR.</translation>
     </message>
     <message>
-        <location filename="../ports/resourcename.cpp" line="186"/>
-        <location filename="../ports/resourcename.cpp" line="190"/>
+        <location filename="../ports/resourcename.cpp" line="187"/>
+        <location filename="../ports/resourcename.cpp" line="191"/>
         <source>&apos;%1&apos;: &apos;%2&apos; is not a GPIB address from 0 to 30.</source>
         <translation>&apos;%1&apos;: &apos;%2&apos; ist keine GPIB-Adresse von 0 bis 30.</translation>
     </message>
     <message>
-        <location filename="../ports/resourcename.cpp" line="203"/>
+        <location filename="../ports/resourcename.cpp" line="204"/>
         <source>&apos;%1&apos; has a &apos;[&apos; without its &apos;]&apos;.</source>
         <translation>&apos;%1&apos; hat eine &apos;[&apos; ohne ihre &apos;]&apos;.</translation>
     </message>
     <message>
-        <location filename="../ports/resourcename.cpp" line="213"/>
+        <location filename="../ports/resourcename.cpp" line="214"/>
         <source>&apos;%1&apos; is no VISA resource name: it begins with TCPIP, GPIB, USB, ASRL, VXI or PXI.</source>
         <translation>&apos;%1&apos; ist kein Name einer VISA-Ressource: er beginnt mit TCPIP, GPIB, USB, ASRL, VXI oder PXI.</translation>
     </message>
     <message>
-        <location filename="../ports/resourcename.cpp" line="217"/>
+        <location filename="../ports/resourcename.cpp" line="218"/>
         <source>&apos;%1&apos;: the board number is out of range.</source>
         <translation>&apos;%1&apos;: die Nummer der Schnittstellenkarte liegt außerhalb des Bereichs.</translation>
     </message>
@@ -1634,12 +1634,12 @@ Trotzdem beenden?</translation>
 <context>
     <name>ScriptFile</name>
     <message>
-        <location filename="../script/scriptfile.cpp" line="15"/>
+        <location filename="../script/scriptfile.cpp" line="16"/>
         <source>Error opening file &apos;%1&apos;: %2.</source>
         <translation>Fehler beim Öffnen der Datei &apos;%1&apos;: %2.</translation>
     </message>
     <message>
-        <location filename="../script/scriptfile.cpp" line="25"/>
+        <location filename="../script/scriptfile.cpp" line="26"/>
         <source>No commands given (file &apos;%1&apos; is empty).</source>
         <translation>Keine Befehle vorhanden (Datei &apos;%1&apos; ist leer).</translation>
     </message>
@@ -1647,27 +1647,27 @@ Trotzdem beenden?</translation>
 <context>
     <name>ScriptRunner</name>
     <message>
-        <location filename="../tools/script-runner/scriptrunner.cpp" line="90"/>
+        <location filename="../tools/script-runner/scriptrunner.cpp" line="91"/>
         <source>Log file &apos;%1&apos; could not be opened: %2.</source>
         <translation>Protokolldatei &apos;%1&apos; konnte nicht geöffnet werden: %2.</translation>
     </message>
     <message>
-        <location filename="../tools/script-runner/scriptrunner.cpp" line="101"/>
+        <location filename="../tools/script-runner/scriptrunner.cpp" line="102"/>
         <source>JUnit report &apos;%1&apos; cannot be written: %2.</source>
         <translation>JUnit-Bericht &apos;%1&apos; kann nicht geschrieben werden: %2.</translation>
     </message>
     <message>
-        <location filename="../tools/script-runner/scriptrunner.cpp" line="166"/>
+        <location filename="../tools/script-runner/scriptrunner.cpp" line="167"/>
         <source>Log file &apos;%1&apos; could not be written: %2. Logging to the file stopped.</source>
         <translation>Protokolldatei &apos;%1&apos; konnte nicht geschrieben werden: %2. Protokollierung in die Datei beendet.</translation>
     </message>
     <message>
-        <location filename="../tools/script-runner/scriptrunner.cpp" line="185"/>
+        <location filename="../tools/script-runner/scriptrunner.cpp" line="186"/>
         <source>Stopping script...</source>
         <translation>Skript wird gestoppt...</translation>
     </message>
     <message>
-        <location filename="../tools/script-runner/scriptrunner.cpp" line="198"/>
+        <location filename="../tools/script-runner/scriptrunner.cpp" line="199"/>
         <source>JUnit report &apos;%1&apos; could not be written: %2.</source>
         <translation>JUnit-Bericht &apos;%1&apos; konnte nicht geschrieben werden: %2.</translation>
     </message>
@@ -1675,127 +1675,127 @@ Trotzdem beenden?</translation>
 <context>
     <name>ScriptThread</name>
     <message>
-        <location filename="../script/scriptthread.cpp" line="220"/>
+        <location filename="../script/scriptthread.cpp" line="221"/>
         <source>Script started.</source>
         <translation>Skript gestartet.</translation>
     </message>
     <message>
-        <location filename="../script/scriptthread.cpp" line="178"/>
+        <location filename="../script/scriptthread.cpp" line="179"/>
         <source>No connection within %1 s.</source>
         <translation>Keine Verbindung innerhalb von %1 s.</translation>
     </message>
     <message>
-        <location filename="../script/scriptthread.cpp" line="266"/>
+        <location filename="../script/scriptthread.cpp" line="267"/>
         <source>Stopped while connecting to &apos;%1&apos;; nothing was sent, the exit list neither.</source>
         <translation>Beim Verbindungsaufbau zu &apos;%1&apos; gestoppt; nichts wurde gesendet, auch der EXIT-Abschnitt nicht.</translation>
     </message>
     <message>
-        <location filename="../script/scriptthread.cpp" line="269"/>
+        <location filename="../script/scriptthread.cpp" line="270"/>
         <source>The link to &apos;%1&apos; cannot be used: %2</source>
         <translation>Die Verbindung zu &apos;%1&apos; ist nicht nutzbar: %2</translation>
     </message>
     <message>
-        <location filename="../script/scriptthread.cpp" line="278"/>
+        <location filename="../script/scriptthread.cpp" line="279"/>
         <source>Script finished without reaching the instrument.</source>
         <translation>Skript beendet, ohne das Gerät zu erreichen.</translation>
     </message>
     <message>
-        <location filename="../script/scriptthread.cpp" line="284"/>
+        <location filename="../script/scriptthread.cpp" line="285"/>
         <source>Script finished with %1 errors.</source>
         <translation>Skript beendet, %1 Fehler.</translation>
     </message>
     <message>
-        <location filename="../script/scriptthread.cpp" line="286"/>
+        <location filename="../script/scriptthread.cpp" line="287"/>
         <source>Script finished.</source>
         <translation>Skript beendet.</translation>
     </message>
     <message>
-        <location filename="../script/scriptthread.cpp" line="328"/>
+        <location filename="../script/scriptthread.cpp" line="329"/>
         <source>Sleeping for %1 ms...</source>
         <translation>Warte %1 ms...</translation>
     </message>
     <message>
-        <location filename="../script/scriptthread.cpp" line="333"/>
+        <location filename="../script/scriptthread.cpp" line="334"/>
         <source>Enabling relaxed mode</source>
         <translation>Toleranter Modus (RELAXED) wird eingeschaltet</translation>
     </message>
     <message>
-        <location filename="../script/scriptthread.cpp" line="460"/>
+        <location filename="../script/scriptthread.cpp" line="461"/>
         <source>Error in pattern &apos;%1&apos;: %2</source>
         <translation>Fehler im Muster &apos;%1&apos;: %2</translation>
     </message>
     <message>
-        <location filename="../script/scriptthread.cpp" line="469"/>
+        <location filename="../script/scriptthread.cpp" line="470"/>
         <source>&apos;%1&apos; does not match pattern &apos;%2&apos;.</source>
         <translation>&apos;%1&apos; passt nicht zum Muster &apos;%2&apos;.</translation>
     </message>
     <message>
-        <location filename="../script/scriptthread.cpp" line="196"/>
+        <location filename="../script/scriptthread.cpp" line="197"/>
         <source>These exit-list commands did not reach the instrument: %1.</source>
         <translation>Diese Befehle des EXIT-Abschnitts haben das Gerät nicht erreicht: %1.</translation>
     </message>
     <message>
-        <location filename="../script/scriptthread.cpp" line="203"/>
+        <location filename="../script/scriptthread.cpp" line="204"/>
         <source>Opening the link again for the exit list...</source>
         <translation>Verbindung wird für den EXIT-Abschnitt neu geöffnet...</translation>
     </message>
     <message>
-        <location filename="../script/scriptthread.cpp" line="209"/>
+        <location filename="../script/scriptthread.cpp" line="210"/>
         <source>stopped while connecting.</source>
         <translation>beim Verbindungsaufbau gestoppt.</translation>
     </message>
     <message>
-        <location filename="../script/scriptthread.cpp" line="210"/>
+        <location filename="../script/scriptthread.cpp" line="211"/>
         <source>The link to &apos;%1&apos; could not be opened again: %2</source>
         <translation>Die Verbindung zu &apos;%1&apos; konnte nicht neu geöffnet werden: %2</translation>
     </message>
     <message>
-        <location filename="../script/scriptthread.cpp" line="280"/>
+        <location filename="../script/scriptthread.cpp" line="281"/>
         <source>Script finished with %1 errors: the link to the instrument was lost.</source>
         <translation>Skript beendet, %1 Fehler: die Verbindung zum Gerät ging verloren.</translation>
     </message>
     <message>
-        <location filename="../script/scriptthread.cpp" line="282"/>
+        <location filename="../script/scriptthread.cpp" line="283"/>
         <source>Script finished: the link to the instrument was lost.</source>
         <translation>Skript beendet: die Verbindung zum Gerät ging verloren.</translation>
     </message>
     <message>
-        <location filename="../script/scriptthread.cpp" line="288"/>
+        <location filename="../script/scriptthread.cpp" line="289"/>
         <source>Late or unsolicited answers: %1.</source>
         <translation>Verspätete oder unangeforderte Antworten: %1.</translation>
     </message>
     <message>
-        <location filename="../script/scriptthread.cpp" line="357"/>
+        <location filename="../script/scriptthread.cpp" line="358"/>
         <source>Late or unsolicited answer: %1</source>
         <translation>Verspätete oder unangeforderte Antwort: %1</translation>
     </message>
     <message>
-        <location filename="../script/scriptthread.cpp" line="396"/>
+        <location filename="../script/scriptthread.cpp" line="397"/>
         <source>the link gave no reason.</source>
         <translation>die Verbindung nannte keinen Grund.</translation>
     </message>
     <message>
-        <location filename="../script/scriptthread.cpp" line="397"/>
+        <location filename="../script/scriptthread.cpp" line="398"/>
         <source>Link lost: %1</source>
         <translation>Verbindung verloren: %1</translation>
     </message>
     <message>
-        <location filename="../script/scriptthread.cpp" line="399"/>
+        <location filename="../script/scriptthread.cpp" line="400"/>
         <source>Incomplete answer before the loss, not checked: %1</source>
         <translation>Unvollständige Antwort vor dem Verlust, nicht geprüft: %1</translation>
     </message>
     <message>
-        <location filename="../script/scriptthread.cpp" line="406"/>
+        <location filename="../script/scriptthread.cpp" line="407"/>
         <source>Communication error.</source>
         <translation>Kommunikationsfehler.</translation>
     </message>
     <message>
-        <location filename="../script/scriptthread.cpp" line="440"/>
+        <location filename="../script/scriptthread.cpp" line="441"/>
         <source>Incomplete answer (its line did not end within %1 ms): %2</source>
         <translation>Unvollständige Antwort (ihre Zeile endete nicht innerhalb von %1 ms): %2</translation>
     </message>
     <message>
-        <location filename="../script/scriptthread.cpp" line="470"/>
+        <location filename="../script/scriptthread.cpp" line="471"/>
         <source>&apos;%1&apos; is incomplete: its line did not end within %2 ms.</source>
         <translation>&apos;%1&apos; ist unvollständig: die Zeile endete nicht innerhalb von %2 ms.</translation>
     </message>
@@ -1803,13 +1803,13 @@ Trotzdem beenden?</translation>
 <context>
     <name>SerialPortComboBox</name>
     <message>
-        <location filename="../ports/serialportcombobox.cpp" line="73"/>
+        <location filename="../ports/serialportcombobox.cpp" line="74"/>
         <source>No serial port selected.</source>
         <translation>Keine serielle Schnittstelle gewählt.</translation>
     </message>
     <message>
-        <location filename="../ports/serialportcombobox.cpp" line="78"/>
-        <location filename="../ports/serialportcombobox.cpp" line="82"/>
+        <location filename="../ports/serialportcombobox.cpp" line="79"/>
+        <location filename="../ports/serialportcombobox.cpp" line="83"/>
         <source>%1 %2 (%3)</source>
         <translation>%1 %2 (%3)</translation>
     </message>
@@ -1817,32 +1817,32 @@ Trotzdem beenden?</translation>
 <context>
     <name>UsbtmcDevice</name>
     <message>
-        <location filename="../ports/usbtmcdevice.cpp" line="40"/>
+        <location filename="../ports/usbtmcdevice.cpp" line="41"/>
         <source>No permission to open %1: install the package&apos;s udev rule, then unplug and plug in the instrument.</source>
         <translation>Keine Berechtigung, %1 zu öffnen: Installieren Sie die udev-Regel des Pakets, ziehen Sie dann das Gerät ab und stecken Sie es wieder ein.</translation>
     </message>
     <message>
-        <location filename="../ports/usbtmcdevice.cpp" line="42"/>
+        <location filename="../ports/usbtmcdevice.cpp" line="43"/>
         <source>No permission to open %1 (owned by group &apos;%2&apos;): install the package&apos;s udev rule, then unplug and plug in the instrument, or add your user to that group.</source>
         <translation>Keine Berechtigung, %1 zu öffnen (gehört der Gruppe &apos;%2&apos;): Installieren Sie die udev-Regel des Pakets, ziehen Sie dann das Gerät ab und stecken Sie es wieder ein, oder fügen Sie Ihren Benutzer dieser Gruppe hinzu.</translation>
     </message>
     <message>
-        <location filename="../ports/usbtmcdevice.cpp" line="49"/>
+        <location filename="../ports/usbtmcdevice.cpp" line="50"/>
         <source>USB instrument &apos;%1&apos; does not exist: is it plugged in and switched on?</source>
         <translation>USB-Gerät &apos;%1&apos; existiert nicht: Ist es eingesteckt und eingeschaltet?</translation>
     </message>
     <message>
-        <location filename="../ports/usbtmcdevice.cpp" line="75"/>
+        <location filename="../ports/usbtmcdevice.cpp" line="76"/>
         <source>Cannot open the USB instrument %1 (%2): %3</source>
         <translation>Das USB-Gerät %1 (%2) kann nicht geöffnet werden: %3</translation>
     </message>
     <message>
-        <location filename="../ports/usbtmcdevice.cpp" line="93"/>
+        <location filename="../ports/usbtmcdevice.cpp" line="94"/>
         <source>The USB instrument %1 is gone: is it unplugged or switched off?</source>
         <translation>Das USB-Gerät %1 ist nicht mehr vorhanden: Wurde es abgezogen oder ausgeschaltet?</translation>
     </message>
     <message>
-        <location filename="../ports/usbtmcdevice.cpp" line="95"/>
+        <location filename="../ports/usbtmcdevice.cpp" line="96"/>
         <source>The USB instrument %1: %2 failed: %3</source>
         <translation>Das USB-Gerät %1: %2 fehlgeschlagen: %3</translation>
     </message>
@@ -1850,47 +1850,47 @@ Trotzdem beenden?</translation>
 <context>
     <name>ovra-script</name>
     <message>
-        <location filename="../tools/script-runner/main.cpp" line="120"/>
+        <location filename="../tools/script-runner/main.cpp" line="121"/>
         <source>%1 needs a value.</source>
         <translation>%1 braucht einen Wert.</translation>
     </message>
     <message>
-        <location filename="../tools/script-runner/main.cpp" line="149"/>
+        <location filename="../tools/script-runner/main.cpp" line="150"/>
         <source>--line-end takes lf or crlf, not &apos;%1&apos;.</source>
         <translation>--line-end nimmt lf oder crlf, nicht &apos;%1&apos;.</translation>
     </message>
     <message>
-        <location filename="../tools/script-runner/main.cpp" line="157"/>
+        <location filename="../tools/script-runner/main.cpp" line="158"/>
         <source>--discover-time takes 1 to 600000 milliseconds, not &apos;%1&apos;.</source>
         <translation>--discover-time nimmt 1 bis 600000 Millisekunden, nicht &apos;%1&apos;.</translation>
     </message>
     <message>
-        <location filename="../tools/script-runner/main.cpp" line="128"/>
+        <location filename="../tools/script-runner/main.cpp" line="129"/>
         <source>unknown option &apos;%1&apos;.</source>
         <translation>unbekannte Option &apos;%1&apos;.</translation>
     </message>
     <message>
-        <location filename="../tools/script-runner/main.cpp" line="142"/>
+        <location filename="../tools/script-runner/main.cpp" line="143"/>
         <source>give only one FILE.</source>
         <translation>nur eine Datei FILE angeben.</translation>
     </message>
     <message>
-        <location filename="../tools/script-runner/main.cpp" line="187"/>
+        <location filename="../tools/script-runner/main.cpp" line="188"/>
         <source>give only one of --serial, --tcp, --gpib, --resource and --vxi11.</source>
         <translation>nur eine von --serial, --tcp, --gpib, --resource und --vxi11 angeben.</translation>
     </message>
     <message>
-        <location filename="../tools/script-runner/main.cpp" line="217"/>
+        <location filename="../tools/script-runner/main.cpp" line="218"/>
         <source>--visa-library needs --gpib or --resource.</source>
         <translation>--visa-library braucht --gpib oder --resource.</translation>
     </message>
     <message>
-        <location filename="../tools/script-runner/main.cpp" line="194"/>
+        <location filename="../tools/script-runner/main.cpp" line="195"/>
         <source>&apos;%1&apos; is no VISA resource name (it has no &apos;::&apos;).</source>
         <translation>&apos;%1&apos; ist kein Name einer VISA-Ressource (er enthält kein &apos;::&apos;).</translation>
     </message>
     <message>
-        <location filename="../tools/script-runner/main.cpp" line="22"/>
+        <location filename="../tools/script-runner/main.cpp" line="23"/>
         <source>Usage: ovra-script [--serial DEVICE [--no-echo] | --tcp HOST[:PORT] [--line-end lf|crlf]
                    | --gpib ADDRESS | --resource RESOURCE [--visa-library]
                    | --vxi11 HOST[:PORT][/DEVICE]]
@@ -1978,22 +1978,22 @@ Exit-Code: 0 keine Prüfung fehlgeschlagen, 1 Prüfungen fehlgeschlagen, 2 Aufru
 </translation>
     </message>
     <message>
-        <location filename="../tools/script-runner/main.cpp" line="203"/>
+        <location filename="../tools/script-runner/main.cpp" line="204"/>
         <source>--discover takes only --discover-time and --json.</source>
         <translation>--discover nimmt nur --discover-time und --json.</translation>
     </message>
     <message>
-        <location filename="../tools/script-runner/main.cpp" line="210"/>
+        <location filename="../tools/script-runner/main.cpp" line="211"/>
         <source>--discover-time needs --discover.</source>
         <translation>--discover-time braucht --discover.</translation>
     </message>
     <message>
-        <location filename="../tools/script-runner/main.cpp" line="215"/>
+        <location filename="../tools/script-runner/main.cpp" line="216"/>
         <source>--line-end needs --tcp; a SOCKET resource has line end LF.</source>
         <translation>--line-end braucht --tcp; eine SOCKET-Ressource hat das Zeilenende LF.</translation>
     </message>
     <message>
-        <location filename="../tools/script-runner/main.cpp" line="212"/>
+        <location filename="../tools/script-runner/main.cpp" line="213"/>
         <source>no script FILE given.</source>
         <translation>keine Skriptdatei FILE angegeben.</translation>
     </message>
