@@ -243,7 +243,8 @@ void tst_DialogDiscovery::stopAndClosingEndTheSearch()
         QTest::mouseClick(search, Qt::LeftButton);
     QVERIFY(dialog->isSearching());
     QTRY_COMPARE_WITH_TIMEOUT(table()->rowCount(), 2, 10000);
-    QVERIFY(module.queries().size() > queries);
+    // The module notes the new query in its own time: the instrument's row may come first.
+    QTRY_VERIFY_WITH_TIMEOUT(module.queries().size() > queries, 5000);
 }
 
 QTEST_MAIN(tst_DialogDiscovery)
