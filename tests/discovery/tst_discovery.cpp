@@ -198,8 +198,9 @@ void tst_Discovery::finderIgnoresBadAnswers()
     QTRY_VERIFY(!module.portmapperCalls().isEmpty());
     QTRY_VERIFY(!found.isEmpty());
     // The answers to a call left together; a bad one, had it counted, came first.
+    // The module notes its calls in its own time, so the count is compared until it has.
     QTest::qWait(200);
-    QCOMPARE(found.size(), module.portmapperCalls().size());
+    QTRY_COMPARE_WITH_TIMEOUT(found.size(), module.portmapperCalls().size(), 3000);
     for (const QVariantList &arguments : qAsConst(found))
         QCOMPARE(instrumentAt(arguments).resource, QStringLiteral("TCPIP0::10.77.1.2::INSTR"));
 }
@@ -220,7 +221,7 @@ void tst_Discovery::searchFindsEveryKind()
     QVERIFY(search.isRunning());
     QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 15000);
     QVERIFY(!search.isRunning());
-    QVERIFY(module.queries().size() >= 2);
+    QTRY_VERIFY_WITH_TIMEOUT(module.queries().size() >= 2, 3000);
     QCOMPARE(rows(found), (QStringList{"vxi11|" + instrumentResource + "|10.77.0.2||",
                                        "xport|" + xportResource + "|10.77.0.2||" + moduleMac()}));
     QCOMPARE(rows(identified), QStringList{"vxi11|" + instrumentResource + "|10.77.0.2|" + identification + "|"});
