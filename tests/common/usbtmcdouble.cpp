@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QList>
 #include <QMap>
 
 #include <cerrno>
@@ -254,7 +255,9 @@ UsbtmcDouble::~UsbtmcDouble()
     }
     g_object_unref(d->testbed);
     // The instruments stay until the process ends: a source umockdev's thread has not run yet may
-    // still refer to one.
+    // still refer to one. They are kept where the leak checker sees them.
+    static auto *keptUntilExit = new QList<Instrument *>;
+    keptUntilExit->append(d->instruments.values());
     if (d->context)
         g_main_context_unref(d->context);
 }
