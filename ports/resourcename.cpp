@@ -76,7 +76,8 @@ QString hostOf(const QString &part)
     if (!part.endsWith(QLatin1Char(']')))
         return QString();
     const QString literal = part.mid(1, part.size() - 2);
-    if (literal.contains(QLatin1Char('[')) || literal.contains(QLatin1Char(']')))
+    // No interface name holds a slash, so a zone id cannot either.
+    if (literal.contains(QLatin1Char('[')) || literal.contains(QLatin1Char(']')) || literal.contains(QLatin1Char('/')))
         return QString();
     QHostAddress address;
     if (!address.setAddress(literal) || address.protocol() != QAbstractSocket::IPv6Protocol)

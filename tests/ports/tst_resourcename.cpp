@@ -104,6 +104,10 @@ void TestResourceName::parses_data()
                                              "(an IPv6 address goes in brackets).";
     QTest::newRow("host with a slash") << "TCPIP0::h/inst1::INSTR"
                                        << "invalid: 'TCPIP0::h/inst1::INSTR': 'h/inst1' is not a host (an IPv6 address goes in brackets).";
+    // The VXI-11 link's address puts the device after a slash, so a slash in the zone would move it.
+    QTest::newRow("IPv6 zone with a slash")
+        << "TCPIP::[fe80::1%eth0/x]::inst1"
+        << "invalid: 'TCPIP::[fe80::1%eth0/x]::inst1': '[fe80::1%eth0/x]' is not a host (an IPv6 address goes in brackets).";
     QTest::newRow("tcpip with another class") << "TCPIP::h::inst0::FOO"
                                               << "invalid: 'TCPIP::h::inst0::FOO': a TCPIP resource ends in ::INSTR or ::SOCKET.";
     QTest::newRow("gpib address 31") << "GPIB0::31::INSTR" << "invalid: 'GPIB0::31::INSTR': '31' is not a GPIB address from 0 to 30.";
