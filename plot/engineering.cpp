@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "engineering.h"
 
+#include "siunit.h"
+
 #include <QLocale>
 
 #include <cmath>
@@ -143,25 +145,13 @@ QStringList linearLabels(const QVector<double> &ticks, const QString &unit)
 
 bool splitPrefix(const QString &unit, double *factor, QString *base)
 {
-    static const QStringList bases = {QStringLiteral("V"),  QStringLiteral("A"),   QStringLiteral("W"),
-                                      QStringLiteral("Ohm"), QString(QChar(0x03A9)), QStringLiteral("Hz"),
-                                      QStringLiteral("s"),  QStringLiteral("F"),   QStringLiteral("H"),
-                                      QStringLiteral("C"),  QStringLiteral("J"),   QStringLiteral("K"),
-                                      QStringLiteral("Pa")};
-    static const QString prefixes = QStringLiteral("fpnu") + QChar(0x00B5) + QStringLiteral("mkMGTP");
-    static const double factors[] = {1e-15, 1e-12, 1e-9, 1e-6, 1e-6, 1e-3, 1e3, 1e6, 1e9, 1e12, 1e15};
-    if (bases.contains(unit)) {
-        *factor = 1;
-        *base = unit;
-        return true;
-    }
-    if (unit.size() < 2 || !bases.contains(unit.mid(1)))
+    int exponent = 0;
+    QString canonical;
+    if (!SiUnit::split(unit, &exponent, &canonical))
         return false;
-    const int at = prefixes.indexOf(unit.front());
-    if (at < 0)
-        return false;
-    *factor = factors[at];
-    *base = unit.mid(1);
+    *factor = SiUnit::scale(exponent);
+    // The axis keeps the ohm sign of answers that write it, as it always showed them.
+    *base = unit.endsWith(QChar(0x03A9)) ? QString(QChar(0x03A9)) : canonical;
     return true;
 }
 

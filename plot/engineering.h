@@ -32,10 +32,11 @@ QVector<double> logTicks(double lowExponent, double highExponent);
 // many decimals as the step between ticks needs, so the labels of an axis line up and differ.
 QStringList linearLabels(const QVector<double> &ticks, const QString &unit);
 
-// Splits a unit written with a prefix ("mV", "kOhm", "uA", "µA") into the factor of its prefix
-// and the unit itself ("V", "Ohm", "A"), for the units of electrical measurement, time,
-// frequency, temperature and pressure. Returns false (and leaves the outputs alone) for any
-// other unit.
+// Splits a unit as an answer writes it ("mV", "kOhm", "µA", "MV", "KV") into the factor of its
+// prefix and the unit the plot shows ("V", "Ohm", "A"), the way SiUnit::split reads it: the SI
+// prefixes, or in an all upper-case unit the SCPI multipliers ("MV" is millivolt). The unit is in
+// SiUnit's canonical spelling, except that the ohm sign stays "Ω". Returns false (and leaves the
+// outputs alone) for a unit SiUnit does not know.
 bool splitPrefix(const QString &unit, double *factor, QString *base);
 
 } // namespace Engineering

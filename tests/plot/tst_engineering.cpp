@@ -99,8 +99,13 @@ void TestEngineering::splitPrefix_data()
     QTest::newRow("gigaohms") << "GOhm" << true << 1e9 << "Ohm";
     QTest::newRow("a unit itself") << "V" << true << 1.0 << "V";
     QTest::newRow("pascal is no peta-a") << "Pa" << true << 1.0 << "Pa";
-    QTest::newRow("percent") << "%" << false << 0.0 << "";
-    QTest::newRow("degrees") << QString::fromUtf8("°C") << false << 0.0 << "";
+    QTest::newRow("upper-case M is milli") << "MV" << true << 1e-3 << "V";
+    QTest::newRow("upper-case MA is mega") << "MAV" << true << 1e6 << "V";
+    QTest::newRow("upper-case ohm in the plot's spelling") << "MOHM" << true << 1e6 << "Ohm";
+    QTest::newRow("upper-case second in the plot's spelling") << "MS" << true << 1e-3 << "s";
+    QTest::newRow("the ohm sign stays") << "k" + QString(QChar(0x03A9)) << true << 1e3 << QString(QChar(0x03A9));
+    QTest::newRow("percent") << "%" << true << 1.0 << "%";
+    QTest::newRow("degrees") << QString::fromUtf8("°C") << true << 1.0 << QString::fromUtf8("°C");
     QTest::newRow("unknown unit with a prefix letter") << "min" << false << 0.0 << "";
 }
 

@@ -50,6 +50,9 @@ void TestPlotModel::answers_data()
         << QStringList{" :meas:volt? "}
         << QStringList{":meas:volt?|12.5V\r\n", ":MEAS:VOLT?|12.6V", "  :Meas:Volt?\t|12.7V"}
         << QStringList{":meas:volt? value 1: 12.5 12.6 12.7"} << 3;
+    QTest::newRow("upper-case MV is millivolts, in volts like the other prefixes")
+        << QStringList{":MEAS:VOLT?"} << QStringList{":MEAS:VOLT?|12.5 MV", ":MEAS:VOLT?|0.5 V", ":MEAS:VOLT?|13 mV"}
+        << QStringList{":MEAS:VOLT? value 1: 0.0125 0.5 0.013"} << 3;
     QTest::newRow("a command not named adds nothing")
         << QStringList{":MEAS:VOLT?"} << QStringList{"*IDN?|ovra,HV-SIM,0,2.2.0", ":MEAS:CURR?|0.1"}
         << QStringList{} << 0;
