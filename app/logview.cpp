@@ -57,6 +57,8 @@ QColor LogView::colorOf(LogKind kind)
     case LogKind::Summary: return Qt::darkGreen;
     case LogKind::Late: return Qt::gray;
     case LogKind::SummaryFailed: return Qt::red;
+    case LogKind::Measurement: return Qt::darkGreen;
+    case LogKind::MeasurementFailed: return Qt::red;
     }
     return Qt::black;
 }

@@ -19,7 +19,9 @@ enum class LogKind {
     Start,       // "start": a script run begins
     Summary,     // "summary": a script run or a flasher run ends well
     Late,        // "late": an answer that came after its wait, or a line no command asked for
-    SummaryFailed // "summary": a script run ends with failed checks or without its link (red)
+    SummaryFailed, // "summary": a script run ends with failed checks or without its link (red)
+    Measurement,  // "measurement": a reading within its numeric limit (green)
+    MeasurementFailed // "measurement": a reading outside its limit, or none where one was due (red)
 };
 Q_DECLARE_METATYPE(LogKind)
 

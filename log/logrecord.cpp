@@ -8,7 +8,8 @@
 namespace {
 
 const char *const kindNames[] = {"command", "answer", "echo", "note", "check-failed",
-                                 "error", "debug", "start", "summary", "late", "summary"};
+                                 "error", "debug", "start", "summary", "late", "summary",
+                                 "measurement", "measurement"};
 const int kindCount = int(sizeof kindNames / sizeof kindNames[0]);
 
 bool isControl(ushort code)

@@ -5,7 +5,9 @@
 #include <QMetaType>
 #include <QString>
 
-// One answer checked against the pattern of its script line.
+#include <limits>
+
+// One answer checked against the pattern or the numeric limit of its script line.
 struct ScriptCheck
 {
     // CommunicationError: the echo of the command was wrong or missing, so the instrument may
@@ -19,6 +21,17 @@ struct ScriptCheck
     Result result = Passed;
     QString message;  // the log entry of a failure; empty when passed
     qint64 durationUs = 0; // from the write to the end of the answer wait
+    QString name;     // the line's measurement name, or the command when it has none
+
+    // A numeric limit's check is a measurement: the reading and the limits in the limit's unit
+    // (NaN where there is none), the comparator's name ("GELE", "LE" ...).
+    bool measurement = false;
+    double value = std::numeric_limits<double>::quiet_NaN();
+    double low = std::numeric_limits<double>::quiet_NaN();
+    double high = std::numeric_limits<double>::quiet_NaN();
+    QString unit;
+    QString comparator;
+    QString text;     // the log entry of a measurement, passed or failed
 };
 Q_DECLARE_METATYPE(ScriptCheck)
 

@@ -59,8 +59,11 @@ void ScriptThread::emitReports(const QVector<ScriptReport> &batch)
 {
     // Receivers may read entryTime() while a signal is emitted.
     const qint64 outer = emittingTime;
+    const ScriptCheck *outerCheck = emittingCheck;
     for (const ScriptReport &report : batch) {
         emittingTime = report.time;
+        emittingCheck = report.check.measurement && report.signal == ScriptReport::DataReceived
+                            ? &report.check : nullptr;
         switch (report.signal) {
         case ScriptReport::Started:
             emit started(report.text);
@@ -86,6 +89,7 @@ void ScriptThread::emitReports(const QVector<ScriptReport> &batch)
         }
     }
     emittingTime = outer;
+    emittingCheck = outerCheck;
 }
 
 void ScriptThread::setSerialPort(const QString &port)
@@ -222,6 +226,11 @@ void ScriptThread::run()
     errorCount = 0;
     droppedCount = 0;
     patterns.clear();
+    limits.clear();
+    measurementsPassed = 0;
+    measurementsFailed = 0;
+    refused = !program.errors().isEmpty();
+    inLoop = false;
     strictMode = true;
     linkFailed = false;
     linkLost = false;
@@ -229,16 +238,36 @@ void ScriptThread::run()
     linkProblem.clear();
     connectTimedOut = false;
 
+    if (refused) {
+        // Nothing of a script that cannot be read is sent, its exit list neither.
+        for (const QString &fault : program.errors())
+            reportData(fault, LogKind::Error);
+        crossing.post(ScriptReport(ScriptReport::Finished,
+                                   tr("Script refused: it cannot be read; nothing was sent."),
+                                   LogKind::SummaryFailed));
+        stopRequested = false;
+        cutPauses = false;
+        aborted = false;
+        return;
+    }
+
     OvraBasePort *port = createPort();
     if (connectLink(port)) {
         handleCommands(port, program.lines(ScriptProgram::Init), false);
         const QVector<ScriptLine> &loop = program.lines(ScriptProgram::Loop);
-        while (!stopRequested) {
+        const LoopHeader &header = program.loop();
+        inLoop = true;
+        for (qint64 pass = 0; !stopRequested && (header.kind == LoopHeader::Endless || pass < header.passes); ++pass) {
+            if (header.kind == LoopHeader::Values) {
+                loopValue = header.value(pass);
+                loopValueText = NumericLimit::numberText(loopValue);
+            }
             passDidWork = false;
             handleCommands(port, loop, false);
-            if (!passDidWork && !stopRequested)
+            if (!passDidWork && !stopRequested && header.kind == LoopHeader::Endless)
                 msleep(1);
         }
+        inLoop = false;
         inExitList = true;
         crossing.post(ScriptReport(ScriptReport::ExitListStarted));
         const QVector<ScriptLine> &exitLines = program.lines(ScriptProgram::Exit);
@@ -285,6 +314,9 @@ void ScriptThread::run()
         summary = tr("Script finished with %1 errors.").arg(errorCount);
     else
         summary = tr("Script finished.");
+    if (measurementsPassed + measurementsFailed > 0)
+        summary += QLatin1Char(' ') + tr("Measurements: %1 passed, %2 failed.")
+                                          .arg(measurementsPassed).arg(measurementsFailed);
     if (droppedCount > 0)
         summary += QLatin1Char(' ') + tr("Late or unsolicited answers: %1.").arg(droppedCount);
     const bool good = !linkFailed && !linkLost && errorCount == 0;
@@ -323,7 +355,7 @@ void ScriptThread::handleSingleCommand(OvraBasePort *port, const ScriptLine &scr
     case ScriptLine::Comment:
         return;
     case ScriptLine::Echo:
-        reportData(script.echoText, LogKind::Echo);
+        reportData(filledIn(script.echoText, script), LogKind::Echo);
         return;
     case ScriptLine::Sleep:
         reportCommand(tr("Sleeping for %1 ms...").arg(script.pauseMsecs), LogKind::Note);
@@ -336,7 +368,8 @@ void ScriptThread::handleSingleCommand(OvraBasePort *port, const ScriptLine &scr
     default:
         break;
     }
-    const QString &command = script.command;
+    const QString command = filledIn(script.command, script);
+    const QByteArray commandBytes = script.placeholder ? command.toLatin1() : script.bytes;
 
     // The command's entry follows what the link dropped before it went out, so that the log reads
     // in the order things happened; both are stamped when the command has gone.
@@ -351,7 +384,7 @@ void ScriptThread::handleSingleCommand(OvraBasePort *port, const ScriptLine &scr
         checkAnswer(script, QString(), true, clock.nsecsElapsed() / 1000);
         return;
     }
-    port->write(script.bytes);
+    port->write(commandBytes);
     for (const QByteArray &piece : port->droppedBeforeCommand()) {
         ++droppedCount;
         const QByteArray late = piece.trimmed();
@@ -414,7 +447,8 @@ void ScriptThread::reportEchoFailure(OvraBasePort *port, const ScriptLine &line,
         stopRequested = true;
     ScriptReport checked(ScriptReport::CheckFinished);
     checked.check.line = currentLine;
-    checked.check.command = line.command;
+    checked.check.command = filledIn(line.command, line);
+    checked.check.name = line.name.isEmpty() ? checked.check.command : filledIn(line.name, line);
     checked.check.pattern = line.pattern;
     checked.check.answer = answer;
     checked.check.result = ScriptCheck::CommunicationError;
@@ -423,10 +457,18 @@ void ScriptThread::reportEchoFailure(OvraBasePort *port, const ScriptLine &line,
     crossing.post(std::move(checked));
 }
 
+QString ScriptThread::filledIn(const QString &text, const ScriptLine &line) const
+{
+    if (!line.placeholder || !inLoop)
+        return text;
+    const QString place = QLatin1Char('{') + program.loop().variable + QLatin1Char('}');
+    return QString(text).replace(place, loopValueText, Qt::CaseInsensitive);
+}
+
 void ScriptThread::checkAnswer(const ScriptLine &line, const QString &answer, bool complete, qint64 durationUs,
                                const QString &explanation)
 {
-    const QString &command = line.command;
+    const QString command = filledIn(line.command, line);
     const QString &pattern = line.pattern;
     if (complete) {
         ScriptReport received(ScriptReport::AnswerReceived, command);
@@ -450,6 +492,11 @@ void ScriptThread::checkAnswer(const ScriptLine &line, const QString &answer, bo
     check.pattern = pattern;
     check.answer = answer;
     check.durationUs = durationUs;
+    check.name = line.name.isEmpty() ? command : filledIn(line.name, line);
+    if (NumericLimit::isLimit(pattern)) {
+        measure(line, check, complete, explanation);
+        return;
+    }
     // Compiled once per run: a loop checks the same patterns again and again.
     auto cached = patterns.find(pattern);
     if (cached == patterns.end())
@@ -472,6 +519,80 @@ void ScriptThread::checkAnswer(const ScriptLine &line, const QString &answer, bo
                                   .arg(answer, QString::number(answerWaitMsecs));
         reportData(check.message, LogKind::CheckFailed);
         // Silence or part of an answer: what came says why.
+        if (!explanation.isEmpty()) {
+            reportData(explanation, LogKind::Error);
+            check.message += QLatin1Char(' ') + explanation;
+        }
+        if (strictMode)
+            stopRequested = true;
+    }
+    ScriptReport checked(ScriptReport::CheckFinished);
+    checked.check = check;
+    crossing.post(std::move(checked));
+}
+
+void ScriptThread::measure(const ScriptLine &line, ScriptCheck check, bool complete, const QString &explanation)
+{
+    // A limit may name the loop variable only where it has a value.
+    const QString variable = inLoop ? program.loop().variable : QString();
+    const QString key = variable + QLatin1Char('\n') + line.pattern;
+    auto cached = limits.find(key);
+    if (cached == limits.end())
+        cached = limits.insert(key, NumericLimit(line.pattern, variable));
+    const NumericLimit &limit = *cached;
+    if (!limit.isValid()) {
+        ++errorCount;
+        if (complete)
+            reportData(check.answer, LogKind::Answer);
+        check.result = ScriptCheck::InvalidPattern;
+        check.message = tr("Error in limit '%1': %2.").arg(line.pattern, limit.errorString());
+        reportData(check.message, LogKind::Error);
+        ScriptReport checked(ScriptReport::CheckFinished);
+        checked.check = check;
+        crossing.post(std::move(checked));
+        return;
+    }
+
+    NumericLimit::Result result = limit.check(check.answer, loopValue);
+    if (!complete) {
+        // Part of an answer never passes, whatever number it holds.
+        result.passed = false;
+        result.value = std::numeric_limits<double>::quiet_NaN();
+        result.reason = tr("the answer is incomplete: its line did not end within %1 ms")
+                            .arg(answerWaitMsecs);
+    }
+    check.measurement = true;
+    check.value = result.value;
+    check.low = result.low;
+    check.high = result.high;
+    check.unit = limit.unit();
+    check.comparator = NumericLimit::comparatorName(limit.comparator());
+    const QString limits = limit.limitText(result);
+    if (!result.reason.isEmpty()) {
+        check.text = tr("%1: %2 (limit %3)").arg(check.name, result.reason, limits);
+    } else {
+        QString reading = NumericLimit::numberText(result.value);
+        if (!limit.unit().isEmpty())
+            reading += QLatin1Char(' ') + limit.unit();
+        check.text = result.passed ? tr("%1: %2, within %3").arg(check.name, reading, limits)
+                                   : tr("%1: %2, outside %3").arg(check.name, reading, limits);
+    }
+    if (complete)
+        reportData(check.answer, LogKind::Answer);
+    if (result.passed) {
+        ++measurementsPassed;
+        check.result = ScriptCheck::Passed;
+    } else {
+        ++measurementsFailed;
+        ++errorCount;
+        check.result = ScriptCheck::Failed;
+        check.message = tr("%1; the answer was '%2'.").arg(check.text, check.answer);
+    }
+    ScriptReport entry(ScriptReport::DataReceived, check.text,
+                       result.passed ? LogKind::Measurement : LogKind::MeasurementFailed);
+    entry.check = check;
+    crossing.post(std::move(entry));
+    if (!result.passed) {
         if (!explanation.isEmpty()) {
             reportData(explanation, LogKind::Error);
             check.message += QLatin1Char(' ') + explanation;

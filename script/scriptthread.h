@@ -5,6 +5,7 @@
 #include "log/logkind.h"
 #include "ports/linksettings.h"
 #include "script/reportcrossing.h"
+#include "script/numericlimit.h"
 #include "script/scriptcheck.h"
 #include "script/scriptprogram.h"
 
@@ -45,7 +46,12 @@ class OvraBasePort;
 // and counted in the summary.
 //
 // Script lines are read as ScriptProgram and ScriptLine say. A stop line ends the run; in the exit
-// list it goes to the instrument (without a notice of its own) instead.
+// list it goes to the instrument (without a notice of its own) instead. A script ScriptProgram
+// cannot read is refused whole: its errors are reported and nothing is sent. A counted loop runs
+// its passes and then the exit list, as a stop would; a loop variable's place ("{S}") in a
+// command, an echo text or a measurement name holds the pass's value, and a numeric limit may
+// name the variable. Every numeric limit checked is a measurement: after the answer comes one
+// entry of kind Measurement or MeasurementFailed, and a failed one counts as a failed check.
 class ScriptThread : public QThread
 {
     Q_OBJECT
@@ -106,12 +112,23 @@ public:
     QString lastLinkProblem() const { return linkProblem.join(QLatin1Char('\n')); }
     // Late or unsolicited answers the link dropped in the last run. Valid once the run has ended.
     int lastDroppedCount() const { return droppedCount; }
+    // Whether the last run was refused because its script cannot be read (see ScriptProgram::
+    // errors()); nothing was sent then. Valid once the run has ended.
+    bool lastRefused() const { return refused; }
+    // The measurements of the last run that passed and failed. Valid once the run has ended.
+    int lastMeasurementsPassed() const { return measurementsPassed; }
+    int lastMeasurementsFailed() const { return measurementsFailed; }
+    // The script as the next run reads it.
+    const ScriptProgram &scriptProgram() const { return program; }
 
     // When the entry now being emitted was made in the run (in milliseconds since the epoch): the
     // command written, the answer's wait ended, the line run. Valid in a slot called from one of
     // this object's signals in this object's thread (a direct connection, or an automatic one
     // from an object of the same thread); 0 outside an emission.
     qint64 entryTime() const { return emittingTime; }
+    // The measurement of the entry now being emitted, under the same terms as entryTime(): for a
+    // dataReceived() entry of kind Measurement or MeasurementFailed; nullptr otherwise.
+    const ScriptCheck *entryMeasurement() const { return emittingCheck; }
 
     QStringList initCommandList() const { return initCommands; }
     QStringList loopCommandList() const { return loopCommands; }
@@ -159,6 +176,10 @@ private:
     // an incomplete answer and after a failed check; empty when the answer was complete.
     void checkAnswer(const ScriptLine &line, const QString &answer, bool complete, qint64 durationUs,
                      const QString &explanation = QString());
+    // checkAnswer() for a numeric limit.
+    void measure(const ScriptLine &line, ScriptCheck check, bool complete, const QString &explanation);
+    // The line's text with the loop variable's places filled in, when it has any.
+    QString filledIn(const QString &text, const ScriptLine &line) const;
     void reportLoss(OvraBasePort *port, const QString &answer);
     void reportEchoFailure(OvraBasePort *port, const ScriptLine &line, const QString &answer,
                            qint64 durationUs);
@@ -175,6 +196,15 @@ private:
     // The run's compiled patterns, one per distinct pattern rather than one per line: every
     // QRegExp keeps match state of its own, so a long script of one query would grow per line.
     QHash<QString, QRegExp> patterns;
+    // The run's numeric limits, read once each, by the variable they may name and their text.
+    QHash<QString, NumericLimit> limits;
+    int measurementsPassed = 0;
+    int measurementsFailed = 0;
+    bool refused = false;
+    bool inLoop = false;          // the loop section is running
+    double loopValue = 0;         // the loop variable's value in this pass
+    QString loopValueText;        // and as it is written into lines
+    const ScriptCheck *emittingCheck = nullptr;
     bool linkFailed = false;
     bool linkLost = false;
     bool linkGone = false;   // the link in use has been lost

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // How a script's lines are read: the sections they fall into, and what each line is.
 
+#include "script/numericlimit.h"
 #include "script/scriptprogram.h"
 
 #include <QtTest>
@@ -14,6 +15,8 @@ private slots:
     void sections();
     void lines_data();
     void lines();
+    void loops_data();
+    void loops();
 };
 
 void TestScriptProgram::sections_data()
@@ -185,6 +188,102 @@ void TestScriptProgram::lines()
     else
         QVERIFY(line.echoText.isEmpty());
     QCOMPARE(line.pauseMsecs, kind == ScriptLine::Sleep ? argument.toULongLong() : 0ULL);
+}
+
+void TestScriptProgram::loops_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("variable");
+    QTest::addColumn<QStringList>("values"); // each pass's value as lines get it; for Counted one per pass
+    QTest::addColumn<QString>("error");      // part of the first error; "" for none
+
+    using H = LoopHeader;
+    const QStringList none;
+    auto passes = [](int count) {
+        QStringList list;
+        for (int i = 0; i < count; ++i)
+            list << QString();
+        return list;
+    };
+    QTest::newRow("plain loop") << QStringList{"LOOP:", "*IDN?"} << int(H::Endless) << "" << none << "";
+    QTest::newRow("counted") << QStringList{"LOOP 3:", "*IDN?"} << int(H::Counted) << "" << passes(3) << "";
+    QTest::newRow("counted, header alone makes the script sectioned")
+        << QStringList{"*RST", "LOOP 2:", "*IDN?"} << int(H::Counted) << "" << passes(2) << "";
+    QTest::newRow("zero passes") << QStringList{"LOOP 0:", "*IDN?"} << int(H::Counted) << "" << none << "";
+    QTest::newRow("sweep up") << QStringList{"LOOP S = 0 .. 100 STEP 25:"} << int(H::Values) << "S"
+                              << QStringList{"0", "25", "50", "75", "100"} << "";
+    QTest::newRow("sweep down, lower-case name and step word")
+        << QStringList{"LOOP v = 100 .. 0 step -50:"} << int(H::Values) << "V"
+        << QStringList{"100", "50", "0"} << "";
+    QTest::newRow("tenths: exactly ten values, each as written")
+        << QStringList{"LOOP S = 0.1 .. 1.0 STEP 0.1:"} << int(H::Values) << "S"
+        << QStringList{"0.1", "0.2", "0.3", "0.4", "0.5", "0.6", "0.7", "0.8", "0.9", "1"} << "";
+    QTest::newRow("step that does not land on the end") << QStringList{"LOOP S=0..1 STEP 0.3:"} << int(H::Values)
+                                                       << "S" << QStringList{"0", "0.3", "0.6", "0.9"} << "";
+    QTest::newRow("without step, down") << QStringList{"LOOP I = 3 .. 1:"} << int(H::Values) << "I"
+                                        << QStringList{"3", "2", "1"} << "";
+    QTest::newRow("exponents") << QStringList{"LOOP T = 1e-3 .. 3e-3 STEP 1e-3:"} << int(H::Values) << "T"
+                               << QStringList{"0.001", "0.002", "0.003"} << "";
+    QTest::newRow("list") << QStringList{"LOOP V = 1, 2.5, -10:"} << int(H::Values) << "V"
+                          << QStringList{"1", "2.5", "-10"} << "";
+    QTest::newRow("same header twice, plain loop between")
+        << QStringList{"LOOP 2:", "a", "EXIT:", "b", "LOOP:", "c", "LOOP 2:", "d"} << int(H::Counted) << ""
+        << passes(2) << "";
+    QTest::newRow("headers that disagree") << QStringList{"LOOP 2:", "a", "EXIT:", "b", "LOOP 3:", "c"}
+                                           << int(H::Counted) << "" << passes(2) << "Lines 1 and 5";
+    QTest::newRow("sweeps that disagree in their values")
+        << QStringList{"LOOP S = 0 .. 10 STEP 5:", "a", "LOOP S = 0, 5, 11:"} << int(H::Values) << "S"
+        << QStringList{"0", "5", "10"} << "Lines 1 and 3";
+    QTest::newRow("step 0") << QStringList{"LOOP S = 0 .. 10 STEP 0:"} << int(H::Endless) << "" << none
+                            << "Line 1: 'LOOP S = 0 .. 10 STEP 0:' has a step of 0";
+    QTest::newRow("step away from the end") << QStringList{"a", "LOOP S = 0 .. 10 STEP -1:"} << int(H::Endless)
+                                            << "" << none << "Line 2:";
+    QTest::newRow("no number in a list") << QStringList{"LOOP S = 1, x:"} << int(H::Endless) << "" << none
+                                         << "'x'";
+    QTest::newRow("neither count nor variable") << QStringList{"LOOP forever:"} << int(H::Endless) << ""
+                                                << none << "is no loop header";
+    QTest::newRow("variable's place in the loop")
+        << QStringList{"LOOP S = 1, 2:", ":VOLT {S}\t\tat {s} V"} << int(H::Values) << "S"
+        << QStringList{"1", "2"} << "";
+    QTest::newRow("a place naming no variable")
+        << QStringList{"LOOP S = 1, 2:", ":VOLT {T}"} << int(H::Values) << "S" << QStringList{"1", "2"}
+        << "Line 2: '{T}' names no loop variable";
+    QTest::newRow("a place in a counted loop")
+        << QStringList{"LOOP 2:", "ECHO {N}"} << int(H::Counted) << "" << passes(2)
+        << "Line 2: '{N}' names no loop variable";
+    QTest::newRow("the variable's place outside the loop")
+        << QStringList{"INIT:", ":VOLT {S}", "LOOP S = 1, 2:", "a"} << int(H::Values) << "S"
+        << QStringList{"1", "2"} << "Line 2: '{S}' has a value only in the loop section";
+}
+
+void TestScriptProgram::loops()
+{
+    QFETCH(QStringList, lines);
+    QFETCH(int, kind);
+    QFETCH(QString, variable);
+    QFETCH(QStringList, values);
+    QFETCH(QString, error);
+
+    const ScriptProgram program(lines);
+    QVERIFY(program.isSectioned());
+    if (error.isEmpty())
+        QVERIFY2(program.errors().isEmpty(), qPrintable(program.errors().join(QLatin1Char('\n'))));
+    else
+        QVERIFY2(!program.errors().isEmpty() && program.errors().constFirst().contains(error),
+                 qPrintable(program.errors().join(QLatin1Char('\n'))));
+    const LoopHeader &loop = program.loop();
+    QCOMPARE(int(loop.kind), kind);
+    QCOMPARE(loop.variable, variable);
+    if (kind != LoopHeader::Endless)
+        QCOMPARE(loop.passes, qint64(values.size()));
+    if (kind == LoopHeader::Values) {
+        QStringList written;
+        for (qint64 pass = 0; pass < loop.passes; ++pass)
+            written << NumericLimit::numberText(loop.value(pass));
+        QCOMPARE(written, values);
+    }
+    QCOMPARE(program.endsByItself(), kind != LoopHeader::Endless);
 }
 
 QTEST_GUILESS_MAIN(TestScriptProgram)

@@ -245,6 +245,34 @@ void TestScriptThread::run_data()
         {"markers only: the exit list runs after a stop",
          {"INIT:", "ECHO a", "STOP", "LOOP:", "EXIT:"},
          {started, "< a [echo]", good}},
+        {"counted loop: its passes, then the exit list",
+         {"LOOP 2:", "*IDN?", "EXIT:", "ECHO bye"},
+         {started, "> *IDN?", id, "> *IDN?", id, "< bye [echo]", good}},
+        {"stop in a counted loop ends it",
+         {"LOOP 5:", "*IDN?", "STOP", "EXIT:", "ECHO bye"},
+         {started, "> *IDN?", id, "< bye [echo]", good}},
+        {"numeric limit: the answer, then the named measurement",
+         {":MEAS:VOLT?\t{12 .. 13 V}\tHV", "STOP"},
+         {started, "> :MEAS:VOLT?", "< 12.50 [answer]", "< HV: 12.5 V, within 12 .. 13 V [measurement]",
+          "= Script finished. Measurements: 1 passed, 0 failed. [summary]"}},
+        {"failed numeric limit stops a counted loop in strict mode",
+         {"LOOP 3:", ":MEAS:VOLT?\t{<= 12 V}", "EXIT:", "ECHO bye"},
+         {started, "> :MEAS:VOLT?", "< 12.50 [answer]", "< :MEAS:VOLT?: 12.5 V, outside <= 12 V [measurement]",
+          "< bye [echo]", "= Script finished with 1 errors. Measurements: 0 passed, 1 failed. [failed]"}},
+        {"list loop: the value in echo texts and limits, relaxed",
+         {"INIT:", "RELAXED", "LOOP S = 12.5, 13:", "ECHO at {s} V", ":MEAS:VOLT?\t{S V +- 1 %}"},
+         {started, "> Enabling relaxed mode", "< at 12.5 V [echo]", "> :MEAS:VOLT?", "< 12.50 [answer]",
+          "< :MEAS:VOLT?: 12.5 V, within 12.375 .. 12.625 V [measurement]", "< at 13 V [echo]",
+          "> :MEAS:VOLT?", "< 12.50 [answer]", "< :MEAS:VOLT?: 12.5 V, outside 12.87 .. 13.13 V [measurement]",
+          "= Script finished with 1 errors. Measurements: 1 passed, 1 failed. [failed]"}},
+        {"limit that cannot be read: an error at its line, the run goes on",
+         {"*IDN?\t{1 .. V}", "*IDN?", "STOP"},
+         {started, "> *IDN?", id, "< Error in limit '{1 .. V}': a number is missing before 'V'. [error]",
+          "> *IDN?", id, "= Script finished with 1 errors. [failed]"}},
+        {"headers that disagree: refused, nothing sent, the exit list neither",
+         {"LOOP 2:", "*IDN?", "LOOP 3:", "EXIT:", "*RST"},
+         {started, "< Lines 1 and 3 make different loops: 'LOOP 2:' and 'LOOP 3:'. [error]",
+          "= Script refused: it cannot be read; nothing was sent. [failed]"}},
     };
     for (const Row &row : rows)
         QTest::newRow(row.name) << row.script << row.expected;
@@ -266,6 +294,8 @@ void TestScriptThread::run()
                             && script.mid(script.indexOf(QStringLiteral("EXIT:")))
                                    .contains(QStringLiteral("STOP"));
     QCOMPARE(thread.written.contains("STOP"), stopInExit);
+    if (!thread.scriptProgram().errors().isEmpty())
+        QVERIFY(thread.written.isEmpty());
 }
 
 void TestScriptThread::realLinks_data()

@@ -36,6 +36,7 @@ private slots:
     void fastScriptLosesNoEntry();
     void answersReachThePlot();
     void scriptHonoursWithoutEcho();
+    void sweepWithLimitsAndRefusedScript();
 
 private:
     QPushButton *runButton() { return child<QPushButton>("runScript"); }
@@ -262,6 +263,29 @@ void TestScriptPanel::scriptHonoursWithoutEcho()
     QCOMPARE(logTexts(log()), (QStringList{"Script started.", "*IDN?", "ovra Quellmark GmbH,HV-SIM,0,2.2.0",
                                            "Script finished."}));
     QCOMPARE(scriptEnd().color, QColor(Qt::darkGreen));
+}
+
+void TestScriptPanel::sweepWithLimitsAndRefusedScript()
+{
+    // A sweep sets each voltage and checks it: one green measurement entry per step, one red one
+    // for the step the limit does not fit, and the run counts both.
+    runScriptFile(writeScript("RELAXED\nLOOP S = 100 .. 300 STEP 100:\n:SOUR:VOLT {S}\n"
+                              ":SOUR:VOLT?\t{S V +- 1 %}\tHV output\n:SOUR:VOLT?\t{<= 250 V}\n"
+                              "EXIT:\n:SOUR:VOLT 0\n"));
+    QVERIFY(waitForScriptEnd(10000));
+    QVERIFY(logContains(QStringLiteral("HV output: 100 V, within 99 .. 101 V"), Qt::darkGreen));
+    QVERIFY(logContains(QStringLiteral("HV output: 300 V, within 297 .. 303 V"), Qt::darkGreen));
+    QVERIFY(logContains(QStringLiteral(":SOUR:VOLT?: 300 V, outside <= 250 V"), Qt::red));
+    QVERIFY(logContains(QStringLiteral("Script finished with 1 errors. Measurements: 5 passed, 1 failed."),
+                        Qt::red));
+    QTRY_COMPARE(runButton()->text(), QStringLiteral("Run"));
+
+    // Headers that disagree: refused with both lines named, nothing sent.
+    runScriptFile(writeScript("LOOP 2:\n:SOUR:VOLT 50\nLOOP 3:\n*IDN?\n"));
+    QVERIFY(waitForLog(QStringLiteral("Script refused: it cannot be read; nothing was sent.")));
+    QVERIFY(logContains(QStringLiteral("Lines 1 and 3 make different loops: 'LOOP 2:' and 'LOOP 3:'."), Qt::red));
+    QVERIFY(logContains(QStringLiteral("Script refused: it cannot be read; nothing was sent."), Qt::red));
+    QVERIFY(!logTexts(log()).contains(QStringLiteral(":SOUR:VOLT 50")));
 }
 
 QTEST_MAIN(TestScriptPanel)
