@@ -518,14 +518,24 @@ void ScriptThread::checkAnswer(const ScriptLine &line, const QString &answer, bo
                             : tr("'%1' is incomplete: its line did not end within %2 ms.")
                                   .arg(answer, QString::number(answerWaitMsecs));
         reportData(check.message, LogKind::CheckFailed);
-        // Silence or part of an answer: what came says why.
-        if (!explanation.isEmpty()) {
-            reportData(explanation, LogKind::Error);
-            check.message += QLatin1Char(' ') + explanation;
-        }
-        if (strictMode)
-            stopRequested = true;
+        checkFailed(&check, explanation);
     }
+    postCheck(check);
+}
+
+void ScriptThread::checkFailed(ScriptCheck *check, const QString &explanation)
+{
+    // Silence or part of an answer: what came says why.
+    if (!explanation.isEmpty()) {
+        reportData(explanation, LogKind::Error);
+        check->message += QLatin1Char(' ') + explanation;
+    }
+    if (strictMode)
+        stopRequested = true;
+}
+
+void ScriptThread::postCheck(const ScriptCheck &check)
+{
     ScriptReport checked(ScriptReport::CheckFinished);
     checked.check = check;
     crossing.post(std::move(checked));
@@ -547,9 +557,7 @@ void ScriptThread::measure(const ScriptLine &line, ScriptCheck check, bool compl
         check.result = ScriptCheck::InvalidPattern;
         check.message = tr("Error in limit '%1': %2.").arg(line.pattern, limit.errorString());
         reportData(check.message, LogKind::Error);
-        ScriptReport checked(ScriptReport::CheckFinished);
-        checked.check = check;
-        crossing.post(std::move(checked));
+        postCheck(check);
         return;
     }
 
@@ -592,17 +600,9 @@ void ScriptThread::measure(const ScriptLine &line, ScriptCheck check, bool compl
                        result.passed ? LogKind::Measurement : LogKind::MeasurementFailed);
     entry.check = check;
     crossing.post(std::move(entry));
-    if (!result.passed) {
-        if (!explanation.isEmpty()) {
-            reportData(explanation, LogKind::Error);
-            check.message += QLatin1Char(' ') + explanation;
-        }
-        if (strictMode)
-            stopRequested = true;
-    }
-    ScriptReport checked(ScriptReport::CheckFinished);
-    checked.check = check;
-    crossing.post(std::move(checked));
+    if (!result.passed)
+        checkFailed(&check, explanation);
+    postCheck(check);
 }
 
 void ScriptThread::pause(quint64 msecs)

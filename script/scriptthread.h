@@ -176,6 +176,10 @@ private:
     // an incomplete answer and after a failed check; empty when the answer was complete.
     void checkAnswer(const ScriptLine &line, const QString &answer, bool complete, qint64 durationUs,
                      const QString &explanation = QString());
+    // A failed check: what came says why (explanation, when not empty, is logged and added to
+    // the check's message); in strict mode the run stops.
+    void checkFailed(ScriptCheck *check, const QString &explanation);
+    void postCheck(const ScriptCheck &check);
     // checkAnswer() for a numeric limit.
     void measure(const ScriptLine &line, ScriptCheck check, bool complete, const QString &explanation);
     // The line's text with the loop variable's places filled in, when it has any.
