@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A script file as the script panel reads it, read into its sections and lines (ScriptProgram),
 // with every pattern compiled and matched as a run checks an answer. Nothing runs and nothing is
-// sent: the grammar is fuzzed without the script thread.
+// sent: the grammar is fuzzed without the script thread. A script that uses none of the numeric
+// checks and counted loops must read exactly as scripts did before them (oldscriptreading.h).
 #include "fuzzcheck.h"
+#include "oldscriptreading.h"
 #include "script/scriptfile.h"
 #include "script/scriptprogram.h"
 
@@ -15,6 +17,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 
 namespace {
@@ -86,9 +89,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
 
     const ScriptProgram program(lines);
+    // A script of none of the numeric checks and counted loops reads as scripts did before them.
+    if (!OldScriptReading::usesNewerGrammar(lines)) {
+        const OldScriptReading::Difference difference =
+            OldScriptReading::firstDifference(program, OldScriptReading::read(lines));
+        if (!difference.what.isEmpty())
+            std::fprintf(stderr, "line %d reads otherwise than before: %s\n", difference.line,
+                         difference.what.toUtf8().constData());
+        FUZZ_CHECK(difference.what.isEmpty());
+    }
+    // A loop header with a count or a variable is a section marker too.
     bool anyMarker = false;
     for (const QString &line : lines)
-        anyMarker = anyMarker || isMarker(line);
+        anyMarker = anyMarker || isMarker(line) || LoopHeader::looksLikeHeader(line);
     FUZZ_CHECK(program.isSectioned() == anyMarker);
     if (!program.isSectioned()) {
         FUZZ_CHECK(program.lines(ScriptProgram::Init).isEmpty() && program.lines(ScriptProgram::Exit).isEmpty());

@@ -77,7 +77,8 @@ QString behindKeyword(const QString &text, int keywordSize)
 
 bool LoopHeader::looksLikeHeader(const QString &text)
 {
-    return text.size() > 6 && text.startsWith(QLatin1String("LOOP")) && text.at(4).isSpace()
+    return text.size() > 6 && text.startsWith(QLatin1String("LOOP"))
+           && (text.at(4) == QLatin1Char(' ') || text.at(4) == QLatin1Char('\t'))
            && text.endsWith(QLatin1Char(':'));
 }
 

@@ -58,7 +58,7 @@ struct LoopHeader
     // Reads a header line (trimmed); false with *error when it is none of the forms above.
     static bool fromText(const QString &text, LoopHeader *header, QString *error);
     // Whether a line (trimmed) is written as a loop header with a count or a variable: "LOOP",
-    // white space, anything, ":". Such a line is a section marker whether or not it can be read.
+    // a space or a TAB, anything, ":". Such a line is a section marker whether or not it can be read.
     static bool looksLikeHeader(const QString &text);
 
     // The variable's value in pass (from 0); for Values only.
