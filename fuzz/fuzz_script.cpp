@@ -6,6 +6,7 @@
 #include "fuzzcheck.h"
 #include "oldscriptreading.h"
 #include "script/scriptfile.h"
+#include "script/numericlimit.h"
 #include "script/scriptprogram.h"
 
 #include <QCoreApplication>
@@ -15,6 +16,7 @@
 #include <QSet>
 #include <QTemporaryDir>
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -48,6 +50,21 @@ void checkLine(const ScriptLine &line)
 // reported with Qt's reason.
 void checkPattern(const QString &pattern, const ScriptLine &line)
 {
+    if (NumericLimit::isLimit(pattern)) {
+        // Read outside a loop and inside one whose variable is S; checked against readings of
+        // every kind. Only a readable limit passes anything, and only a number in its place.
+        for (const QString &variable : {QString(), QStringLiteral("S")}) {
+            const NumericLimit limit(pattern, variable);
+            FUZZ_CHECK(limit.isValid() == limit.errorString().isEmpty());
+            for (const char *answer : {"500", "0.49998 kV", "12.5 MV", "9.91E+37", "1,2,3", "OFF", ""}) {
+                const NumericLimit::Result result = limit.check(QString::fromLatin1(answer), 100);
+                FUZZ_CHECK(!result.passed || (limit.isValid() && result.reason.isEmpty() && !std::isnan(result.value)));
+                FUZZ_CHECK(!result.reason.isEmpty() || !std::isnan(result.value));
+                FUZZ_CHECK(!limit.limitText(result).isEmpty());
+            }
+        }
+        return;
+    }
     QRegExp expected(pattern, Qt::CaseSensitive, QRegExp::RegExp);
     if (!expected.isValid()) {
         FUZZ_CHECK(!expected.errorString().isEmpty());
@@ -103,6 +120,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (const QString &line : lines)
         anyMarker = anyMarker || isMarker(line) || LoopHeader::looksLikeHeader(line);
     FUZZ_CHECK(program.isSectioned() == anyMarker);
+    // A loop runs a count of passes it can say, each with a value it can write.
+    const LoopHeader &loop = program.loop();
+    FUZZ_CHECK(loop.passes >= 0 && (loop.kind == LoopHeader::Values) == !loop.variable.isEmpty());
+    if (loop.kind == LoopHeader::Values) {
+        for (qint64 pass : {qint64(0), loop.passes / 2, loop.passes - 1}) {
+            if (pass >= 0 && pass < loop.passes)
+                FUZZ_CHECK(std::isfinite(loop.value(pass)) && !NumericLimit::numberText(loop.value(pass)).isEmpty());
+        }
+    }
     if (!program.isSectioned()) {
         FUZZ_CHECK(program.lines(ScriptProgram::Init).isEmpty() && program.lines(ScriptProgram::Exit).isEmpty());
         FUZZ_CHECK(program.texts(ScriptProgram::Loop) == lines);
