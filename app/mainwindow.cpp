@@ -256,7 +256,10 @@ void MainWindow::restoreMemory()
     memory = WindowMemory::read(currentMemory());
     ui->interfaceTabs->setCurrentIndex(memory.interfaceTab);
     ui->actionFastSerialCommunication->setChecked(memory.fastSerial);
-    on_actionFastSerialCommunication_triggered();
+    // As if the entry had been toggled on the serial tab only: restoring it on another tab is no
+    // toggle, and the answer time-out stays the new window's.
+    const bool fast = ui->interfaceTabs->currentIndex() == SerialTab && memory.fastSerial;
+    commandCycle.setTimeout(fast ? fastAnswerTimeoutMs : answerTimeoutMs);
     ui->actionSerialCommunicationWithoutEcho->setChecked(memory.serialWithoutEcho);
     if (!memory.gpibAddress.isEmpty())
         ui->gpibAddress->setTypedAddress(memory.gpibAddress);

@@ -9,6 +9,7 @@
 
 #include "plot/plotwindow.h"
 #include "ports/gpibportcombobox.h"
+#include "tcppeer.h"
 #include "windowfixture.h"
 
 class TestWindowMemory : public QObject, public WindowFixture
@@ -26,6 +27,7 @@ private slots:
     void commandLineWins();
     void plottedCommandsComeBack();
     void historyKeepsTheMostRecent();
+    void answerTimeOutAfterARestartOnTheEthernetTab();
     void damagedValuesGiveTheFirstRunState_data();
     void damagedValuesGiveTheFirstRunState();
 
@@ -135,6 +137,21 @@ void TestWindowMemory::historyKeepsTheMostRecent()
     QCOMPARE(kept.size(), 100);
     QCOMPARE(kept.first(), QStringLiteral(":VOLT 51"));
     QCOMPARE(kept.last(), QStringLiteral(":VOLT 150"));
+}
+
+// Fast Serial remembered as checked does not shorten the Ethernet tab's answer wait of 2 s: an
+// answer that takes a second still arrives whole after a restart.
+void TestWindowMemory::answerTimeOutAfterARestartOnTheEthernetTab()
+{
+    TcpPeer peer({{"ovra,", "HV,1\r\n"}}, 1000);
+    QVERIFY(peer.isListening());
+    useTcp(peer.port());
+    action("actionFastSerialCommunication")->setChecked(true);
+    reopen();
+    QCOMPARE(child<QTabWidget>("interfaceTabs")->currentIndex(), 2);
+    query(QStringLiteral("*IDN?"));
+    QVERIFY(waitForCommandEnd());
+    QVERIFY2(logContains(QStringLiteral("ovra,HV,1"), Qt::black), qPrintable(logTexts(log()).join('\n')));
 }
 
 void TestWindowMemory::damagedValuesGiveTheFirstRunState_data()
