@@ -27,19 +27,33 @@ QByteArrayList LateBytes::pieces() const
     return pieces;
 }
 
-void settleLine(const std::function<QByteArray(int msecs)> &take, LateBytes *late)
+bool settleLine(const std::function<QByteArray(int msecs)> &take, LateBytes *late,
+                const std::function<bool()> &stopped)
 {
     QElapsedTimer clock;
     clock.start();
+    qint64 lastBytes = 0;
     for (;;) {
-        const qint64 left = settleLimitMsecs - clock.elapsed();
-        if (left <= 0)
-            return;
-        const QByteArray bytes = take(int(qMin<qint64>(settleQuietMsecs, left)));
-        if (bytes.isEmpty())
-            return; // quiet
+        if (stopped && stopped())
+            return false;
+        const qint64 now = clock.elapsed();
+        const qint64 left = settleLimitMsecs - now;
+        const qint64 quietLeft = settleQuietMsecs - (now - lastBytes);
+        if (left <= 0 || quietLeft <= 0)
+            return true;
+        // Without a stop to heed, one wait for the whole quiet time.
+        const qint64 slice = stopped ? qMin<qint64>(stopSliceMsecs, quietLeft) : quietLeft;
+        const qint64 sliceStart = clock.elapsed();
+        const QByteArray bytes = take(int(qMin(slice, left)));
+        if (bytes.isEmpty()) {
+            // Quiet; or a take that did not wait: the link has gone, nothing more will come.
+            if (!stopped || clock.elapsed() - sliceStart < qMin(slice, left) / 2)
+                return true;
+            continue;
+        }
+        lastBytes = clock.elapsed();
         late->add(bytes);
         if (clock.elapsed() >= settleLineEndMsecs && !late->partialLine())
-            return;
+            return true;
     }
 }

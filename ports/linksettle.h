@@ -40,9 +40,14 @@ const int settleQuietMsecs = 500;
 const int settleLineEndMsecs = 3000;
 const int settleLimitMsecs = 6000;
 
+// How soon a stop request ends the wait: take() is asked in slices no longer than this.
+const int stopSliceMsecs = 100;
+
 // Takes what a link brings until it has been quiet for settleQuietMsecs, within the limits
 // above. take(msecs) waits up to msecs for bytes and returns them; empty when none came (or the
-// link has gone).
-void settleLine(const std::function<QByteArray(int msecs)> &take, LateBytes *late);
+// link has gone). stopped, when given, is asked between slices; once it returns true the wait
+// ends. Returns false when it ended so, true otherwise.
+bool settleLine(const std::function<QByteArray(int msecs)> &take, LateBytes *late,
+                const std::function<bool()> &stopped = std::function<bool()>());
 
 #endif // LINKSETTLE_H

@@ -7,6 +7,8 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
 // The line terminator of the serial and TCP links.
 extern const QByteArray EndOfLine;
 
@@ -66,7 +68,9 @@ public:
         Answered,   // a complete answer came
         TimedOut,   // the wait ended without a complete answer: the rest may still come, late
         EchoFailed, // the echo was wrong or missing: the instrument may have read another command
-        LinkLost    // the link that stood has gone; errorString() says why; nothing more passes
+        LinkLost,   // the link that stood has gone; errorString() says why; nothing more passes
+        NotSent     // a stop came while write() waited for the line to fall quiet: the command
+                    // did not leave, and nothing is awaited
     };
     Outcome outcome() const;
 
@@ -83,6 +87,12 @@ public:
     // of an earlier answer, or lines no command asked for. Never part of the current answer.
     // Cleared by write().
     QByteArrayList droppedBeforeCommand() const;
+
+    // A stop its owner may request while write() waits for the line to fall quiet before a
+    // command (see linksettle.h): called in the port's thread, in slices of at most
+    // stopSliceMsecs; when it returns true the wait ends and the command is not sent (outcome
+    // NotSent). Without one the wait runs its course.
+    void setStopCheck(std::function<bool()> check) { stopCheck = std::move(check); }
 
     // Why the link cannot be opened or does not stand, for the operator (a serial port missing or
     // busy, a connection refused or not made in time, a library or resource missing); empty while
@@ -108,8 +118,11 @@ protected:
     void beginExchange();
     void setOutcome(Outcome outcome, const QString &hint = QString());
     void addDropped(const QByteArray &piece);
+    // Whether the owner asked for a stop (setStopCheck()).
+    bool stopWanted() const { return stopCheck && stopCheck(); }
 
 private:
+    std::function<bool()> stopCheck;
     QString reason;
     Outcome exchangeOutcome = Outcome::TimedOut;
     QString hint;

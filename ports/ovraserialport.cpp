@@ -84,7 +84,10 @@ void OvraSerialPort::write(const QByteArray &bytes)
     nextIndex = 0;
     if (!device.isOpen())
         return;
-    dropBeforeCommand();
+    if (!dropBeforeCommand()) {
+        setOutcome(Outcome::NotSent);
+        return;
+    }
     // Signal-driven, the outcome is read as it stands when the caller's time is up: until the
     // echo has come, that is a missing echo.
     if (!synchronous && !withoutEcho)
@@ -179,6 +182,8 @@ void OvraSerialPort::serialReadyRead()
 
 bool OvraSerialPort::waitForReadyRead(int msecs)
 {
+    if (outcome() == Outcome::NotSent)
+        return false; // nothing went out, nothing is awaited
     // One wait for the echo and the answer.
     const AnswerWait wait(msecs);
     for (;;) {
@@ -240,7 +245,7 @@ QString OvraSerialPort::missingEchoHint()
               "Communication without Echo (ovra-script: --no-echo).");
 }
 
-void OvraSerialPort::dropBeforeCommand()
+bool OvraSerialPort::dropBeforeCommand()
 {
     // What the device holds now belongs to no command of its own: the late rest of an earlier
     // answer, or a line nobody asked for. Qt's buffer first, then what the system still holds.
@@ -251,19 +256,22 @@ void OvraSerialPort::dropBeforeCommand()
     late.add(takeWaiting());
     // Out of step, or part of a line under way: the rest may still be coming; it is taken until
     // the line has been quiet for the settle time.
+    bool settled = true;
     if (outOfStep || late.partialLine()) {
-        settleLine([this](int msecs) {
+        settled = settleLine([this](int msecs) {
             QByteArray bytes = device.read(device.bytesAvailable());
             if (bytes.isEmpty() && msecs > 0 && device.waitForReadyRead(msecs))
                 bytes = device.read(device.bytesAvailable());
             if (bytes.isEmpty())
                 bytes = takeWaiting();
             return bytes;
-        }, &late);
+        }, &late, [this] { return stopWanted(); });
     }
-    outOfStep = false;
+    // Stopped while settling: still out of step for whatever comes next.
+    outOfStep = !settled;
     for (const QByteArray &piece : late.pieces())
         addDropped(piece);
+    return settled && !stopWanted();
 }
 
 QByteArray OvraSerialPort::takeWaiting()

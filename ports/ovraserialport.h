@@ -56,7 +56,9 @@ private:
     // Whether received holds a whole answer; cuts it after its first EndOfLine and keeps the
     // rest in afterAnswer.
     bool answerEnded();
-    void dropBeforeCommand();
+    // Drops what waits before a command (see OvraBasePort::droppedBeforeCommand()); false when a
+    // stop came while the line settled and the command must not go out.
+    bool dropBeforeCommand();
     // What the system holds for the device beyond Qt's buffer, read without waiting.
     QByteArray takeWaiting();
     // True when the device has gone (an unplugged adapter, a pseudo-terminal whose far end

@@ -21,6 +21,14 @@ const int sendWaitMsecs = 2000;
 // dropped on their way (a module switched off behind a switch, a filter). The script's connect
 // wait is as long.
 const int connectAnswerMsecs = 30000;
+// A module that kept the instrument's output while no connection was open hands it over as soon
+// as a connection stands: it comes about one round trip later, and the connect took about one.
+// Signal-driven, the link listens twice that long (within these bounds) and on until the line
+// has been quiet that long, before the command goes out; a peer that talks on holds the command
+// at most freshListenLimitMsecs, well within the window's shortest answer time-out (500 ms).
+const int freshQuietMinMsecs = 50;
+const int freshQuietMaxMsecs = 200;
+const int freshListenLimitMsecs = 400;
 
 // A host that is an IPv6 literal, scope included ("fe80::1%eth0"): its colons are its own.
 bool isIpv6Literal(const QString &host)
@@ -83,9 +91,12 @@ OvraTcpPort::OvraTcpPort(bool synchronous, LineEnd lineEnd)
     if (!synchronous) {
         connect(&socket, &QTcpSocket::connected, this, &OvraTcpPort::connected);
         connect(&socket, &QTcpSocket::readyRead, this, &OvraTcpPort::socketReadyRead);
-        // The connection that stood and carried the command goes before the answer is complete.
+        freshListen.setSingleShot(true);
+        connect(&freshListen, &QTimer::timeout, this, &OvraTcpPort::sendHeld);
+        // The connection that stood goes before the answer is complete (also while the link
+        // listened before the command).
         connect(&socket, &QAbstractSocket::errorOccurred, this, [this] {
-            if (!commandSent || answerComplete)
+            if ((!commandSent && !listenClock.isValid()) || answerComplete)
                 return;
             noteConnectionProblem();
             setOutcome(Outcome::LinkLost);
@@ -97,6 +108,7 @@ bool OvraTcpPort::connectToPort(const QString &address)
 {
     const TcpAddress split = splitTcpAddress(address);
     commandSent = false;
+    listenClock.invalidate();
     descriptor.detach();
     peer = joinTcpAddress(split.host, QString::number(split.port));
     if (split.host.isEmpty()) {
@@ -194,9 +206,7 @@ void OvraTcpPort::write(const QByteArray &bytes)
         commandSent = makeDescriptorBlocking() && dropBeforeCommand() && sendCommand();
         return;
     }
-    commandSent = true;
-    socket.write(command);
-    socket.flush();
+    sendHeld();
 }
 
 bool OvraTcpPort::makeDescriptorBlocking()
@@ -220,16 +230,22 @@ bool OvraTcpPort::dropBeforeCommand()
     late.add(waiting);
     // Out of step, or part of a line under way: the rest may still be coming; it is taken until
     // the line has been quiet for the settle time.
+    bool settled = true;
     if (open && (outOfStep || late.partialLine())) {
-        settleLine([this, &open](int msecs) {
+        settled = settleLine([this, &open](int msecs) {
             QByteArray bytes;
             open = open && takeLate(msecs, &bytes);
             return bytes;
-        }, &late);
+        }, &late, [this] { return stopWanted(); });
     }
-    outOfStep = false;
+    // Stopped while settling: still out of step for whatever comes next.
+    outOfStep = !settled;
     for (const QByteArray &piece : late.pieces())
         addDropped(piece);
+    if (open && (!settled || stopWanted())) {
+        setOutcome(Outcome::NotSent);
+        return false;
+    }
     return open;
 }
 
@@ -319,6 +335,8 @@ bool OvraTcpPort::collect()
 
 bool OvraTcpPort::waitForReadyRead(int msecs)
 {
+    if (outcome() == Outcome::NotSent)
+        return false; // nothing went out, nothing is awaited
     const AnswerWait wait(msecs);
     if (answerComplete)
         return true;
@@ -359,6 +377,7 @@ QByteArray OvraTcpPort::read()
 
 void OvraTcpPort::close()
 {
+    freshListen.stop();
     descriptor.detach();
     if (socket.state() != QAbstractSocket::UnconnectedState)
         socket.close();
@@ -371,12 +390,43 @@ QString OvraTcpPort::result()
 
 void OvraTcpPort::connected()
 {
+    listenQuietMsecs = int(qBound(qint64(freshQuietMinMsecs), 2 * connectClock.elapsed(),
+                                  qint64(freshQuietMaxMsecs)));
+    listenClock.start();
+    freshListen.start(listenQuietMsecs);
+}
+
+void OvraTcpPort::sendHeld()
+{
+    if (commandSent || command.isEmpty() || freshListen.isActive()
+        || socket.state() != QAbstractSocket::ConnectedState)
+        return;
+    for (const QByteArray &piece : beforeCommand.pieces())
+        addDropped(piece);
+    beforeCommand = LateBytes();
     commandSent = true;
     socket.write(command);
+    socket.flush();
+}
+
+QByteArrayList OvraTcpPort::droppedAfterAnswer() const
+{
+    LateBytes after;
+    after.add(afterAnswer);
+    return after.pieces();
 }
 
 void OvraTcpPort::socketReadyRead()
 {
+    if (!commandSent) {
+        // No command has gone out on this connection: what comes is no answer to it.
+        beforeCommand.add(socket.readAll());
+        if (freshListen.isActive()) {
+            const qint64 left = freshListenLimitMsecs - listenClock.elapsed();
+            freshListen.start(int(qBound(qint64(0), left, qint64(listenQuietMsecs))));
+        }
+        return;
+    }
     if (answerComplete || !collect())
         return;
     emit readyRead();

@@ -4,10 +4,12 @@
 
 #include "blockingdescriptor.h"
 #include "lineend.h"
+#include "linksettle.h"
 #include "ovrabaseport.h"
 
 #include <QElapsedTimer>
 #include <QTcpSocket>
+#include <QTimer>
 
 // A TCP link address taken apart. "host:port" is split at every ":": the host is the first part,
 // the port the second read as a decimal number from 0 to 65535 (0 when it is none), 10001 when
@@ -31,12 +33,15 @@ QString joinTcpAddress(const QString &host, const QString &port);
 // one piece, ended by the link's line end; the answer is what comes back up to and including the
 // first line feed, with or without a carriage return before it, whichever line end the link has
 // (an instrument that answers CR LF on an LF link is understood, and the reverse). Whatever
-// follows that line end belongs to no command and is dropped. The address is "host:port"; without a port part the port is 10001, a
+// follows that line end belongs to no command and is dropped (droppedAfterAnswer()). The address is "host:port"; without a port part the port is 10001, a
 // port part that is not a number from 0 to 65535 gives port 0 (which cannot connect).
 //
 // Signal-driven use carries one exchange per port: the command is held until the connection
-// stands, readyRead() comes once the answer is complete, then the port closes itself. An answer
-// that never completes gives no readyRead(); read() then returns what came.
+// stands and has been listened to for a moment, readyRead() comes once the answer is complete,
+// then the port closes itself. What comes before the command went out is dropped, one piece per
+// line in droppedBeforeCommand(): a module without a flush on connect hands over at once what the
+// instrument said while no connection was open, such as the late answer to an earlier command.
+// An answer that never completes gives no readyRead(); read() then returns what came.
 // Synchronous use keeps the connection open for any number of exchanges until close(). Once
 // connected, its exchanges go straight through the socket's descriptor (BlockingDescriptor).
 class OvraTcpPort : public OvraBasePort
@@ -57,7 +62,7 @@ public:
     // goes on: call again to wait longer. Runs the calling thread's events meanwhile.
     bool waitForConnected(int msecs) override;
     // Sends the trimmed command with the link's line end at once if connected. Signal-driven, it is held
-    // and sent when the connection comes about; synchronous, it is lost. In synchronous use
+    // and sent once the connection stands and has been listened to; synchronous, it is lost. In synchronous use
     // what waits on the connection is dropped first, one piece per line in
     // droppedBeforeCommand(): what followed the last answer's line end, lines nobody asked for.
     // After an exchange that ended without its answer (time-out, an answer beyond the size
@@ -76,10 +81,16 @@ public:
     QString result() override;
     // The link's line end, CR LF or LF.
     QByteArray answerEnd() const override { return lineEnd; }
+    // What came after the answer's line end with it, one piece per line: no part of the answer.
+    // Signal-driven, nothing else reports it, as the port closes itself with the answer;
+    // synchronous, the next write() drops it into droppedBeforeCommand().
+    QByteArrayList droppedAfterAnswer() const;
 
 private slots:
     void connected();
     void socketReadyRead();
+    // Signal-driven: sends the held command once the connection stands and was listened to.
+    void sendHeld();
 
 private:
     // Through the socket (signal-driven use, or no descriptor in use yet), while the answer is not
@@ -92,6 +103,7 @@ private:
     // Synchronous use through the descriptor. Each returns false once the connection is gone;
     // the socket is then closed and errorString() says why.
     bool makeDescriptorBlocking();
+    // Also false when a stop came while the line settled (outcome NotSent, the connection stays).
     bool dropBeforeCommand();
     // Appends what the connection brings to bytes: with msecs 0 all that is there now (up to the
     // answer limit), otherwise the first chunk that comes within msecs (nothing when none came).
@@ -112,6 +124,12 @@ private:
     QByteArray afterAnswer;
     // The last exchange ended without its answer: more of it may still come.
     bool outOfStep = false;
+    // Signal-driven: what came before the command went out, and the listening on a fresh
+    // connection that holds the command back.
+    LateBytes beforeCommand;
+    QTimer freshListen;
+    QElapsedTimer listenClock;
+    int listenQuietMsecs = 0;
     QString peer;
     QTcpSocket socket;
     QElapsedTimer connectClock;

@@ -156,6 +156,9 @@ bool ScriptThread::connectLink(OvraBasePort *port, bool forExitList)
     connectTimedOut = false;
     if (!port)
         return true; // no instrument: the lines run, their commands go nowhere
+    // A stop sends nothing more of the initial and loop lists, also from inside the link's wait
+    // for a quiet line; the exit list goes out unless the run is aborted.
+    port->setStopCheck([this] { return aborted || (stopRequested && !inExitList); });
     if (!port->connectToPort(link.address()))
         return false;
     // In slices, so that a stop is seen while the connection is being made. After a loss the
@@ -390,6 +393,11 @@ void ScriptThread::handleSingleCommand(OvraBasePort *port, const ScriptLine &scr
         const QByteArray late = piece.trimmed();
         reportData(tr("Late or unsolicited answer: %1").arg(QString::fromLatin1(late.constData(), late.size())), LogKind::Late);
     }
+    if (port->outcome() == OvraBasePort::Outcome::NotSent) {
+        // A stop came while the link waited for the line to fall quiet.
+        reportCommand(tr("'%1' not sent: the script was stopped.").arg(command), LogKind::Note);
+        return;
+    }
     if (notice)
         reportCommand(command, LogKind::Command);
     port->waitForReadyRead(answerWaitMsecs);
@@ -417,6 +425,8 @@ void ScriptThread::handleSingleCommand(OvraBasePort *port, const ScriptLine &scr
     case OvraBasePort::Outcome::Answered:
         checkAnswer(script, answer, true, durationUs);
         return;
+    case OvraBasePort::Outcome::NotSent:
+        return; // handled where it was found
     }
 }
 
