@@ -4,6 +4,7 @@
 #include "ports/answerexplanation.h"
 #include "ports/deviceaccess.h"
 #include "ports/ovrabaseport.h"
+#include "ports/ovratcpport.h"
 #include "ports/resourcename.h"
 
 namespace {
@@ -110,6 +111,19 @@ void CommandCycle::conclude(bool complete)
     const Outcome outcome = activePort->outcome();
     const QString verdict = activePort->result();
     const QString cameText = textFromBytes(came);
+    // The count is of all that came, the late pieces with the answer, as the log shows them all.
+    int bytes = came.size();
+    for (const QByteArray &piece : activePort->droppedBeforeCommand())
+        bytes += piece.size();
+    // The TCP link carries one exchange and closes with the answer: what came after its line end
+    // would go with it unseen.
+    QStringList afterAnswer;
+    if (const auto *tcp = qobject_cast<const OvraTcpPort *>(activePort)) {
+        for (const QByteArray &piece : tcp->droppedAfterAnswer()) {
+            afterAnswer << textFromBytes(piece);
+            bytes += piece.size();
+        }
+    }
 
     if (outcome == Outcome::LinkLost) {
         QString reason = activePort->errorString();
@@ -118,7 +132,7 @@ void CommandCycle::conclude(bool complete)
         QStringList notes;
         if (!came.isEmpty())
             notes << tr("Received before the link was lost: %1").arg(cameText);
-        finish(reason, LogKind::Error, NoAnswer, notes, came.size());
+        finish(reason, LogKind::Error, NoAnswer, notes, bytes);
         return;
     }
     if (outcome == Outcome::EchoFailed || !verdict.isEmpty()) {
@@ -132,15 +146,15 @@ void CommandCycle::conclude(bool complete)
         if (!came.isEmpty())
             notes << tr("Received: %1").arg(cameText);
         finish(verdict.isEmpty() ? tr("Communication error.") : verdict, LogKind::Error, NoAnswer, notes,
-               came.size());
+               bytes);
         return;
     }
     if (complete) {
-        finish(cameText, LogKind::Answer, AnswerReceived, QStringList(), came.size());
+        finish(cameText, LogKind::Answer, AnswerReceived, QStringList(), bytes, afterAnswer);
         return;
     }
     if (came.isEmpty()) {
-        finish(tr("Command '%1' sent.").arg(lastCommand), LogKind::Note, NoAnswer);
+        finish(tr("Command '%1' sent.").arg(lastCommand), LogKind::Note, NoAnswer, QStringList(), bytes);
         return;
     }
     // Shown, not dropped, yet never as a normal exchange: the rest of it may still come. What came
@@ -148,11 +162,11 @@ void CommandCycle::conclude(bool complete)
     finish(tr("Incomplete answer (no line end within %1 ms): %2")
                .arg(QString::number(answerTimeout()), cameText),
            LogKind::Error, PartialAnswer, {explainIncompleteAnswer(came, activePort->answerEnd())},
-           came.size());
+           bytes);
 }
 
 void CommandCycle::finish(const QString &text, LogKind kind, Answer answer,
-                          const QStringList &notes, int bytesReceived)
+                          const QStringList &notes, int bytesReceived, const QStringList &afterAnswer)
 {
     timeoutTimer.stop();
     if (activePort)
@@ -163,6 +177,7 @@ void CommandCycle::finish(const QString &text, LogKind kind, Answer answer,
     exchange.kind = kind;
     exchange.answer = answer;
     exchange.notes = notes;
+    exchange.afterAnswer = afterAnswer;
     exchange.bytesReceived = bytesReceived;
     exchange.factoryQuery = factoryQuery;
     factoryQuery = false;

@@ -22,7 +22,7 @@ class OvraBasePort;
 // the likely cause, see explainIncompleteAnswer()); a failed echo ("Communication
 // error.", an error, with the link's hint); a lost link (an error, the link's reason). What the link dropped before
 // the command (the late rest of an earlier answer, a line nobody asked for) is reported as late,
-// never as the command's answer.
+// never as the command's answer, and so are lines that came with the answer after its line end.
 class CommandCycle : public QObject
 {
     Q_OBJECT
@@ -47,7 +47,11 @@ public:
         Answer answer = NoAnswer;
         // Further error lines after the text: the link's hint or reason, what came with a failure.
         QStringList notes;
-        int bytesReceived = 0;     // the bytes of this command's answer, complete or not
+        // Lines that came with the answer after its line end: no part of it, shown as late.
+        QStringList afterAnswer;
+        // Every byte that came for the exchange: the answer, complete or not, and what the link
+        // dropped before and after it.
+        int bytesReceived = 0;
         bool factoryQuery = false; // the factory dialog's query; its answer fills the dialog
     };
 
@@ -74,7 +78,8 @@ public:
     // previous link is abandoned without a report. Emits lateAnswer() for each piece the link
     // dropped before the command, commandSent() once the command went to the link, then
     // finished() once: with the answer, or after the time-out; at once (an error) when there is no
-    // link or the serial port cannot be opened.
+    // link or the serial port cannot be opened. A link that connects first (TCP) learns only then
+    // what waited on its fresh connection: those pieces come after commandSent(), before finished().
     void send(const QString &command, const LinkSettings &link, SendOptions options = NoOption);
 
     // Whether an exchange is waiting for its answer.
@@ -99,7 +104,8 @@ private:
     // Ends the exchange by the link's verdict; complete: readyRead() said the answer is there.
     void conclude(bool complete);
     void finish(const QString &text, LogKind kind, Answer answer,
-                const QStringList &notes = QStringList(), int bytesReceived = 0);
+                const QStringList &notes = QStringList(), int bytesReceived = 0,
+                const QStringList &afterAnswer = QStringList());
     // Reports the pieces the link has dropped so far and not yet reported.
     void reportDropped();
 

@@ -90,7 +90,7 @@ MainWindow::MainWindow(QWidget *parent)
     connect(&scriptThread, &ScriptThread::exitListStarted, this, &MainWindow::exitListStarted);
 
     connect(&commandCycle, &CommandCycle::lateAnswer, this, [this](const QString &text) {
-        ui->log->appendEntry(text, LogKind::Late);
+        ui->log->appendEntry(tr("Late or unsolicited answer: %1").arg(text), LogKind::Late);
     });
     connect(&commandCycle, &CommandCycle::commandSent, this, [this](const QString &command) {
         appendCommand(command);
@@ -366,6 +366,8 @@ void MainWindow::queryFinished(const CommandCycle::Exchange &exchange)
     showAnswer(textToLog, exchange.kind);
     for (const QString &note : exchange.notes)
         ui->log->appendEntry(note, LogKind::Error);
+    for (const QString &line : exchange.afterAnswer)
+        ui->log->appendEntry(tr("Late or unsolicited answer: %1").arg(line), LogKind::Late);
     setFocusToCommand();
     showMessage(tr("%1 Bytes received").arg(exchange.bytesReceived));
     if (answered && plotWindow)

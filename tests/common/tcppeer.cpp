@@ -92,6 +92,8 @@ void TcpPeer::serveConnection(int connection, int index)
 {
     int answered = 0;
     QByteArray line;
+    if (!plan.kept.isEmpty())
+        ::send(connection, plan.kept.constData(), size_t(plan.kept.size()), MSG_NOSIGNAL);
     pollfd reading = {connection, POLLIN, 0};
     while (!quit && !hangUpRequested) {
         if (index == 0 && plan.closeAfterAnswers >= 0 && answered >= plan.closeAfterAnswers)

@@ -23,6 +23,9 @@ struct TcpPeerPlan
     int closeAfterAnswers = -1;   // close the first connection after that many answers (-1: never)
     int connections = 1;          // how many connections it takes, one after another
     bool refuseAfterLast = false; // stop listening once the last connection is taken
+    // What a serial-to-Ethernet module kept of the instrument's output while no connection was
+    // open: sent on each connection as soon as it is taken, before any command came.
+    QByteArray kept;
 };
 
 class TcpPeer

@@ -387,7 +387,8 @@ void TestCommandCycle::exchangeVerdicts_data()
 {
     QTest::addColumn<QString>("link");          // "simulator pty", "simulator tcp", "pty", "tcp"
     QTest::addColumn<QStringList>("simArguments");
-    QTest::addColumn<QByteArray>("before");     // pty: waiting on the line before the command
+    // Waiting before the command: on the line (pty), kept by the module for the next connection (tcp).
+    QTest::addColumn<QByteArray>("before");
     QTest::addColumn<QByteArray>("reply");      // pty, tcp: what the peer sends after the command
     QTest::addColumn<bool>("hangUp");           // tcp: the peer closes after its reply
     QTest::addColumn<QStringList>("expected");  // "colour|regular expression" per entry
@@ -423,9 +424,18 @@ void TestCommandCycle::exchangeVerdicts_data()
         << QStringList{command, partial,
                        "red|^10 bytes without a line end: 'ovra,HV,1<CR>'\\. The instrument may end its answers "
                        "with CR only\\.$"} << 10;
+    // What came for the exchange is counted whole, late lines included.
     QTest::newRow("serial, late rest waiting before the command")
         << "pty" << QStringList() << QByteArray("12.50\r\n") << QByteArray("ovra\r\n") << false
-        << QStringList{"gray|^12\\.50$", command, "black|^ovra$"} << 6;
+        << QStringList{"gray|^Late or unsolicited answer: 12\\.50$", command, "black|^ovra$"} << 13;
+    // A module without a flush on connect hands over what came while no connection was open; the
+    // link learns of it only once its connection stands, after the command was shown.
+    QTest::newRow("TCP, late answer kept for the next connection")
+        << "tcp" << QStringList() << QByteArray("12.50\r\n") << QByteArray("ovra\r\n") << false
+        << QStringList{command, "gray|^Late or unsolicited answer: 12\\.50$", "black|^ovra$"} << 13;
+    QTest::newRow("TCP, unsolicited line in the same segment as the answer")
+        << "tcp" << QStringList() << QByteArray() << QByteArray("ovra\r\nSRQ\r\n") << false
+        << QStringList{command, "black|^ovra$", "gray|^Late or unsolicited answer: SRQ$"} << 11;
     QTest::newRow("serial, NUL in the answer")
         << "pty" << QStringList() << QByteArray() << QByteArray("1.0\0V\r\n", 7) << false
         << QStringList{command, "black|^1\\.0\\\\0V$"} << 7;
@@ -449,7 +459,9 @@ void TestCommandCycle::exchangeVerdicts()
     QFETCH(int, bytes);
 
     PtyPeer pty;
-    TcpPeer tcp(reply.isEmpty() ? QList<QList<QByteArray>>() : QList<QList<QByteArray>>{{reply}});
+    TcpPeer::Plan module;
+    module.kept = before;
+    TcpPeer tcp(reply.isEmpty() ? QList<QList<QByteArray>>() : QList<QList<QByteArray>>{{reply}}, 0, 0, module);
     if (link == QLatin1String("simulator pty")) {
         QVERIFY(simulator->start(simArguments << "--pty"));
         useSerial(simulator->pty());

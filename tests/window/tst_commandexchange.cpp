@@ -175,6 +175,8 @@ void TestCommandExchange::droppedPiecesComeBeforeTheCommand()
     QCOMPARE(recorder.exchanges.at(0).answer, CommandCycle::NoAnswer);
     QCOMPARE(recorder.exchanges.at(1).text, QStringLiteral("1\r\n"));
     QCOMPARE(recorder.exchanges.at(1).kind, LogKind::Answer);
+    // Every byte that came for the exchange is counted, the late pieces with the answer.
+    QCOMPARE(recorder.exchanges.at(1).bytesReceived, 18);
 }
 
 void TestCommandExchange::newCommandAbandonsThePendingOne()
