@@ -2,8 +2,12 @@
 #include "logrecord.h"
 
 #include <QDateTime>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocale>
+
+#include <cmath>
 
 namespace {
 
@@ -87,6 +91,79 @@ bool unescaped(QStringView text, QString *result)
     return true;
 }
 
+// A string as JSON writes it, with the escapes of Qt's JSON writer: \", \\, \b, \f, \n, \r, \t, the
+// other characters below U+0020 and lone surrogates as \u and four lowercase hex digits.
+void appendJsonString(QString *json, const QString &text)
+{
+    static const char hex[] = "0123456789abcdef";
+    *json += QLatin1Char('"');
+    const QChar *data = text.constData();
+    const int size = text.size();
+    int run = 0; // where the characters not yet written begin
+    for (int i = 0; i < size; ++i) {
+        const QChar c = data[i];
+        const ushort code = c.unicode();
+        if (code >= 0x20 && code != '"' && code != '\\' && !c.isSurrogate())
+            continue;
+        if (c.isHighSurrogate() && i + 1 < size && data[i + 1].isLowSurrogate()) {
+            ++i;
+            continue;
+        }
+        json->append(data + run, i - run);
+        run = i + 1;
+        switch (code) {
+        case '"': *json += QLatin1String("\\\""); break;
+        case '\\': *json += QLatin1String("\\\\"); break;
+        case '\b': *json += QLatin1String("\\b"); break;
+        case '\f': *json += QLatin1String("\\f"); break;
+        case '\n': *json += QLatin1String("\\n"); break;
+        case '\r': *json += QLatin1String("\\r"); break;
+        case '\t': *json += QLatin1String("\\t"); break;
+        default: {
+            const char escape[] = {'\\', 'u', hex[code >> 12], hex[(code >> 8) & 0xf], hex[(code >> 4) & 0xf],
+                                   hex[code & 0xf]};
+            *json += QLatin1String(escape, 6);
+        }
+        }
+    }
+    json->append(data + run, size - run);
+    *json += QLatin1Char('"');
+}
+
+void appendJsonValue(QString *json, const QJsonValue &value)
+{
+    switch (value.type()) {
+    case QJsonValue::String:
+        appendJsonString(json, value.toString());
+        return;
+    case QJsonValue::Double: {
+        // Numbers as Qt's writer has them: whole numbers that a double holds exactly as integers,
+        // the others as the shortest text that reads back the same. JSON has no infinity or NaN.
+        const double number = value.toDouble();
+        if (!std::isfinite(number))
+            *json += QLatin1String("null");
+        else if (std::abs(number) <= 9007199254740992.0 && number == std::trunc(number))
+            *json += QString::number(qint64(number));
+        else
+            *json += QString::number(number, 'g', QLocale::FloatingPointShortest);
+        return;
+    }
+    case QJsonValue::Bool:
+        *json += value.toBool() ? QLatin1String("true") : QLatin1String("false");
+        return;
+    case QJsonValue::Array:
+        *json += QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
+        return;
+    case QJsonValue::Object:
+        *json += QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
+        return;
+    case QJsonValue::Null:
+    case QJsonValue::Undefined:
+        *json += QLatin1String("null");
+        return;
+    }
+}
+
 } // namespace
 
 QString LogRecord::kindName(LogKind kind)
@@ -131,8 +208,38 @@ bool LogRecord::fromLine(const QString &line, LogRecord *record)
 
 QString LogRecord::toJson() const
 {
-    const QJsonObject object{{QStringLiteral("time"), time},
-                             {QStringLiteral("kind"), kindName(kind)},
-                             {QStringLiteral("text"), text}};
-    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+    // Written here rather than by QJsonDocument, which takes several times as long for a line of
+    // JSON output (it builds a document and converts every text to UTF-8 and back); the output is
+    // the same, escapes included. Members in name order: the base ones merged into extra's, which
+    // QJsonObject keeps sorted.
+    const QString base[3][2] = {{QStringLiteral("kind"), kindName(kind)},
+                                {QStringLiteral("text"), text},
+                                {QStringLiteral("time"), time}};
+    QString json;
+    json.reserve(text.size() + time.size() + 40 + extra.size() * 24);
+    json += QLatin1Char('{');
+    int next = 0; // of base
+    auto member = extra.constBegin();
+    while (next < 3 || member != extra.constEnd()) {
+        if (json.size() > 1)
+            json += QLatin1Char(',');
+        const bool fromBase = member == extra.constEnd()
+                              || (next < 3 && base[next][0] < member.key());
+        if (fromBase) {
+            appendJsonString(&json, base[next][0]);
+            json += QLatin1Char(':');
+            appendJsonString(&json, base[next][1]);
+            ++next;
+        } else {
+            // A member of extra replaces the base one of the same name.
+            if (next < 3 && base[next][0] == member.key())
+                ++next;
+            appendJsonString(&json, member.key());
+            json += QLatin1Char(':');
+            appendJsonValue(&json, member.value());
+            ++member;
+        }
+    }
+    json += QLatin1Char('}');
+    return json;
 }

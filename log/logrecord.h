@@ -4,6 +4,7 @@
 
 #include "log/logkind.h"
 
+#include <QJsonObject>
 #include <QString>
 
 // One log entry as the log file and the JSON lines hold it.
@@ -14,13 +15,15 @@
 // (U+0001..U+001F, U+007F..U+009F) as "\x" and two lowercase hex digits ("\x1b"), so every entry
 // is one line whatever it holds, a NUL does not end it for a reader in C, and an escape sequence
 // from the instrument does not reach the terminal of whoever reads the file.
-// A JSON line is one compact object with the string members "kind", "text" and "time", in that
-// order, with JSON's own escapes (a NUL as \u0000).
+// A JSON line is one compact object with the string members "kind", "text" and "time", and any
+// members of extra, in name order, with JSON's own escapes (a NUL as \u0000). A member of extra
+// replaces the one of the same name: a measurement's "text" is the answer, not the readable line.
 struct LogRecord
 {
     QString time;
     LogKind kind = LogKind::Note;
     QString text;
+    QJsonObject extra = {}; // the JSON line only; the log file holds the three fields
 
     // The line of the log file, without its line feed.
     QString toLine() const;

@@ -4,10 +4,12 @@
 // client (the floor), all on a minimal peer of this program's own; the simulator as a peer of its
 // own row; ovra-script over VXI-11 beside a plain VXI-11 client, both on the simulator; how late the window's timer runs while the GPIB/VISA drop-down scans 30 silent
 // listeners on the library doubles; and, under an Xvfb of its own, how long ovra-terminal takes to
-// show its window next to a bare Qt main window. Prints figures and asserts nothing.
+// show its window next to a bare Qt main window; and over TCP, the same script with a numeric
+// limit on every answer beside one with the pattern ".*". Prints figures and asserts nothing.
 //
 // Usage: bench_links [--rounds R] [--tcp-commands N] [--pty-commands N] [--vxi11-commands N]
-//                    [--no-picker] [--pin apart|together|none] [--only tcp|pty|vxi11|picker|startup]
+//                    [--no-picker] [--pin apart|together|none]
+//                    [--only tcp|pty|vxi11|limits|picker|startup]
 //        bench_links --peer-only   (only the minimal peer, until standard input ends; for profiling)
 
 #include "minimalpeer.h"
@@ -40,6 +42,10 @@ int runPickerLateness(int argc, char *argv[]); // benchpicker.cpp
 namespace {
 const QByteArray pattern("ovra Quellmark GmbH,HV-[A-Z]+,[0-9]+,[0-9.]+");
 const QString scriptLine = QStringLiteral("*IDN?\t") + QString::fromLatin1(pattern);
+// The limits table: a numeric limit on the identification's third value ("0"), and the check
+// that costs least of all, both on every answer.
+const QString limitLine = QStringLiteral("*IDN?\t{#3 0 .. 1000 V}");
+const QString anyLine = QStringLiteral("*IDN?\t.*");
 // The rows that time a difference of two runs time this many times the commands, so the start-up's
 // spread stays small against it.
 const int longRunFactor = 5;
@@ -53,6 +59,7 @@ struct Options
     bool tcp = true;
     bool pty = true;
     bool vxi11 = true;
+    bool limits = true;
     bool picker = true;
     bool startup = true;
     Placement::Mode placement = Placement::Apart;
@@ -115,12 +122,12 @@ Sample plainPty(const QString &device, int commands)
     return sampleOf(run.wallNs, before, cpuTimes(RUSAGE_SELF), run.answers, run.failed);
 }
 
-// The script engine in this process: a script of checked queries ending in "STOP", its reports
+// The script engine in this process: a script of checked queries (line) ending in "STOP", its reports
 // received in this thread as the window receives them. The per-command figure is the difference
 // between a run of longRunFactor times the commands and a short run, each from the start to the
 // end of the run, so the connection set-up is left out (the reports cross in batches: a single
 // report's arrival does not tell when its command ran).
-Sample engine(bool tcp, const QString &address, int commands)
+Sample engine(bool tcp, const QString &address, int commands, const QString &line = scriptLine)
 {
     const int shortRun = qMax(1, commands / 10);
     commands *= longRunFactor;
@@ -136,7 +143,7 @@ Sample engine(bool tcp, const QString &address, int commands)
             thread.setSerialPort(address);
         QStringList lines;
         for (int i = 0; i < count; ++i)
-            lines << scriptLine;
+            lines << line;
         lines << QStringLiteral("STOP");
         thread.setCommands(lines);
 
@@ -145,6 +152,8 @@ Sample engine(bool tcp, const QString &address, int commands)
         int commandsSent = 0;
         QObject::connect(&thread, &ScriptThread::commandSent, [&commandsSent] { ++commandsSent; });
         QObject::connect(&thread, &ScriptThread::dataReceived, [&](const QString &, LogKind kind) {
+            if (kind == LogKind::Measurement) // a passed limit's entry, after its answer
+                return;
             if (kind != LogKind::Answer)
                 ++failed;
             ++answers;
@@ -182,10 +191,12 @@ QString runnerProgram()
 }
 
 // ovra-script as a whole process on the link option ("--tcp", "--serial", "--vxi11") and
-// address, its output going to a file. The per-command figure is the difference between a run of
-// longRunFactor times the commands and a short run, so the start-up is left out; the long run
-// keeps the start-up's own spread small against it.
-Sample runner(const QString &option, const QString &address, int commands, const QString &folder)
+// address, its output going to a file, with a script of line (checked queries); json: with
+// --json. The per-command figure is the difference between a run of longRunFactor times the
+// commands and a short run, so the start-up is left out; the long run keeps the start-up's own
+// spread small against it.
+Sample runner(const QString &option, const QString &address, int commands, const QString &folder,
+              const QString &line = scriptLine, bool json = false)
 {
     const int shortRun = qMax(1, commands / 10);
     commands *= longRunFactor;
@@ -194,14 +205,14 @@ Sample runner(const QString &option, const QString &address, int commands, const
     int failed = 0;
     for (int pass = 0; pass < 2; ++pass) {
         const int count = pass == 0 ? shortRun : shortRun + commands;
-        const QString script = folder + QStringLiteral("/bench%1.txt").arg(count);
+        const QString script = folder + QStringLiteral("/bench%1-%2.txt").arg(count).arg(qHash(line));
         if (!QFile::exists(script)) {
             QFile file(script);
             if (!file.open(QIODevice::WriteOnly))
                 return sampleOf(0, {}, {}, 0, commands);
             file.write("LOOP:\n");
             for (int i = 0; i < count; ++i)
-                file.write(scriptLine.toLatin1() + '\n');
+                file.write(line.toLatin1() + '\n');
             file.write("STOP\n");
         }
         const QString output = folder + QStringLiteral("/out.txt");
@@ -211,7 +222,10 @@ Sample runner(const QString &option, const QString &address, int commands, const
         const CpuTimes before = cpuTimes(RUSAGE_CHILDREN);
         QElapsedTimer clock;
         clock.start();
-        process.start(runnerProgram(), {option, address, script});
+        QStringList arguments{option, address, script};
+        if (json)
+            arguments.prepend(QStringLiteral("--json"));
+        process.start(runnerProgram(), arguments);
         if (!process.waitForFinished(300000)) {
             process.kill();
             process.waitForFinished();
@@ -224,8 +238,10 @@ Sample runner(const QString &option, const QString &address, int commands, const
         QFile file(output);
         file.open(QIODevice::ReadOnly);
         const QList<QByteArray> lines = file.readAll().split('\n');
-        const int answers = int(std::count_if(lines.begin(), lines.end(), [](const QByteArray &line) {
-            return line.startsWith("ovra Quellmark GmbH,HV-");
+        const QByteArray answer = json ? QByteArray(R"({"kind":"answer","text":"ovra Quellmark GmbH,HV-)")
+                                       : QByteArray("ovra Quellmark GmbH,HV-");
+        const int answers = int(std::count_if(lines.begin(), lines.end(), [&answer](const QByteArray &line) {
+            return line.startsWith(answer);
         }));
         if (process.exitCode() != 0 || answers != count)
             failed += qMax(1, count - answers);
@@ -247,26 +263,28 @@ struct Row
     QString name;
     std::function<Sample()> measure;
     std::vector<Sample> samples;
+    size_t against = 0; // the row its ratios are taken to: the floor unless told
 };
 
 // Runs the rows round by round, so a drift of the machine's speed touches every row alike. Prints
-// per row the median and the best time per command of the rounds, the ratio to the first row (the
-// floor) as the median of the round-by-round ratios and as best over best, and the CPU medians.
-// On a busy machine the best figures show what the code costs, the medians what it got.
-void runTable(const QString &title, std::vector<Row> rows, int rounds)
+// per row the median and the best time per command of the rounds, the ratio to its base row (the
+// first, the floor, unless the row names another) as the median of the round-by-round ratios and
+// as best over best, and the CPU medians. On a busy machine the best figures show what the code
+// costs, the medians what it got.
+void runTable(const QString &title, std::vector<Row> rows, int rounds, const char *base = "floor")
 {
     for (int round = 0; round < rounds; ++round)
         for (Row &row : rows)
             row.samples.push_back(row.measure());
 
     std::printf("\n%s\n", qPrintable(title));
-    std::printf("  %-48s %8s %8s %8s %8s %8s %8s %6s\n", "", "median", "best", "x floor",
-                "x floor", "user", "sys", "failed");
+    const QByteArray ratio = QByteArray("x ") + base;
+    std::printf("  %-48s %8s %8s %8s %8s %8s %8s %6s\n", "", "median", "best", ratio.constData(),
+                ratio.constData(), "user", "sys", "failed");
     std::printf("  %-48s %8s %8s %8s %8s %8s %8s %6s\n", "", "us/cmd", "us/cmd", "median",
                 "best", "us/cmd", "us/cmd", "");
-    double floorBest = 0;
-    const std::vector<Sample> &floor = rows.front().samples;
     for (const Row &row : rows) {
+        const std::vector<Sample> &floor = rows.at(row.against).samples;
         std::vector<double> wall, user, system, ratio;
         int failed = 0;
         for (size_t i = 0; i < row.samples.size(); ++i) {
@@ -280,8 +298,11 @@ void runTable(const QString &title, std::vector<Row> rows, int rounds)
             failed += sample.failed;
         }
         const double best = wall.empty() ? 0 : *std::min_element(wall.begin(), wall.end());
-        if (&row == &rows.front())
-            floorBest = best;
+        double floorBest = 0;
+        for (const Sample &sample : floor) {
+            if (sample.wallUs > 0 && (floorBest == 0 || sample.wallUs < floorBest))
+                floorBest = sample.wallUs;
+        }
         std::printf("  %-48s %8.1f %8.1f %8.2f %8.2f %8.1f %8.1f %6d\n", qPrintable(row.name),
                     median(wall), best, median(ratio), floorBest > 0 ? best / floorBest : 0.0,
                     median(user), median(system), failed);
@@ -313,6 +334,24 @@ void runPtyTable(const MinimalPeer &peer, const Simulator &simulator, const QStr
               {QStringLiteral("ovra-script process (5x commands), minimal peer"), [&] { return runner(QStringLiteral("--serial"), peerPty, commands, folder); }, {}},
               {QStringLiteral("script engine in-process (5x), ovra-sim"), [&] { return engine(false, simulatorPty, commands); }, {}}},
              rounds);
+}
+
+// What a numeric limit costs against the cheapest pattern, on the minimal peer over TCP: each
+// limit row beside its ".*" row, in the engine and in ovra-script with plain and JSON output
+// (where a measurement's object has members of its own).
+void runLimitsTable(const MinimalPeer &peer, const QString &folder, int commands, int rounds)
+{
+    const QString address = peer.tcpAddress();
+    const QString tcp = QStringLiteral("--tcp");
+    runTable(QStringLiteral("Numeric limit %1 against pattern \".*\" on every answer, TCP, minimal peer, "
+                            "%2 commands a round").arg(limitLine.section(QLatin1Char('\t'), 1)).arg(commands),
+             {{QStringLiteral("script engine in-process (5x), \".*\""), [&] { return engine(true, address, commands, anyLine); }, {}},
+              {QStringLiteral("script engine in-process (5x), limit"), [&] { return engine(true, address, commands, limitLine); }, {}, 0},
+              {QStringLiteral("ovra-script process (5x commands), \".*\""), [&] { return runner(tcp, address, commands, folder, anyLine); }, {}, 2},
+              {QStringLiteral("ovra-script process (5x commands), limit"), [&] { return runner(tcp, address, commands, folder, limitLine); }, {}, 2},
+              {QStringLiteral("ovra-script --json (5x commands), \".*\""), [&] { return runner(tcp, address, commands, folder, anyLine, true); }, {}, 4},
+              {QStringLiteral("ovra-script --json (5x commands), limit"), [&] { return runner(tcp, address, commands, folder, limitLine, true); }, {}, 4}},
+             rounds, "\".*\"");
 }
 
 // VXI-11 has no minimal peer of this program's own: the plain client on the simulator is the floor.
@@ -357,9 +396,11 @@ bool readOptions(const QStringList &arguments, Options *options)
             options->tcp = part == QLatin1String("tcp");
             options->pty = part == QLatin1String("pty");
             options->vxi11 = part == QLatin1String("vxi11");
+            options->limits = part == QLatin1String("limits");
             options->picker = part == QLatin1String("picker");
             options->startup = part == QLatin1String("startup");
-            if (!options->tcp && !options->pty && !options->vxi11 && !options->picker && !options->startup)
+            if (!options->tcp && !options->pty && !options->vxi11 && !options->limits && !options->picker
+                && !options->startup)
                 return false;
         }
         else
@@ -416,7 +457,7 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "Usage: bench_links [--rounds R] [--tcp-commands N] [--pty-commands N] "
                              "[--vxi11-commands N]\n"
                              "                   [--no-picker] [--pin apart|together|none]\n"
-                             "                   [--only tcp|pty|vxi11|picker|startup]\n");
+                             "                   [--only tcp|pty|vxi11|limits|picker|startup]\n");
         return 2;
     }
     Simulator simulator;
@@ -428,7 +469,7 @@ int main(int argc, char *argv[])
     }
     QTemporaryDir folder;
 
-    if (options.tcp || options.pty || options.vxi11) {
+    if (options.tcp || options.pty || options.vxi11 || options.limits) {
         std::printf("Time per command over %d rounds; every answer checked against \"%s\".\n"
                     "user/sys: CPU of the client side (this process, or the ovra-script process).\n",
                     options.rounds, pattern.constData());
@@ -448,6 +489,8 @@ int main(int argc, char *argv[])
             runPtyTable(peer, simulator, folder.path(), options.ptyCommands, options.rounds);
         if (options.vxi11)
             runVxi11Table(simulator, folder.path(), options.vxi11Commands, options.rounds);
+        if (options.limits)
+            runLimitsTable(peer, folder.path(), options.tcpCommands, options.rounds);
         placement.release();
     }
     if (options.picker)

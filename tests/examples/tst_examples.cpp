@@ -29,6 +29,7 @@ private slots:
     void runsOnce_data();
     void runsOnce();
     void rampHoldsThenEndsAtZeroVoltsOff();
+    void sweepChecksEveryStepThenEndsAtZeroVoltsOff();
     void burnInCountsAFailureAndGoesOn();
 
 private:
@@ -72,7 +73,7 @@ void TestExamples::everyExampleIsRunHere()
 {
     const QStringList files = QDir(example(QString())).entryList(QDir::Files, QDir::Name);
     QCOMPARE(files, (QStringList{"burn-in.txt", "factory-settings.txt", "identity.txt",
-                                 "voltage-ramp.txt"}));
+                                 "voltage-ramp.txt", "voltage-sweep.txt"}));
 }
 
 void TestExamples::runsOnce_data()
@@ -175,6 +176,36 @@ void TestExamples::rampHoldsThenEndsAtZeroVoltsOff()
     QVERIFY2(output.endsWith(hold + "Back to 0 V, output off.\n:SOUR:VOLT 0;VOLT?\n0\n"
                                     ":OUTP 0;OUTP?\n0\n:SYS:ERR?\n0,0,0,0\nScript finished.\n"),
              qPrintable(output));
+    QCOMPARE(ask(simulator, ":SOUR:VOLT?;:OUTP?"), QByteArray("0;0"));
+}
+
+// The sweep ends by itself after its last step (so ovra-script warns of nothing), with every step
+// measured against its limit and the output at 0 V and off.
+void TestExamples::sweepChecksEveryStepThenEndsAtZeroVoltsOff()
+{
+    Simulator simulator;
+    QVERIFY2(simulator.start({"--tcp", "0"}), "ovra-sim did not start");
+    QProcess runner;
+    startRunner(&runner, {"--tcp", simulator.tcpAddress(), example("voltage-sweep.txt")});
+    QVERIFY(runner.waitForFinished(60000));
+    QCOMPARE(runner.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(runner.exitCode(), 0);
+    QCOMPARE(runner.readAllStandardError(), QByteArray());
+
+    QString expected = QStringLiteral(
+        "Script started.\nVoltage sweep 100 V to 500 V\n*IDN?\n%1\n*CLS;:SYS:ERR?\n0,0,0,0\n"
+        ":SOUR:VOLT 0;VOLT?\n0\nOutput before the sweep: 0 V, within <= 1 V\n:OUTP 1;OUTP?\n1\n")
+                           .arg(identification);
+    const QStringList limits{"99.5 .. 100.5", "199 .. 201", "298.5 .. 301.5", "398 .. 402", "497.5 .. 502.5"};
+    for (int step = 1; step <= 5; ++step) {
+        expected += QStringLiteral("Step to %1 V\n:SOUR:VOLT %1;VOLT?\n%1\nOutput at %1 V: %1 V, within %2 V\n"
+                                   "Sleeping for 500 ms...\n:SYS:ERR?\n0,0,0,0\n")
+                        .arg(step * 100).arg(limits.at(step - 1));
+    }
+    expected += QStringLiteral("Back to 0 V, output off.\n:SOUR:VOLT 0;VOLT?\n0\n"
+                               "Output after the sweep: 0 V, within <= 1 V\n:OUTP 0;OUTP?\n0\n:SYS:ERR?\n"
+                               "0,0,0,0\nScript finished. Measurements: 7 passed, 0 failed.\n");
+    QCOMPARE(QString::fromLocal8Bit(runner.readAllStandardOutput()), expected);
     QCOMPARE(ask(simulator, ":SOUR:VOLT?;:OUTP?"), QByteArray("0;0"));
 }
 

@@ -50,6 +50,8 @@ private slots:
     void everyKindHasAName();
     void controlCharactersEscaped_data();
     void controlCharactersEscaped();
+    void jsonExtraMembers_data();
+    void jsonExtraMembers();
     void notALogLine_data();
     void notALogLine();
     void writesInBlocksAndWithinASecond();
@@ -186,6 +188,62 @@ void TestLogRecord::controlCharactersEscaped()
     const QJsonDocument parsed = QJsonDocument::fromJson(json.toUtf8());
     QVERIFY(parsed.isObject());
     QVERIFY(parsed.object().value(QStringLiteral("text")).toString() == text);
+}
+
+void TestLogRecord::jsonExtraMembers_data()
+{
+    QTest::addColumn<QString>("text");       // the readable entry
+    QTest::addColumn<QJsonObject>("extra");
+    QTest::addColumn<QString>("json");       // the JSON line after the time
+
+    const QJsonValue none(QJsonValue::Null);
+    QTest::newRow("measurement within two limits")
+        << "HV output: 499.98 V, within 499.5 .. 500.5 V"
+        << QJsonObject{{"name", "HV output"}, {"value", 499.98}, {"unit", "V"}, {"low", 499.5},
+                       {"high", 500.5}, {"comparator", "GELE"}, {"outcome", "pass"},
+                       {"text", "499.98"}, {"line", 4}}
+        << R"("unit":"V","value":499.98})";
+    QTest::newRow("measurement without a reading, one limit, no unit")
+        << "Leakage: '9.91E+37' is no reading: not a number (limit <= 0.002)"
+        << QJsonObject{{"name", "Leakage"}, {"value", none}, {"unit", ""}, {"low", none},
+                       {"high", 0.002}, {"comparator", "LE"}, {"outcome", "fail"},
+                       {"text", "9.91E+37\t\"x\""}, {"line", 12}}
+        << R"("unit":"","value":null})";
+    // Numbers at the ends of what a reading can be, and a lone surrogate, as Qt's writer has them.
+    QTest::newRow("numbers large and small")
+        << "Leakage: 1e-07 A" << QJsonObject{{"value", 1e-7}, {"low", -1.5e21}, {"high", 0.1 + 0.2},
+                                             {"line", 2147483647}, {"count", 1e6},
+                                             {"unit", QString(QChar(0xdc00))}}
+        << R"("unit":"\udc00","value":1e-07})";
+}
+
+// Extra members join the JSON line in name order, and one named like a base member replaces it;
+// the log file keeps the readable text.
+void TestLogRecord::jsonExtraMembers()
+{
+    QFETCH(QString, text);
+    QFETCH(QJsonObject, extra);
+    QFETCH(QString, json);
+
+    const QString time = QStringLiteral("2026-12-15T10:30:01.123+01:00");
+    const LogRecord record{time, LogKind::MeasurementFailed, text, extra};
+    QCOMPARE(record.toLine(), time + QStringLiteral("\tmeasurement\t") + text);
+
+    const QString line = record.toJson();
+    QVERIFY2(line.endsWith(QStringLiteral(",\"time\":\"") + time + QStringLiteral("\",") + json), qPrintable(line));
+    const QJsonObject parsed = QJsonDocument::fromJson(line.toUtf8()).object();
+    QJsonObject expected{{"kind", "measurement"}, {"text", text}, {"time", time}};
+    for (auto member = extra.constBegin(); member != extra.constEnd(); ++member)
+        expected.insert(member.key(), member.value());
+    QCOMPARE(parsed, expected);
+    // Exactly what Qt's own JSON writer makes of the same members.
+    QCOMPARE(line, QString::fromUtf8(QJsonDocument(expected).toJson(QJsonDocument::Compact)));
+    const QStringList names = expected.keys();
+    // Written in name order, as the members without extras are.
+    for (int i = 1; i < names.size(); ++i)
+        QVERIFY2(line.indexOf(QLatin1Char('"') + names.at(i - 1) + QStringLiteral("\":"))
+                     < line.indexOf(QLatin1Char('"') + names.at(i) + QStringLiteral("\":")),
+                 qPrintable(line));
 }
 
 void TestLogRecord::notALogLine_data()

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The headless runner ovra-script: its output (plain, JSON lines, log file, JUnit report), its
-// exit codes and its stop signals.
+// The headless runner ovra-script: its output (plain, JSON lines, log file, JUnit report) with
+// the measurements of numeric limits, its exit codes, its stop signals and its time limit.
 
 #include "log/logrecord.h"
 #include "residentmemory.h"
@@ -8,6 +8,7 @@
 #include "tcppeer.h"
 
 #include <QRegExp>
+#include <QTcpSocket>
 #include <QtTest>
 
 #include <csignal>
@@ -115,6 +116,31 @@ QString schemaProblems(const QString &path)
     return problems;
 }
 
+// The command lines a simulator started with --log has received, in order. A line of the test's
+// own ("*OPC?", which no script here sends) marks the end: once the trace holds it, it holds all
+// that came before.
+QStringList receivedCommands(Simulator *simulator)
+{
+    QTcpSocket probe;
+    probe.connectToHost(QHostAddress::LocalHost, simulator->tcpPort());
+    if (!probe.waitForConnected(5000))
+        return {QStringLiteral("(the simulator takes no connection)")};
+    probe.write("*OPC?\r\n");
+    probe.waitForBytesWritten(5000);
+    const QString marker = QStringLiteral("in:  *OPC?\\r\\n");
+    QDeadlineTimer deadline(10000);
+    while (!simulator->trace().contains(marker) && !deadline.hasExpired())
+        QTest::qWait(10);
+    QString stream;
+    const QRegularExpression received(QStringLiteral(" in:  (.*)$"), QRegularExpression::MultilineOption);
+    for (auto match = received.globalMatch(simulator->trace()); match.hasNext();)
+        stream += match.next().captured(1);
+    QStringList commands = stream.split(QStringLiteral("\\r\\n"), Qt::SkipEmptyParts);
+    if (commands.isEmpty() || commands.takeLast() != QLatin1String("*OPC?"))
+        commands << QStringLiteral("(the trace did not end with the test's own line)");
+    return commands;
+}
+
 // The report as Debian's python3-junitparser reads it: "suite|tests|failures|errors", then
 // "name|outcome: message" per test case (outcome "passed", "failure" or "error").
 QStringList junitparserView(const QString &path)
@@ -168,6 +194,8 @@ private slots:
     void rawSocketLineEnd();
     void junitReportOfFaults_data();
     void junitReportOfFaults();
+    void measurements_data();
+    void measurements();
     void germanUnderAGermanLocale();
 
 private:
@@ -313,6 +341,12 @@ void TestScriptRunner::exitCodes_data()
     QTest::newRow("vendor VISA library on a TCP link")
         << QStringList{"--tcp", "$TCP", "--visa-library", "$FILE"} << QByteArray("*IDN?\n") << 2 << ""
         << "--visa-library needs --gpib or --resource.";
+    QTest::newRow("max time of zero") << QStringList{"--max-time", "0", "--tcp", "$TCP", "$FILE"}
+                                      << QByteArray("*IDN?\nSTOP\n") << 2 << ""
+                                      << "--max-time takes a positive number of seconds, such as 0.5 or 3600, not '0'.";
+    QTest::newRow("max time with a unit") << QStringList{"--max-time=10s", "--tcp", "$TCP", "$FILE"}
+                                          << QByteArray("*IDN?\nSTOP\n") << 2 << ""
+                                          << "--max-time takes a positive number of seconds, such as 0.5 or 3600, not '10s'.";
     QTest::newRow("empty lines before the first section")
         << QStringList{"--tcp", "$TCP", "$FILE"} << QByteArray("\nINIT:\nSTOP\n") << 0
         << "Script started.\nScript finished.\n" << "";
@@ -350,6 +384,7 @@ void TestScriptRunner::exitCodes()
     if (output == QLatin1String("USAGE")) {
         QVERIFY(standardOutput.startsWith(QLatin1String("Usage: ovra-script [--serial DEVICE")));
         QVERIFY(standardOutput.contains(QLatin1String("4 the link stood and was then lost")));
+        QVERIFY(standardOutput.contains(QLatin1String("5 the run was stopped by --max-time")));
     }
     else
         QCOMPARE(standardOutput, output);
@@ -680,7 +715,12 @@ void TestScriptRunner::linkLost()
     QVERIFY(runner.waitForFinished(30000));
     const QString output = QString::fromLocal8Bit(runner.readAllStandardOutput());
     QCOMPARE(runner.exitCode(), 4);
-    QVERIFY2(output.startsWith(QLatin1String("Script started.\n*IDN?\novra,HV,1\nCMD1\nLink lost: ")), qPrintable(output));
+    // The close arrives right after the answer: found before CMD1 goes out, CMD1 is named as not
+    // sent; found by the send's answer wait (the send may beat the close), CMD1 was sent.
+    const QRegularExpression lostAtCmd1(QStringLiteral(
+        "^Script started\\.\n\\*IDN\\?\novra,HV,1\n(CMD1\nLink lost: [^\n]*\n"
+        "|Link lost: [^\n]*\n'CMD1' not sent: the link was lost\\.\n)"));
+    QVERIFY2(lostAtCmd1.match(output).hasMatch(), qPrintable(output));
     QVERIFY2(!output.contains(QLatin1String("CMD2")), qPrintable(output));
     QVERIFY2(output.endsWith(QLatin1String("\nScript finished: the link to the instrument was lost.\n")),
              qPrintable(output));
@@ -785,6 +825,161 @@ void TestScriptRunner::junitReportOfFaults()
     const QString problems = schemaProblems(report);
     QVERIFY2(problems.isEmpty(), qPrintable(problems));
     QCOMPARE(junitparserView(report), cases);
+}
+
+void TestScriptRunner::measurements_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QByteArray>("script");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QStringList>("errors");       // standard error, line by line ($FILE: the script)
+    QTest::addColumn<QStringList>("measurements"); // the JSON objects of kind "measurement", without "time"
+    QTest::addColumn<QStringList>("logged");       // their entries in the log file
+    QTest::addColumn<QStringList>("cases");        // the JUnit test cases: name|outcome|message|details
+    QTest::addColumn<QStringList>("sent");         // what reached the simulator
+    QTest::addColumn<QString>("summary");          // the last JSON line's text
+
+    const QString warning = QStringLiteral(
+        "ovra-script: warning: the script has no STOP line and no counted loop; it runs until it is "
+        "stopped (Ctrl+C or --max-time).");
+
+    QTest::newRow("sweep within its limits")
+        << QStringList()
+        << QByteArray("INIT:\n*IDN?\tovra.*\nLOOP S = 0 .. 100 STEP 50:\n"
+                      ":SOUR:VOLT {S};VOLT?\t{S V +- 1 %}\tHV output\nEXIT:\n:SOUR:VOLT 0;VOLT?\t0\n")
+        << 0 << QStringList()
+        << QStringList{R"({"comparator":"GELE","high":0,"kind":"measurement","line":4,"low":0,"name":"HV output","outcome":"pass","text":"0","unit":"V","value":0})",
+                       R"({"comparator":"GELE","high":50.5,"kind":"measurement","line":4,"low":49.5,"name":"HV output","outcome":"pass","text":"50","unit":"V","value":50})",
+                       R"({"comparator":"GELE","high":101,"kind":"measurement","line":4,"low":99,"name":"HV output","outcome":"pass","text":"100","unit":"V","value":100})"}
+        << QStringList{"HV output: 0 V, within 0 .. 0 V", "HV output: 50 V, within 49.5 .. 50.5 V",
+                       "HV output: 100 V, within 99 .. 101 V"}
+        << QStringList{"line 2: *IDN?|passed||", "line 4: HV output|passed||",
+                       "line 4: HV output (#2)|passed||", "line 4: HV output (#3)|passed||",
+                       "line 6: :SOUR:VOLT 0;VOLT?|passed||"}
+        << QStringList{"*IDN?", ":SOUR:VOLT 0;VOLT?", ":SOUR:VOLT 50;VOLT?", ":SOUR:VOLT 100;VOLT?",
+                       ":SOUR:VOLT 0;VOLT?"}
+        << "Script finished. Measurements: 3 passed, 0 failed.";
+    // A bare reading is in volts, also against a limit in kilovolts.
+    QTest::newRow("readings outside their limits")
+        << QStringList()
+        << QByteArray("INIT:\nRELAXED\n:SOUR:VOLT 510;VOLT?\t{500 V +- 1 %}\tHV output\n"
+                      ":SOUR:VOLT?\t{<= 0.5 kV}\n:SOUR:VOLT 500;VOLT?\t{500 V +- 1 %}\tHV output\nSTOP\n"
+                      "EXIT:\n:SOUR:VOLT 0;VOLT?\t0\n")
+        << 1 << QStringList()
+        << QStringList{R"({"comparator":"GELE","high":505,"kind":"measurement","line":3,"low":495,"name":"HV output","outcome":"fail","text":"510","unit":"V","value":510})",
+                       R"({"comparator":"LE","high":0.5,"kind":"measurement","line":4,"low":null,"name":":SOUR:VOLT?","outcome":"fail","text":"510","unit":"kV","value":0.51})",
+                       R"({"comparator":"GELE","high":505,"kind":"measurement","line":5,"low":495,"name":"HV output","outcome":"pass","text":"500","unit":"V","value":500})"}
+        << QStringList{"HV output: 510 V, outside 495 .. 505 V", ":SOUR:VOLT?: 0.51 kV, outside <= 0.5 kV",
+                       "HV output: 500 V, within 495 .. 505 V"}
+        << QStringList{"line 3: HV output|failure|HV output: 510 V, outside 495 .. 505 V; the answer was '510'."
+                       "|expected limit: {500 V +- 1 %}\nlow limit: 495 V\nhigh limit: 505 V\nreading: 510 V\nanswer: 510",
+                       "line 4: :SOUR:VOLT?|failure|:SOUR:VOLT?: 0.51 kV, outside <= 0.5 kV; the answer was '510'."
+                       "|expected limit: {<= 0.5 kV}\nhigh limit: 0.5 kV\nreading: 0.51 kV\nanswer: 510",
+                       "line 5: HV output|passed||", "line 8: :SOUR:VOLT 0;VOLT?|passed||"}
+        << QStringList{":SOUR:VOLT 510;VOLT?", ":SOUR:VOLT?", ":SOUR:VOLT 500;VOLT?", ":SOUR:VOLT 0;VOLT?"}
+        << "Script finished with 2 errors. Measurements: 1 passed, 2 failed.";
+    QTest::newRow("counted loop ends by itself")
+        << QStringList()
+        << QByteArray("INIT:\n*IDN?\tovra.*\nLOOP 3:\n:SYS:ERR?\t0,.*\nEXIT:\n:OUTP 0;OUTP?\t0\n")
+        << 0 << QStringList() << QStringList() << QStringList()
+        << QStringList{"line 2: *IDN?|passed||", "line 4: :SYS:ERR?|passed||", "line 4: :SYS:ERR? (#2)|passed||",
+                       "line 4: :SYS:ERR? (#3)|passed||", "line 6: :OUTP 0;OUTP?|passed||"}
+        << QStringList{"*IDN?", ":SYS:ERR?", ":SYS:ERR?", ":SYS:ERR?", ":OUTP 0;OUTP?"}
+        << "Script finished.";
+    // The loop's pause ends at the stop; the exit section brings the output down.
+    QTest::newRow("held until --max-time")
+        << QStringList{"--max-time", "0.5"}
+        << QByteArray("INIT:\n:SOUR:VOLT 100;VOLT?\t{100 V +- 1 %}\tHV output\nLOOP:\nSLEEP 10000\n"
+                      "EXIT:\n:SOUR:VOLT 0;VOLT?\t{<= 1 V}\tHV output\n")
+        << 5 << QStringList{warning, "ovra-script: stopped after --max-time 0.5 s; the exit section runs."}
+        << QStringList{R"({"comparator":"GELE","high":101,"kind":"measurement","line":2,"low":99,"name":"HV output","outcome":"pass","text":"100","unit":"V","value":100})",
+                       R"({"comparator":"LE","high":1,"kind":"measurement","line":6,"low":null,"name":"HV output","outcome":"pass","text":"0","unit":"V","value":0})"}
+        << QStringList{"HV output: 100 V, within 99 .. 101 V", "HV output: 0 V, within <= 1 V"}
+        << QStringList{"line 2: HV output|passed||", "line 6: HV output|passed||"}
+        << QStringList{":SOUR:VOLT 100;VOLT?", ":SOUR:VOLT 0;VOLT?"}
+        << "Script finished. Measurements: 2 passed, 0 failed.";
+    // Refused before the link or any output file is opened.
+    QTest::newRow("loop headers that disagree")
+        << QStringList()
+        << QByteArray("LOOP S = 0 .. 100 STEP 50:\n:SOUR:VOLT {S};VOLT?\t{S V +- 1 %}\tHV output\n"
+                      "LOOP 3:\n:SYS:ERR?\t0,.*\nEXIT:\n:SOUR:VOLT 0;VOLT?\t0\n")
+        << 2
+        << QStringList{"ovra-script: Lines 1 and 3 make different loops: 'LOOP S = 0 .. 100 STEP 50:' and 'LOOP 3:'.",
+                       "ovra-script: the script '$FILE' cannot be read; nothing was sent."}
+        << QStringList() << QStringList() << QStringList() << QStringList() << QString();
+}
+
+// Scripts with numeric limits, loops and a time limit, through ovra-script against the simulator:
+// what the JSON lines, the log file and the JUnit report hold, what the operator reads on
+// standard error, and what reached the instrument.
+void TestScriptRunner::measurements()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QByteArray, script);
+    QFETCH(int, exitCode);
+    QFETCH(QStringList, errors);
+    QFETCH(QStringList, measurements);
+    QFETCH(QStringList, logged);
+    QFETCH(QStringList, cases);
+    QFETCH(QStringList, sent);
+    QFETCH(QString, summary);
+
+    Simulator own;
+    QVERIFY(own.start({"--tcp", "0", "--log"}));
+    const QString scriptFile = writeScript(QStringLiteral("measure.txt"), script);
+    const QString report = dir.filePath(QStringLiteral("measure.xml"));
+    const QString logFile = dir.filePath(QStringLiteral("measure.log"));
+    QFile::remove(report);
+    QFile::remove(logFile);
+    QProcess runner;
+    startRunner(&runner, options + QStringList{"--json", "--junit", report, "--log", logFile, "--tcp",
+                                               own.tcpAddress(), scriptFile});
+    QVERIFY(runner.waitForFinished(30000));
+    QCOMPARE(runner.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(runner.exitCode(), exitCode);
+    errors.replaceInStrings(QStringLiteral("$FILE"), scriptFile);
+    QCOMPARE(QString::fromLocal8Bit(runner.readAllStandardError()).split(QLatin1Char('\n'), Qt::SkipEmptyParts),
+             errors);
+
+    QStringList measured;
+    QString lastText;
+    const QByteArray output = runner.readAllStandardOutput();
+    for (const QByteArray &line : output.split('\n')) {
+        if (line.isEmpty())
+            continue;
+        QJsonObject object = QJsonDocument::fromJson(line).object();
+        lastText = object.value(QLatin1String("text")).toString();
+        if (object.value(QLatin1String("kind")) != QLatin1String("measurement"))
+            continue;
+        QVERIFY2(QDateTime::fromString(object.take(QLatin1String("time")).toString(), Qt::ISODateWithMs).isValid(),
+                 line.constData());
+        measured << QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+    }
+    QCOMPARE(measured, measurements);
+    QCOMPARE(lastText, summary);
+    QCOMPARE(receivedCommands(&own), sent);
+
+    if (exitCode == 2) {
+        // Nothing was opened: no output, no log file, no report.
+        QCOMPARE(output, QByteArray());
+        QVERIFY(!QFile::exists(logFile));
+        QVERIFY(!QFile::exists(report));
+        return;
+    }
+    QStringList loggedMeasurements;
+    for (const QString &entry : logFileEntries(logFile)) {
+        if (entry.startsWith(QLatin1String("measurement: ")))
+            loggedMeasurements << entry.mid(13);
+    }
+    QCOMPARE(loggedMeasurements, logged);
+
+    const QString problems = schemaProblems(report);
+    QVERIFY2(problems.isEmpty(), qPrintable(problems));
+    const JUnitReport read = readJUnit(report);
+    QStringList found;
+    for (const JUnitCase &testCase : read.cases)
+        found << QStringList{testCase.name, testCase.outcome, testCase.message, testCase.details}.join(QLatin1Char('|'));
+    QCOMPARE(found, cases);
 }
 
 void TestScriptRunner::germanUnderAGermanLocale()

@@ -8,6 +8,8 @@
 #include <QSysInfo>
 #include <QXmlStreamWriter>
 
+#include <cmath>
+
 namespace {
 
 // Text for XML 1.0, which cannot hold every character an answer may: NUL becomes \0, the other
@@ -67,6 +69,26 @@ void writeTestCase(QXmlStreamWriter *xml, const QString &name, const QString &cl
     xml->writeEndElement();
 }
 
+// A number of a measurement with its unit; "none" where there is none.
+QString quantity(double value, const QString &unit)
+{
+    if (std::isnan(value))
+        return QStringLiteral("none");
+    const QString number = NumericLimit::numberText(value);
+    return unit.isEmpty() ? number : number + QLatin1Char(' ') + unit;
+}
+
+// A failed measurement's limit, each bound it has, its reading and the answer, one per line.
+QString limitDetails(const ScriptCheck &check)
+{
+    QString details = QStringLiteral("expected limit: %1\n").arg(check.pattern);
+    if (!std::isnan(check.low))
+        details += QStringLiteral("low limit: %1\n").arg(quantity(check.low, check.unit));
+    if (!std::isnan(check.high))
+        details += QStringLiteral("high limit: %1\n").arg(quantity(check.high, check.unit));
+    return details + QStringLiteral("reading: %1\nanswer: %2").arg(quantity(check.value, check.unit), check.answer);
+}
+
 QString seconds(qint64 microseconds)
 {
     return QString::number(double(microseconds) / 1e6, 'f', 3);
@@ -111,7 +133,9 @@ void JUnitReport::addCheck(const ScriptCheck &check)
     // One arg() call per text: a second call would look for markers in the command too. Names
     // and the report's own texts are never translated: CI systems follow a test case by its name
     // from run to run.
-    QString testName = QStringLiteral("line %1: %2").arg(QString::number(check.line), check.command);
+    // A line with a measurement name is known by it rather than by its command.
+    const QString &what = check.name.isEmpty() ? check.command : check.name;
+    QString testName = QStringLiteral("line %1: %2").arg(QString::number(check.line), what);
     if (run > 1)
         testName += QStringLiteral(" (#%1)").arg(run);
     ++tests;
@@ -125,9 +149,13 @@ void JUnitReport::addCheck(const ScriptCheck &check)
         break;
     case ScriptCheck::Failed:
         ++failures;
-        writeTestCase(&xml, testName, className, time, QStringLiteral("failure"), check.message,
-                      QStringLiteral("mismatch"),
-                      QStringLiteral("expected pattern: %1\nanswer: %2").arg(check.pattern, check.answer));
+        if (check.measurement)
+            writeTestCase(&xml, testName, className, time, QStringLiteral("failure"), check.message,
+                          QStringLiteral("limit"), limitDetails(check));
+        else
+            writeTestCase(&xml, testName, className, time, QStringLiteral("failure"), check.message,
+                          QStringLiteral("mismatch"),
+                          QStringLiteral("expected pattern: %1\nanswer: %2").arg(check.pattern, check.answer));
         break;
     case ScriptCheck::InvalidPattern:
         ++errors;

@@ -12,9 +12,10 @@
 // The checks of one script run as a JUnit XML report, the test result format CI systems read:
 // <testsuites> holding one <testsuite> for the run, named by the script's file name, with its
 // path as the property "script", and one <testcase> per checked line each time it runs, named
-// by the line ("line 4: *IDN?", then "line 4: *IDN? (#2)" ...), the script's base name as its
-// class; a failed check holds a <failure> (the log entry, the pattern and the answer), an
-// invalid pattern or a communication error (a wrong or missing echo) an <error>. Failures plus
+// by the line and its measurement name or command ("line 4: HV output", "line 5: *IDN?", then
+// "line 5: *IDN? (#2)" ...), the script's base name as its class; a failed check holds a
+// <failure> (the log entry, the pattern and the answer; for a numeric limit its bounds and the
+// reading), an invalid pattern or a communication error (a wrong or missing echo) an <error>. Failures plus
 // errors equal the run's count of failed checks, plus one error of the test case "link" when
 // the link could not be used or was lost, so that every reader shows such a run as failed.
 // Only elements and attributes that the strict readers (Jenkins' xUnit plugin, Ant's schema)

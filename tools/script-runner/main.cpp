@@ -7,12 +7,14 @@
 #include "ports/lineend.h"
 #include "ports/resourcename.h"
 #include "script/scriptfile.h"
+#include "script/scriptprogram.h"
 #include "scriptrunner.h"
 #include "ovraversion.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QPair>
+#include <QRegularExpression>
 #include <QTextStream>
 
 namespace {
@@ -25,7 +27,7 @@ QString usage()
         "Usage: ovra-script [--serial DEVICE [--no-echo] | --tcp HOST[:PORT] [--line-end lf|crlf]\n"
         "                   | --gpib ADDRESS | --resource RESOURCE [--visa-library]\n"
         "                   | --vxi11 HOST[:PORT][/DEVICE]]\n"
-        "                   [--log FILE] [--junit FILE] [--json] FILE\n"
+        "                   [--log FILE] [--junit FILE] [--json] [--max-time SECONDS] FILE\n"
         "       ovra-script --discover [--discover-time MSECS] [--json]\n"
         "Runs the script FILE against the instrument on the given link and prints every log\n"
         "line to standard output. Without a link option the commands reach no instrument.\n"
@@ -47,7 +49,12 @@ QString usage()
         "                     for XPORT modules, lf for raw SCPI sockets (port 5025)\n"
         "  --log FILE         also write every entry to FILE (appended): time, kind, text\n"
         "  --junit FILE       write the checks as a JUnit XML report to FILE\n"
-        "  --json             print one JSON object per entry instead of the plain lines\n"
+        "  --json             print one JSON object per entry instead of the plain lines; a\n"
+        "                     measurement's object also holds name, value, unit, low, high,\n"
+        "                     comparator, outcome (pass or fail) and line, and its text is\n"
+        "                     the answer as the instrument sent it\n"
+        "  --max-time SECONDS stop the script after SECONDS (e.g. 0.5 or 3600) as the first\n"
+        "                     Ctrl+C does: its exit section still runs\n"
         "  --discover         search the local network for instruments instead of running a\n"
         "                     script (XPORT modules, VXI-11 instruments, mDNS services; USB\n"
         "                     instruments of the usbtmc driver on this machine) and print\n"
@@ -62,10 +69,15 @@ QString usage()
         "Every option with a value may also be written with \"=\", e.g. --tcp=HOST.\n"
         "The first Ctrl+C or SIGTERM stops the script (its exit section still runs);\n"
         "a second one ends the program at once.\n"
+        "A script without a STOP line and without a counted loop runs until it is stopped;\n"
+        "ovra-script warns of it at the start.\n"
         "Exit code: 0 no check failed, 1 checks failed, 2 usage error, unreadable or empty "
-        "file, or a --log or --junit file that could not be written, 3 the link could not be "
+        "file, a script that cannot be read (its errors are printed; nothing was sent), or a "
+        "--log or --junit file that could not be written, 3 the link could not be "
         "opened or did not stand (nothing was sent), 4 the link stood and was then lost (the "
-        "exit section ran on a link opened afresh, or the log names what of it was not sent).\n");
+        "exit section ran on a link opened afresh, or the log names what of it was not sent), "
+        "5 the run was stopped by --max-time (checks may have failed too). The first that "
+        "applies in the order 2, 3, 4, 5, 1 is given.\n");
 }
 
 int usageError(const QString &message)
@@ -102,9 +114,10 @@ int main(int argc, char *argv[])
     const QCommandLineOption gpibOption(QStringLiteral("gpib"), QString(), QStringLiteral("address"));
     const QCommandLineOption resourceOption(QStringLiteral("resource"), QString(), QStringLiteral("resource"));
     const QCommandLineOption vxi11Option(QStringLiteral("vxi11"), QString(), QStringLiteral("address"));
+    const QCommandLineOption maxTimeOption(QStringLiteral("max-time"), QString(), QStringLiteral("seconds"));
     const QList<QCommandLineOption> valueOptions{lineEndOption, discoverTimeOption, logOption, junitOption,
                                                  serialOption, tcpOption, gpibOption, resourceOption,
-                                                 vxi11Option};
+                                                 vxi11Option, maxTimeOption};
     parser.addOptions({helpOption, versionOption, noEchoOption, visaLibraryOption, jsonOption,
                        discoverOption});
     parser.addOptions(valueOptions);
@@ -159,6 +172,18 @@ int main(int argc, char *argv[])
                                   "ovra-script", "--discover-time takes 1 to 600000 milliseconds, not '%1'.")
                                   .arg(parser.value(discoverTimeOption)));
     }
+    double maxSeconds = 0;
+    const bool maxTimeGiven = parser.isSet(maxTimeOption);
+    if (maxTimeGiven) {
+        // Plain decimals only: "1e3", "inf" or "0x10" in a test plan are more likely slips.
+        const QString text = parser.value(maxTimeOption);
+        const bool decimal = QRegularExpression(QStringLiteral("^(\\d+(\\.\\d*)?|\\.\\d+)$")).match(text).hasMatch();
+        maxSeconds = decimal ? text.toDouble() : 0;
+        if (!(maxSeconds > 0))
+            return usageError(QCoreApplication::translate(
+                                  "ovra-script", "--max-time takes a positive number of seconds, such as 0.5 or 3600, not '%1'.")
+                                  .arg(text));
+    }
     const QString logFile = parser.value(logOption);
     const QString junitFile = parser.value(junitOption);
     const bool withoutEcho = parser.isSet(noEchoOption);
@@ -200,7 +225,8 @@ int main(int argc, char *argv[])
     }
 
     if (discover) {
-        if (linkGiven || fileGiven || withoutEcho || lineEndGiven || !logFile.isEmpty() || !junitFile.isEmpty())
+        if (linkGiven || fileGiven || withoutEcho || lineEndGiven || !logFile.isEmpty() || !junitFile.isEmpty()
+            || maxTimeGiven)
             return usageError(QCoreApplication::translate(
                 "ovra-script", "--discover takes only --discover-time and --json."));
         DiscoveryPrinter printer(json);
@@ -224,6 +250,18 @@ int main(int argc, char *argv[])
         return exitUsage;
     }
 
+    // A script that cannot be read is refused before anything is opened: no link, no output file.
+    const ScriptProgram program(lines);
+    if (!program.errors().isEmpty()) {
+        QTextStream err(stderr);
+        for (const QString &fault : program.errors())
+            err << "ovra-script: " << fault << '\n';
+        err << "ovra-script: "
+            << QCoreApplication::translate("ovra-script", "the script '%1' cannot be read; nothing was sent.").arg(file)
+            << '\n';
+        return exitUsage;
+    }
+
     link.withoutEcho = withoutEcho;
     link.preferVendorVisa = vendorVisa;
     link.lineEnd = lineEnd;
@@ -231,10 +269,18 @@ int main(int argc, char *argv[])
     if (!runner.watchStopSignals())
         return exitUsage;
     runner.setJsonOutput(json);
+    if (maxTimeGiven)
+        runner.setMaxTime(maxSeconds, parser.value(maxTimeOption));
     if (!logFile.isEmpty() && !runner.setLogFile(logFile))
         return exitUsage;
     if (!junitFile.isEmpty() && !runner.setJUnitReport(junitFile, file))
         return exitUsage;
+    if (!program.endsByItself())
+        QTextStream(stderr) << "ovra-script: "
+                            << QCoreApplication::translate(
+                                   "ovra-script", "warning: the script has no STOP line and no counted loop; it runs "
+                                                  "until it is stopped (Ctrl+C or --max-time).")
+                            << '\n';
     runner.start(link, lines);
     return app.exec();
 }

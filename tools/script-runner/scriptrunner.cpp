@@ -5,9 +5,11 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QJsonObject>
 #include <QSocketNotifier>
 
 #include <atomic>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
@@ -16,6 +18,9 @@
 namespace {
 // How many lines the script thread may run ahead of what is written.
 const int entriesInFlight = 4096;
+
+// The longest single wait of the --max-time timer; a longer time is waited out in such steps.
+const qint64 longestTimerMsecs = 24 * 3600 * 1000;
 
 int signalPipe[2] = {-1, -1};
 std::atomic<int> stopSignals(0);
@@ -27,6 +32,27 @@ void onStopSignal(int signal)
     const char byte = 1;
     ssize_t written = ::write(signalPipe[1], &byte, 1);
     (void)written;
+}
+
+QJsonValue number(double value)
+{
+    return std::isnan(value) ? QJsonValue(QJsonValue::Null) : QJsonValue(value);
+}
+
+// A measurement's JSON members: "text" is the answer as the instrument sent it, the readable
+// entry being made of the other members.
+QJsonObject measurementMembers(const ScriptCheck &check)
+{
+    return QJsonObject{{QStringLiteral("name"), check.name},
+                       {QStringLiteral("value"), number(check.value)},
+                       {QStringLiteral("unit"), check.unit},
+                       {QStringLiteral("low"), number(check.low)},
+                       {QStringLiteral("high"), number(check.high)},
+                       {QStringLiteral("comparator"), check.comparator},
+                       {QStringLiteral("outcome"), check.result == ScriptCheck::Passed ? QStringLiteral("pass")
+                                                                                      : QStringLiteral("fail")},
+                       {QStringLiteral("text"), check.answer},
+                       {QStringLiteral("line"), check.line}};
 }
 }
 
@@ -42,12 +68,16 @@ ScriptRunner::ScriptRunner(QObject *parent)
     connect(&thread, &ScriptThread::commandSent, this, &ScriptRunner::commandEntry);
     connect(&thread, &ScriptThread::dataReceived, this, &ScriptRunner::dataEntry);
     connect(&thread, &ScriptThread::finished, this, &ScriptRunner::endEntry);
+    connect(&thread, &ScriptThread::exitListStarted, this, [this] { inExitList = true; });
     connect(&thread, &QThread::finished, this, &ScriptRunner::runEnded);
     connect(&logFile, &LogFileWriter::writeFailed, this, &ScriptRunner::logFileFailed);
     thread.setEntryLimit(entriesInFlight);
     flushTimer.setSingleShot(true);
     flushTimer.setInterval(0); // once the entries that are already queued are in the stream
     connect(&flushTimer, &QTimer::timeout, this, &ScriptRunner::flushOutput);
+    maxTimer.setSingleShot(true);
+    maxTimer.setTimerType(Qt::PreciseTimer);
+    connect(&maxTimer, &QTimer::timeout, this, &ScriptRunner::maxTimeCheck);
 }
 
 ScriptRunner::~ScriptRunner() = default;
@@ -105,12 +135,23 @@ bool ScriptRunner::setJUnitReport(const QString &fileName, const QString &script
     return false;
 }
 
+void ScriptRunner::setMaxTime(double seconds, const QString &given)
+{
+    maxTimeText = given;
+    // Thirty years and more are as good as no limit, and stay clear of the deadline's overflow.
+    maxTimeMsecs = seconds < 1e9 ? qMax<qint64>(1, qint64(std::ceil(seconds * 1000))) : -1;
+}
+
 void ScriptRunner::start(const LinkSettings &link, const QStringList &lines)
 {
     if (junit)
         connect(&thread, &ScriptThread::checkFinished, this, &ScriptRunner::addCheck);
     thread.setLink(link);
     thread.setCommands(lines);
+    if (maxTimeMsecs > 0) {
+        maxDeadline = QDeadlineTimer(maxTimeMsecs, Qt::PreciseTimer);
+        maxTimeCheck();
+    }
     thread.start();
 }
 
@@ -120,7 +161,10 @@ void ScriptRunner::print(LogKind kind, const QString &text)
     if (made == 0)
         made = QDateTime::currentMSecsSinceEpoch();
     if (json) {
-        out << LogRecord{stamps.format(made), kind, text}.toJson() << '\n';
+        const ScriptCheck *measurement = thread.entryMeasurement();
+        out << LogRecord{stamps.format(made), kind, text,
+                         measurement ? measurementMembers(*measurement) : QJsonObject()}.toJson()
+            << '\n';
     } else if (text.contains(QChar(0))) {
         // A NUL in an answer is shown, not written to the terminal.
         out << QString(text).replace(QChar(0), QLatin1String("\\0")) << '\n';
@@ -184,11 +228,31 @@ void ScriptRunner::stopSignalled()
     while (::read(signalPipe[0], &byte, 1) > 0)
         ;
     QTextStream(stderr) << tr("Stopping script...") << '\n';
+    signalStopped = true;
+    thread.stop();
+}
+
+void ScriptRunner::maxTimeCheck()
+{
+    const qint64 remaining = maxDeadline.remainingTime();
+    if (remaining > 0) {
+        maxTimer.start(int(qMin(remaining, longestTimerMsecs)));
+        return;
+    }
+    // A run that is ending already, by its exit section or a stop signal, was not stopped by
+    // the time limit.
+    if (inExitList || signalStopped || thread.isFinished())
+        return;
+    stoppedByMaxTime = true;
+    QTextStream(stderr) << "ovra-script: "
+                        << tr("stopped after --max-time %1 s; the exit section runs.").arg(maxTimeText)
+                        << '\n';
     thread.stop();
 }
 
 void ScriptRunner::runEnded()
 {
+    maxTimer.stop();
     flushOutput();
     logFile.close();
     if (junit && (thread.lastLinkFailed() || thread.lastLinkLost()))
@@ -206,6 +270,8 @@ void ScriptRunner::runEnded()
         QCoreApplication::exit(exitLinkFailed);
     else if (thread.lastLinkLost())
         QCoreApplication::exit(exitLinkLost);
+    else if (stoppedByMaxTime)
+        QCoreApplication::exit(exitMaxTime);
     else
         QCoreApplication::exit(thread.lastErrorCount() > 0 ? 1 : 0);
 }

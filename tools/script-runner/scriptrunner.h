@@ -7,6 +7,7 @@
 #include "log/timestamps.h"
 #include "script/scriptthread.h"
 
+#include <QDeadlineTimer>
 #include <QObject>
 #include <QStringList>
 #include <QTextStream>
@@ -21,7 +22,9 @@ class QSocketNotifier;
 // with JSON output, one JSON object per entry), optionally writes every entry to a log file and
 // the checks to a JUnit report, and quits the event loop when the run has ended: with 0 (no failed
 // check), 1 (failed checks), 2 (an output file could not be written), exitLinkFailed (the link
-// could not be used; nothing was sent) or exitLinkLost (the link stood and was then lost).
+// could not be used; nothing was sent), exitLinkLost (the link stood and was then lost) or
+// exitMaxTime (the run was stopped when its time ran out), the first that applies in this order.
+// A measurement's JSON object carries its reading, limits and outcome as members of their own.
 // Every entry carries the time the script thread made it, not the time it was printed.
 // Output is written in blocks; the script thread is held back while too many of its entries are
 // not yet written, so memory stays bounded however slowly standard output is read.
@@ -33,6 +36,7 @@ class ScriptRunner : public QObject
 public:
     static const int exitLinkFailed = 3;
     static const int exitLinkLost = 4;
+    static const int exitMaxTime = 5;
 
     explicit ScriptRunner(QObject *parent = nullptr);
     ~ScriptRunner() override;
@@ -45,6 +49,9 @@ public:
     void setJsonOutput(bool json);
     bool setLogFile(const QString &fileName);
     bool setJUnitReport(const QString &fileName, const QString &scriptFile);
+    // The run is stopped as by a stop signal once it has run for seconds (counted from start());
+    // given is the time as the operator wrote it, for the message.
+    void setMaxTime(double seconds, const QString &given);
 
     void start(const LinkSettings &link, const QStringList &lines);
 
@@ -57,6 +64,7 @@ private slots:
     void logFileFailed(const QString &message);
     void flushOutput();
     void stopSignalled();
+    void maxTimeCheck();
     void runEnded();
 
 private:
@@ -74,6 +82,13 @@ private:
     std::unique_ptr<JUnitReport> junit;
     QString summary;
     bool outputFailed;
+    qint64 maxTimeMsecs = -1; // none
+    QString maxTimeText;
+    QDeadlineTimer maxDeadline;
+    QTimer maxTimer;
+    bool inExitList = false;
+    bool signalStopped = false;
+    bool stoppedByMaxTime = false;
 };
 
 #endif // SCRIPTRUNNER_H
