@@ -13,7 +13,7 @@
 #include <limits>
 
 namespace {
-const int connectWaitMsecs = 30000;
+const int retryPauseMsecs = 250;
 const int connectSliceMsecs = 100;
 const int answerWaitMsecs = 1000;
 }
@@ -151,7 +151,7 @@ OvraBasePort *ScriptThread::createPort() const
     return createLink(link, true);
 }
 
-bool ScriptThread::connectLink(OvraBasePort *port, bool forExitList)
+bool ScriptThread::connectLink(OvraBasePort *port, bool forExitList, QDeadlineTimer deadline)
 {
     connectTimedOut = false;
     if (!port)
@@ -164,8 +164,9 @@ bool ScriptThread::connectLink(OvraBasePort *port, bool forExitList)
     // In slices, so that a stop is seen while the connection is being made. After a loss the
     // stop request is already set (it ended the loop): a stop made during the wait, or a quit,
     // cuts that wait; a stop made before the loss does not skip the exit list.
-    const unsigned stopsBefore = stopCalls;
-    QDeadlineTimer deadline(connectWaitMsecs);
+    const unsigned stopsBefore = forExitList ? exitStopsBefore : unsigned(stopCalls);
+    if (deadline.isForever())
+        deadline = QDeadlineTimer(connectWaitMsecs);
     for (;;) {
         const int slice = int(qBound<qint64>(0, deadline.remainingTime(), qint64(connectSliceMsecs)));
         if (port->waitForConnected(slice))
@@ -183,7 +184,7 @@ QString ScriptThread::connectFailure(OvraBasePort *port) const
 {
     QString reason = port->errorString();
     if (reason.isEmpty() && connectTimedOut)
-        reason = tr("No connection within %1 s.").arg(connectWaitMsecs / 1000);
+        reason = tr("No connection within %1 s.").arg(connectWaitMsecs / 1000.0);
     return reason;
 }
 
@@ -209,18 +210,38 @@ void ScriptThread::reportUnsent(const QVector<ScriptLine> &lines)
 OvraBasePort *ScriptThread::reopenForExitList(const QVector<ScriptLine> &exitLines)
 {
     reportCommand(tr("Opening the link again for the exit list..."), LogKind::Note);
-    OvraBasePort *port = createPort();
-    if (connectLink(port, true))
-        return port;
-    QString reason = connectFailure(port);
-    if (reason.isEmpty())
+    // A module that reboots or an adapter that comes back under the same name refuses at first:
+    // the link is tried again until it stands or the connect wait has passed.
+    exitStopsBefore = stopCalls;
+    const QDeadlineTimer deadline(connectWaitMsecs);
+    QString reason;
+    for (;;) {
+        OvraBasePort *port = createPort();
+        if (connectLink(port, true, deadline))
+            return port;
+        reason = connectFailure(port);
+        port->close();
+        delete port;
+        if (reason.isEmpty() || exitWaitCut() || deadline.hasExpired())
+            break;
+        QMutexLocker locker(&pauseMutex);
+        const QDeadlineTimer retry(qMin<qint64>(retryPauseMsecs, deadline.remainingTime()));
+        while (!exitWaitCut() && !retry.hasExpired())
+            pauseEnded.wait(&pauseMutex, retry);
+        if (exitWaitCut())
+            break;
+    }
+    if (reason.isEmpty() || exitWaitCut())
         reason = tr("stopped while connecting.");
     reportFailure(tr("The link to '%1' could not be opened again: %2").arg(link.address(), reason),
                   LogKind::Error);
     reportUnsent(exitLines);
-    port->close();
-    delete port;
     return nullptr;
+}
+
+bool ScriptThread::exitWaitCut() const
+{
+    return cutPauses || stopCalls != exitStopsBefore;
 }
 
 void ScriptThread::run()
@@ -394,8 +415,13 @@ void ScriptThread::handleSingleCommand(OvraBasePort *port, const ScriptLine &scr
         reportData(tr("Late or unsolicited answer: %1").arg(QString::fromLatin1(late.constData(), late.size())), LogKind::Late);
     }
     if (port->outcome() == OvraBasePort::Outcome::NotSent) {
-        // A stop came while the link waited for the line to fall quiet.
-        reportCommand(tr("'%1' not sent: the script was stopped.").arg(command), LogKind::Note);
+        if (port->errorString().isEmpty()) {
+            // A stop came while the link waited for the line to fall quiet.
+            reportCommand(tr("'%1' not sent: the script was stopped.").arg(command), LogKind::Note);
+        } else {
+            reportLoss(port, QString());
+            reportData(tr("'%1' not sent: the link was lost.").arg(command), LogKind::Error);
+        }
         return;
     }
     if (notice)

@@ -16,6 +16,7 @@
 #include <QStringList>
 #include <QThread>
 #include <QVector>
+#include <QDeadlineTimer>
 #include <QWaitCondition>
 
 #include <atomic>
@@ -91,6 +92,10 @@ public:
     // Returns at once.
     void abort();
 
+    // How long a run waits for its link to stand, and after a loss how long the exit list's link
+    // is tried again: 30 s unless set. Set it only while no run is in progress.
+    void setConnectWait(int msecs) { connectWaitMsecs = msecs; }
+
     // Backpressure for a receiver that shows entries more slowly than a fast link produces them:
     // with a limit above 0 the worker waits while that many commandSent() and dataReceived()
     // entries have not yet been acknowledged with entriesShown(). 0, the default, means no limit.
@@ -158,15 +163,20 @@ protected:
     virtual OvraBasePort *createPort() const;
 
 private:
-    // Opens the link and waits up to 30 s for it to stand, ending early on a stop (for the link
-    // opened afresh for the exit list: on a stop() made during the wait, stopAndCutPause() or
-    // abort()). Returns whether it stands.
-    bool connectLink(OvraBasePort *port, bool forExitList = false);
+    // Opens the link and waits until deadline (by default the connect wait from now) for it to
+    // stand, ending early on a stop (for the link opened afresh for the exit list: on a stop()
+    // made since the exit list's wait began, stopAndCutPause() or abort()). Returns whether it
+    // stands.
+    bool connectLink(OvraBasePort *port, bool forExitList = false,
+                     QDeadlineTimer deadline = QDeadlineTimer(QDeadlineTimer::Forever));
     // Why connectLink() failed, for the operator.
     QString connectFailure(OvraBasePort *port) const;
-    // After a loss: a link of its own for the exit list. Returns it when it stands; otherwise
-    // nullptr, after red lines that say why and name the commands that will not be sent.
+    // After a loss: a link of its own for the exit list, tried again and again until it stands or
+    // the connect wait has passed. Returns it when it stands; otherwise nullptr, after red lines
+    // that say why and name the commands that will not be sent.
     OvraBasePort *reopenForExitList(const QVector<ScriptLine> &exitLines);
+    // Whether the wait for the exit list's link has been cut by a stop or a quit.
+    bool exitWaitCut() const;
     // A red line naming the exit-list commands among lines that did not reach the instrument.
     void reportUnsent(const QVector<ScriptLine> &lines);
     void handleCommands(OvraBasePort *port, const QVector<ScriptLine> &lines, bool force);
@@ -220,6 +230,8 @@ private:
     // Counts stop() calls: the wait for the exit list's fresh link starts with the stop request
     // already set by the loss, yet a Stop pressed during that wait must still end it.
     std::atomic<unsigned> stopCalls{0};
+    unsigned exitStopsBefore = 0; // stopCalls when the wait for the exit list's link began
+    int connectWaitMsecs = 30000;
     bool strictMode;
     LinkSettings link;
     ScriptProgram program;

@@ -178,6 +178,7 @@ private slots:
     void exitCodes();
     void firstSignalStops_data();
     void firstSignalStops();
+    void secondSignalEndsAtOnce_data();
     void secondSignalEndsAtOnce();
     void slowReaderKeepsMemoryBounded_data();
     void slowReaderKeepsMemoryBounded();
@@ -347,6 +348,9 @@ void TestScriptRunner::exitCodes_data()
     QTest::newRow("max time with a unit") << QStringList{"--max-time=10s", "--tcp", "$TCP", "$FILE"}
                                           << QByteArray("*IDN?\nSTOP\n") << 2 << ""
                                           << "--max-time takes a positive number of seconds, such as 0.5 or 3600, not '10s'.";
+    QTest::newRow("connect wait beyond an hour") << QStringList{"--connect-wait", "7200", "--tcp", "$TCP", "$FILE"}
+                                                 << QByteArray("*IDN?\nSTOP\n") << 2 << ""
+                                                 << "--connect-wait takes a number of seconds above 0 and up to 3600, not '7200'.";
     QTest::newRow("empty lines before the first section")
         << QStringList{"--tcp", "$TCP", "$FILE"} << QByteArray("\nINIT:\nSTOP\n") << 0
         << "Script started.\nScript finished.\n" << "";
@@ -422,11 +426,29 @@ void TestScriptRunner::firstSignalStops()
     QVERIFY(QString::fromLocal8Bit(runner.readAllStandardError()).contains("Stopping script..."));
 }
 
+void TestScriptRunner::secondSignalEndsAtOnce_data()
+{
+    QTest::addColumn<int>("first");
+    QTest::addColumn<int>("second");
+    QTest::addColumn<int>("gapMsecs");
+    QTest::addColumn<bool>("endsAtOnce");
+    QTest::newRow("a second Ctrl+C a second later") << int(SIGINT) << int(SIGINT) << 1200 << true;
+    QTest::newRow("Ctrl+C delivered twice at once") << int(SIGINT) << int(SIGINT) << 0 << false;
+    QTest::newRow("SIGTERM to the program and to its group, as timeout(1) sends it")
+        << int(SIGTERM) << int(SIGTERM) << 0 << false;
+    QTest::newRow("SIGTERM again a second later") << int(SIGTERM) << int(SIGTERM) << 1200 << false;
+}
+
+// Only a person insisting on Ctrl+C cuts the exit list; a repeated SIGTERM never does.
 void TestScriptRunner::secondSignalEndsAtOnce()
 {
+    QFETCH(int, first);
+    QFETCH(int, second);
+    QFETCH(int, gapMsecs);
+    QFETCH(bool, endsAtOnce);
     // A stop keeps the pauses of the exit list.
     const QString file = writeScript(QStringLiteral("pause.txt"),
-                                     "INIT:\nECHO go\nSTOP\nEXIT:\nSLEEP 20000\nECHO bye\n");
+                                     "INIT:\nECHO go\nSTOP\nEXIT:\nSLEEP 3000\nECHO bye\n");
     QProcess runner;
     startRunner(&runner, {"--tcp", simulator.tcpAddress(), file});
     QVERIFY(runner.waitForStarted(5000));
@@ -435,12 +457,20 @@ void TestScriptRunner::secondSignalEndsAtOnce()
         output += QString::fromLocal8Bit(runner.readAllStandardOutput());
     QVERIFY(output.contains(QLatin1String("Sleeping")));
 
-    ::kill(pid_t(runner.processId()), SIGINT);
-    QVERIFY(!runner.waitForFinished(300)); // the pause goes on
-    ::kill(pid_t(runner.processId()), SIGINT);
-    QVERIFY(runner.waitForFinished(5000));
-    QCOMPARE(runner.exitCode(), 128 + SIGINT);
-    QVERIFY(!QString::fromLocal8Bit(runner.readAllStandardOutput()).contains(QLatin1String("bye")));
+    ::kill(pid_t(runner.processId()), first);
+    if (gapMsecs > 0)
+        QVERIFY(!runner.waitForFinished(gapMsecs)); // the pause goes on
+    ::kill(pid_t(runner.processId()), second);
+    QVERIFY(runner.waitForFinished(10000));
+    output += QString::fromLocal8Bit(runner.readAllStandardOutput());
+    if (endsAtOnce) {
+        QCOMPARE(runner.exitCode(), 128 + SIGINT);
+        QVERIFY(!output.contains(QLatin1String("bye")));
+    } else {
+        QCOMPARE(runner.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(runner.exitCode(), 0);
+        QVERIFY2(output.contains(QLatin1String("\nbye\n")), qPrintable(output));
+    }
 }
 
 void TestScriptRunner::slowReaderKeepsMemoryBounded_data()
@@ -709,7 +739,8 @@ void TestScriptRunner::linkLost()
     const QString report = dir.filePath(QStringLiteral("lost.xml"));
     QFile::remove(report);
     QProcess runner;
-    startRunner(&runner, {"--junit", report, "--tcp", QStringLiteral("127.0.0.1:%1").arg(peer.port()),
+    // The exit list's new link is tried again for a second, not the default 30 s.
+    startRunner(&runner, {"--connect-wait", "1", "--junit", report, "--tcp", QStringLiteral("127.0.0.1:%1").arg(peer.port()),
                           writeScript(QStringLiteral("safety.txt"),
                                       "INIT:\n*IDN?\tovra.*\nLOOP:\nCMD1\nCMD2\nSTOP\nEXIT:\nOUTP OFF\nVOLT 0\n")});
     QVERIFY(runner.waitForFinished(30000));

@@ -142,6 +142,8 @@ private slots:
     void lostLink();
     void stopEndsTheWaitForALink_data();
     void stopEndsTheWaitForALink();
+    void stopEndsTheWaitForAQuietLine_data();
+    void stopEndsTheWaitForAQuietLine();
     void entriesCarryTheTimeTheyWereMade();
 
 private:
@@ -622,6 +624,7 @@ namespace {
 enum class Fault {
     LostInLoop,         // the first link is gone from the second command on; the second stands
     FreshLinkRefused,   // as LostInLoop, and the second link cannot be opened
+    FreshLinkBack,      // as LostInLoop; the second and third links are refused, the fourth stands
     LostAgainInExit,    // as LostInLoop, and the second link is gone at its second command
     LostInExitList,     // the first link is gone at the third command, in the exit list
     LostWithFragment,   // the first command gets part of an answer, then the link is gone
@@ -640,10 +643,11 @@ void setUpFault(Fault fault, FakePort *port, int opened)
     switch (fault) {
     case Fault::LostInLoop:
     case Fault::FreshLinkRefused:
+    case Fault::FreshLinkBack:
     case Fault::LostAgainInExit:
         if (opened == 0)
             port->loseFrom(1, peerClosed);
-        else if (fault == Fault::FreshLinkRefused)
+        else if (fault == Fault::FreshLinkRefused || (fault == Fault::FreshLinkBack && opened < 3))
             port->setUnreachable(QStringLiteral("The connection was refused."));
         else if (fault == Fault::LostAgainInExit)
             port->loseFrom(1, peerClosed);
@@ -702,6 +706,11 @@ void TestScriptThread::outcomes_data()
                        "< These exit-list commands did not reach the instrument: 'OUTP OFF', 'VOLT 0'. [error]",
                        lostEnd}
         << QByteArrayList{"*IDN?"} << true;
+    QTest::newRow("link lost, the module back after two refusals: the exit list runs")
+        << int(Fault::FreshLinkBack) << safety
+        << QStringList{started, "> *IDN?", id, "> CMD1", lostLine, reopening, "> OUTP OFF", silence,
+                       "> VOLT 0", silence, lostEnd}
+        << QByteArrayList{"*IDN?", "OUTP OFF", "VOLT 0"} << true;
     QTest::newRow("fresh link lost again in the exit list")
         << int(Fault::LostAgainInExit) << safety
         << QStringList{started, "> *IDN?", id, "> CMD1", lostLine, reopening, "> OUTP OFF", silence,
@@ -769,6 +778,8 @@ void TestScriptThread::outcomes()
 
     FakeLinkScript thread;
     thread.setUp = [fault](FakePort *port, int opened) { setUpFault(Fault(fault), port, opened); };
+    // A link refused again and again is given up after this, not after the default 30 s.
+    thread.setConnectWait(1000);
     LogRecorder log(&thread);
     thread.setCommands(script);
     thread.runHere();
@@ -823,6 +834,7 @@ void TestScriptThread::lostLink()
     QVERIFY2(readScriptFile(path, &lines, &error), qPrintable(error));
 
     ScriptThread thread;
+    thread.setConnectWait(1500); // the exit list's link is not tried for 30 s
     LogRecorder log(&thread);
     if (link == QLatin1String("tcp")) {
         thread.setPeerName(QStringLiteral("127.0.0.1:%1").arg(peer.port()));
@@ -850,7 +862,15 @@ void TestScriptThread::lostLink()
 
     if (!midAnswer)
         QVERIFY2(log.lines.value(2) == QStringLiteral("< ovra,HV,1 [answer]"), qPrintable(shown));
-    const int lostAt = log.lines.indexOf(midAnswer ? QStringLiteral("> *IDN?") : QStringLiteral("> CMD1")) + 1;
+    // A loss found before CMD1 went out leaves CMD1 unsent, and the log says so: always for the
+    // adapter pulled during the pause; for a connection closed right after its answer, when the
+    // close has arrived before the send (the send may also beat it). The bus finds it only when
+    // it waits for the answer.
+    const bool foundBeforeSend = log.lines.contains(QStringLiteral("< 'CMD1' not sent: the link was lost. [error]"));
+    if (link == QLatin1String("pty"))
+        QVERIFY2(foundBeforeSend, qPrintable(log.lines.join(QLatin1Char('\n'))));
+    const int lostAt = foundBeforeSend ? (pulled ? 4 : 3)
+                                       : log.lines.indexOf(midAnswer ? QStringLiteral("> *IDN?") : QStringLiteral("> CMD1")) + 1;
     QVERIFY2(lostAt > 0, qPrintable(shown));
     QVERIFY2(log.lines.value(lostAt).startsWith(QLatin1String("< Link lost: "))
                  && log.lines.value(lostAt).endsWith(QLatin1String(" [error]")),
@@ -858,8 +878,10 @@ void TestScriptThread::lostLink()
     if (midAnswer)
         QCOMPARE(log.lines.value(lostAt + 1),
                  QStringLiteral("< Incomplete answer before the loss, not checked: ovra,H [error]"));
+    if (foundBeforeSend)
+        QCOMPARE(log.lines.value(lostAt + 1), QStringLiteral("< 'CMD1' not sent: the link was lost. [error]"));
     QVERIFY2(!log.lines.contains(QStringLiteral("> CMD2")), qPrintable(shown));
-    QCOMPARE(log.lines.contains(QStringLiteral("> CMD1")), !midAnswer);
+    QCOMPARE(log.lines.contains(QStringLiteral("> CMD1")), !midAnswer && !foundBeforeSend);
     QCOMPARE(log.lines.last(), QStringLiteral("= Script finished: the link to the instrument was lost. [failed]"));
     QVERIFY(thread.lastLinkLost());
 
@@ -924,6 +946,60 @@ void TestScriptThread::stopEndsTheWaitForALink()
                                          "< Stopped while connecting to ''; nothing was sent, the exit list neither. [error]",
                                          "= Script finished without reaching the instrument. [failed]"}));
     }
+}
+
+void TestScriptThread::stopEndsTheWaitForAQuietLine_data()
+{
+    QTest::addColumn<QString>("link");
+    QTest::newRow("tcp") << "tcp";
+    QTest::newRow("pty") << "pty";
+}
+
+// After an answer that did not end, the link waits for the line to fall quiet before the next
+// command, up to 6 s against an instrument that talks on. A stop in that wait ends it at once,
+// and the next command never goes out; the exit list still does.
+void TestScriptThread::stopEndsTheWaitForAQuietLine()
+{
+    QFETCH(QString, link);
+    QByteArrayList talk; // four seconds of bytes without a line end
+    for (int i = 0; i < 40; ++i)
+        talk << "x";
+    TcpPeer tcp({talk}, 100);
+    PtyPeer pty;
+    ScriptThread thread;
+    LogRecorder log(&thread);
+    if (link == QLatin1String("tcp")) {
+        QVERIFY(tcp.isListening());
+        thread.setPeerName(QStringLiteral("127.0.0.1:%1").arg(tcp.port()));
+    } else {
+        QVERIFY(pty.isOpen());
+        pty.serveReplies(true, {talk}, 100);
+        thread.setSerialPort(pty.path);
+    }
+    thread.setCommands({"LOOP:", "CMD1", "CMD2", "EXIT:", "OUTP OFF"});
+    thread.start();
+    auto incomplete = [&log] {
+        for (const QString &line : log.lines) {
+            if (line.startsWith(QLatin1String("< Incomplete answer")))
+                return true;
+        }
+        return false;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(incomplete(), 10000);
+    QThread::msleep(300); // well inside the wait before CMD2
+    QElapsedTimer elapsed;
+    elapsed.start();
+    thread.stop();
+    QTRY_VERIFY_WITH_TIMEOUT(log.lines.contains(QStringLiteral("> 'CMD2' not sent: the script was stopped.")), 3000);
+    // The wait goes in slices of 100 ms; generous for a loaded machine.
+    QVERIFY2(elapsed.elapsed() < 1500, qPrintable(QString::number(elapsed.elapsed())));
+    QVERIFY(thread.wait(20000));
+    QCoreApplication::processEvents();
+    const QByteArray received = link == QLatin1String("tcp") ? tcp.received() : pty.received();
+    QVERIFY2(!received.contains("CMD2"), received.constData());
+    QVERIFY2(received.contains("OUTP OFF"), received.constData());
+    QVERIFY2(!log.lines.contains(QStringLiteral("> CMD2")), qPrintable(log.lines.join('\n')));
+    QVERIFY2(log.lines.contains(QStringLiteral("> OUTP OFF")), qPrintable(log.lines.join('\n')));
 }
 
 // Entries that cross to the receiving thread together still carry the times of their exchanges.

@@ -27,7 +27,8 @@ QString usage()
         "Usage: ovra-script [--serial DEVICE [--no-echo] | --tcp HOST[:PORT] [--line-end lf|crlf]\n"
         "                   | --gpib ADDRESS | --resource RESOURCE [--visa-library]\n"
         "                   | --vxi11 HOST[:PORT][/DEVICE]]\n"
-        "                   [--log FILE] [--junit FILE] [--json] [--max-time SECONDS] FILE\n"
+        "                   [--log FILE] [--junit FILE] [--json] [--max-time SECONDS]\n"
+        "                   [--connect-wait SECONDS] FILE\n"
         "       ovra-script --discover [--discover-time MSECS] [--json]\n"
         "Runs the script FILE against the instrument on the given link and prints every log\n"
         "line to standard output. Without a link option the commands reach no instrument.\n"
@@ -55,6 +56,8 @@ QString usage()
         "                     the answer as the instrument sent it\n"
         "  --max-time SECONDS stop the script after SECONDS (e.g. 0.5 or 3600) as the first\n"
         "                     Ctrl+C does: its exit section still runs\n"
+        "  --connect-wait SECONDS  how long the link may take to stand (default 30); after\n"
+        "                     a loss, how long the exit section's link is tried again\n"
         "  --discover         search the local network for instruments instead of running a\n"
         "                     script (XPORT modules, VXI-11 instruments, mDNS services; USB\n"
         "                     instruments of the usbtmc driver on this machine) and print\n"
@@ -68,7 +71,8 @@ QString usage()
         "  --version          show the program's version\n"
         "Every option with a value may also be written with \"=\", e.g. --tcp=HOST.\n"
         "The first Ctrl+C or SIGTERM stops the script (its exit section still runs);\n"
-        "a second one ends the program at once.\n"
+        "a second Ctrl+C, a second or more after the first, ends the program at once.\n"
+        "Further SIGTERMs are ignored, so that the exit section is never cut.\n"
         "A script without a STOP line and without a counted loop runs until it is stopped;\n"
         "ovra-script warns of it at the start.\n"
         "Exit code: 0 no check failed, 1 checks failed, 2 usage error, unreadable or empty "
@@ -115,9 +119,10 @@ int main(int argc, char *argv[])
     const QCommandLineOption resourceOption(QStringLiteral("resource"), QString(), QStringLiteral("resource"));
     const QCommandLineOption vxi11Option(QStringLiteral("vxi11"), QString(), QStringLiteral("address"));
     const QCommandLineOption maxTimeOption(QStringLiteral("max-time"), QString(), QStringLiteral("seconds"));
+    const QCommandLineOption connectWaitOption(QStringLiteral("connect-wait"), QString(), QStringLiteral("seconds"));
     const QList<QCommandLineOption> valueOptions{lineEndOption, discoverTimeOption, logOption, junitOption,
                                                  serialOption, tcpOption, gpibOption, resourceOption,
-                                                 vxi11Option, maxTimeOption};
+                                                 vxi11Option, maxTimeOption, connectWaitOption};
     parser.addOptions({helpOption, versionOption, noEchoOption, visaLibraryOption, jsonOption,
                        discoverOption});
     parser.addOptions(valueOptions);
@@ -184,6 +189,17 @@ int main(int argc, char *argv[])
                                   "ovra-script", "--max-time takes a positive number of seconds, such as 0.5 or 3600, not '%1'.")
                                   .arg(text));
     }
+    double connectSeconds = 30;
+    const bool connectWaitGiven = parser.isSet(connectWaitOption);
+    if (connectWaitGiven) {
+        const QString text = parser.value(connectWaitOption);
+        const bool decimal = QRegularExpression(QStringLiteral("^(\\d+(\\.\\d*)?|\\.\\d+)$")).match(text).hasMatch();
+        connectSeconds = decimal ? text.toDouble() : 0;
+        if (!(connectSeconds > 0 && connectSeconds <= 3600))
+            return usageError(QCoreApplication::translate(
+                                  "ovra-script", "--connect-wait takes a number of seconds above 0 and up to 3600, not '%1'.")
+                                  .arg(text));
+    }
     const QString logFile = parser.value(logOption);
     const QString junitFile = parser.value(junitOption);
     const bool withoutEcho = parser.isSet(noEchoOption);
@@ -226,7 +242,7 @@ int main(int argc, char *argv[])
 
     if (discover) {
         if (linkGiven || fileGiven || withoutEcho || lineEndGiven || !logFile.isEmpty() || !junitFile.isEmpty()
-            || maxTimeGiven)
+            || maxTimeGiven || connectWaitGiven)
             return usageError(QCoreApplication::translate(
                 "ovra-script", "--discover takes only --discover-time and --json."));
         DiscoveryPrinter printer(json);
@@ -271,6 +287,7 @@ int main(int argc, char *argv[])
     runner.setJsonOutput(json);
     if (maxTimeGiven)
         runner.setMaxTime(maxSeconds, parser.value(maxTimeOption));
+    runner.setConnectWait(int(connectSeconds * 1000));
     if (!logFile.isEmpty() && !runner.setLogFile(logFile))
         return exitUsage;
     if (!junitFile.isEmpty() && !runner.setJUnitReport(junitFile, file))

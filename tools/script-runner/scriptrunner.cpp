@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cmath>
 #include <csignal>
+#include <ctime>
 #include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
@@ -23,12 +24,30 @@ const int entriesInFlight = 4096;
 const qint64 longestTimerMsecs = 24 * 3600 * 1000;
 
 int signalPipe[2] = {-1, -1};
-std::atomic<int> stopSignals(0);
+// When the first stop signal came, in milliseconds of the monotonic clock; -1 before.
+std::atomic<long long> firstStopMsecs(-1);
+// A second Ctrl+C closer than this to the first is the same keypress delivered twice (to the
+// process and its group), not a person insisting.
+const long long insistMsecs = 1000;
+
+long long monotonicMsecs()
+{
+    timespec now = {};
+    clock_gettime(CLOCK_MONOTONIC, &now); // async-signal-safe
+    return now.tv_sec * 1000LL + now.tv_nsec / 1000000;
+}
 
 void onStopSignal(int signal)
 {
-    if (stopSignals.fetch_add(1) > 0)
-        _exit(128 + signal);
+    const long long now = monotonicMsecs();
+    long long first = -1;
+    if (!firstStopMsecs.compare_exchange_strong(first, now)) {
+        // Only a person's second Ctrl+C ends the program at once: a repeated SIGTERM (timeout(1)
+        // signals the program and then its group) must not cut the exit list.
+        if (signal == SIGINT && now - first >= insistMsecs)
+            _exit(128 + signal);
+        return;
+    }
     const char byte = 1;
     ssize_t written = ::write(signalPipe[1], &byte, 1);
     (void)written;

@@ -28,7 +28,8 @@ class QSocketNotifier;
 // Every entry carries the time the script thread made it, not the time it was printed.
 // Output is written in blocks; the script thread is held back while too many of its entries are
 // not yet written, so memory stays bounded however slowly standard output is read.
-// SIGINT and SIGTERM stop the script once (the exit list runs); a second one ends the process.
+// The first SIGINT or SIGTERM stops the script (the exit list runs). Only a second SIGINT, a
+// second or more after the first, ends the process at once; further SIGTERMs are ignored.
 class ScriptRunner : public QObject
 {
     Q_OBJECT
@@ -52,6 +53,9 @@ public:
     // The run is stopped as by a stop signal once it has run for seconds (counted from start());
     // given is the time as the operator wrote it, for the message.
     void setMaxTime(double seconds, const QString &given);
+    // How long the link may take to stand, and after a loss how long the exit list's link is tried
+    // again (ScriptThread::setConnectWait()).
+    void setConnectWait(int msecs) { thread.setConnectWait(msecs); }
 
     void start(const LinkSettings &link, const QStringList &lines);
 
