@@ -9,13 +9,6 @@ const int wholeUpTo = 40;
 const int shownStart = 28;
 const int shownEnd = 8;
 
-// "1 byte", "12 bytes": the start of every explanation but silence.
-QString byteCount(int count)
-{
-    return count == 1 ? QCoreApplication::translate("AnswerExplanation", "1 byte")
-                      : QCoreApplication::translate("AnswerExplanation", "%1 bytes").arg(count);
-}
-
 QString shown(const QByteArray &bytes)
 {
     QString text;
@@ -35,22 +28,36 @@ QString shown(const QByteArray &bytes)
     return text;
 }
 
-QString excerpt(const QByteArray &bytes)
+}
+
+QString byteCountText(qint64 count)
+{
+    return count == 1 ? QCoreApplication::translate("AnswerExplanation", "1 byte")
+                      : QCoreApplication::translate("AnswerExplanation", "%1 bytes").arg(count);
+}
+
+QString bytesExcerpt(const QByteArray &bytes)
 {
     if (bytes.size() <= wholeUpTo)
         return shown(bytes);
     return shown(bytes.left(shownStart)) + QLatin1String("...") + shown(bytes.right(shownEnd));
-}
 }
 
 QString explainIncompleteAnswer(const QByteArray &received, const QByteArray &answerEnd)
 {
     if (received.isEmpty())
         return QCoreApplication::translate("AnswerExplanation", "No answer: nothing came back.");
-    const QString count = byteCount(received.size());
-    const QString bytes = excerpt(received);
+    const QString count = byteCountText(received.size());
+    const QString bytes = bytesExcerpt(received);
     if (answerEnd.isEmpty())
         return QCoreApplication::translate("AnswerExplanation", "%1, the answer did not end: '%2'.").arg(count, bytes);
+
+    // A link takes CR LF for LF: bytes that end in the link's line end got it only after the wait
+    // ended (the link looks for an LF that follows a CR), not another line end than the link's.
+    if (received.endsWith(answerEnd)) {
+        return QCoreApplication::translate("AnswerExplanation", "%1, their line end came only after the wait: '%2'.")
+            .arg(count, bytes);
+    }
 
     // The line end that came, if any: the last line feed with or without its carriage return,
     // else a carriage return alone.

@@ -16,6 +16,15 @@
 //                              answers with CR only."
 //   "ABC\n"        "\r\n"     "4 bytes with a line end of LF alone: 'ABC<LF>'. The instrument may
 //                              end its answers with LF only."
+//   "ABC\r\n"      "\n"       "5 bytes, their line end came only after the wait: 'ABC<CR><LF>'."
+// (a link waits a little for the LF that may follow a CR at the end of its wait, and takes it
+// into what came: its line end then came late).
 QString explainIncompleteAnswer(const QByteArray &received, const QByteArray &answerEnd);
+
+// How many bytes: "1 byte", "12 bytes".
+QString byteCountText(qint64 count);
+// Bytes as the log tells them, line ends as <CR> and <LF>, a NUL as \0, other control bytes as
+// \x and two hex digits; more than 40 by their first 28 and their last 8 ("ABC...<CR><LF>").
+QString bytesExcerpt(const QByteArray &bytes);
 
 #endif // ANSWEREXPLANATION_H

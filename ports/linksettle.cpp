@@ -21,7 +21,13 @@ QByteArrayList LateBytes::pieces() const
     while (start < kept.size()) {
         const int end = kept.indexOf('\n', start);
         const int next = end < 0 ? kept.size() : end + 1;
-        pieces.append(kept.mid(start, next - start));
+        const QByteArray piece = kept.mid(start, next - start);
+        // A line end alone (or with white space) shows nothing: it ends the line before it, the
+        // last piece or one shown before these bytes came, and is no piece of its own.
+        if (!piece.trimmed().isEmpty())
+            pieces.append(piece);
+        else if (!pieces.isEmpty())
+            pieces.last() += piece;
         start = next;
     }
     return pieces;

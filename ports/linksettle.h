@@ -19,7 +19,9 @@ public:
     bool isEmpty() const { return taken == 0; }
     // Whether the last byte taken was not a line feed: the rest of that line may still come.
     bool partialLine() const { return !lastWasLineEnd; }
-    // Each complete line with its line end, then the unfinished rest as a piece of its own.
+    // Each complete line with its line end, then the unfinished rest as a piece of its own. A
+    // blank piece (a line end or white space alone) is joined to the piece before it, and at the
+    // start it is no piece at all: it only ends a line that was shown already.
     QByteArrayList pieces() const;
 
 private:

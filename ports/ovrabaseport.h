@@ -51,7 +51,9 @@ public:
     virtual bool waitForReadyRead(int msecs) = 0;
 
     // Returns the answer bytes collected for the current exchange; may be empty, or only part of
-    // an answer when no complete one came.
+    // an answer when no complete one came. After a wait that ended on a carriage return, a line
+    // feed that came just after the wait is included (the outcome stays TimedOut), so that the
+    // explanation sees every byte that came.
     virtual QByteArray read() = 0;
 
     // Closes or releases the link. Harmless when the link is not open, also when called twice.
@@ -69,8 +71,9 @@ public:
         TimedOut,   // the wait ended without a complete answer: the rest may still come, late
         EchoFailed, // the echo was wrong or missing: the instrument may have read another command
         LinkLost,   // the link that stood has gone; errorString() says why; nothing more passes
-        NotSent     // a stop came while write() waited for the line to fall quiet: the command
-                    // did not leave, and nothing is awaited
+        NotSent     // the command did not leave, and nothing is awaited: a stop came while
+                    // write() waited for the line to fall quiet, or (errorString() set) the
+                    // link was found lost before the command went out
     };
     Outcome outcome() const;
 

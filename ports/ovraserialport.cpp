@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ovraserialport.h"
 
+#include "answerexplanation.h"
 #include "answerwait.h"
 #include "deviceaccess.h"
 #include "linksettle.h"
@@ -8,7 +9,19 @@
 #include <QMetaMethod>
 
 #include <cerrno>
+#include <poll.h>
 #include <unistd.h>
+
+namespace {
+// Bytes of the instrument's own follow one another within a character time or two (at most an
+// adapter's latency); an echo comes at once. A line that stays quiet this long after a byte that
+// is no echo waits for us.
+const int echoQuietMsecs = 50;
+// Of the bytes of the instrument's own only the start and the end are shown: a peer that floods
+// the line must not fill the memory.
+const int foreignKeptMax = 4096;
+const int foreignKeptEnds = 64;
+}
 
 QString hexEncoded(const QByteArray &bytes)
 {
@@ -31,6 +44,13 @@ OvraSerialPort::OvraSerialPort(bool synchronous, bool wholeLineEcho, bool withou
     , wrongEcho(false)
 {
     if (!synchronous) {
+        runQuiet.setSingleShot(true);
+        connect(&runQuiet, &QTimer::timeout, this, [this] {
+            if (echoState == 0 && !foreignRun.isEmpty() && device.bytesAvailable() == 0) {
+                foreignRunFellQuiet();
+                serialReadyRead();
+            }
+        });
         connect(&device, &QSerialPort::readyRead, this, &OvraSerialPort::serialReadyRead);
         connect(&device, &QSerialPort::errorOccurred, this, [this] {
             if (deviceGone())
@@ -82,9 +102,14 @@ void OvraSerialPort::write(const QByteArray &bytes)
     device.clearError();
     command = framedLine(bytes);
     nextIndex = 0;
+    foreignRun.clear();
+    foreign.clear();
+    foreignCount = 0;
+    runQuiet.stop();
     if (!device.isOpen())
         return;
-    if (!dropBeforeCommand()) {
+    // A device that hung up takes nothing: the command cannot leave, and is not taken as sent.
+    if (!dropBeforeCommand() || (synchronous && hungUp())) {
         setOutcome(Outcome::NotSent);
         return;
     }
@@ -135,21 +160,118 @@ bool OvraSerialPort::readWriteWithEcho()
         return echoState == 1;
     }
 
-    const QByteArray echo = device.read(1);
+    takeEchoBytes(device.read(device.bytesAvailable()));
+    return echoState == 1;
+}
+
+void OvraSerialPort::takeEchoBytes(const QByteArray &bytes)
+{
+    // Read after the awaited character went out, a byte may be its echo; once an echo has let the
+    // next character go, the rest of these bytes came before that one and is no echo of it.
+    bool mayBeEcho = true;
+    for (int i = 0; i < bytes.size(); ++i) {
+        if (echoState == 1) {
+            const QByteArray rest = bytes.mid(i);
+            if (tracing())
+                emit debug(tr("Received chars: %1.").arg(hexEncoded(rest)));
+            received += rest;
+            return;
+        }
+        const char byte = bytes.at(i);
+        if (!foreignRun.isEmpty()) {
+            // A CR followed by anything but an LF ended a line before this byte.
+            if (!foreignRun.endsWith('\r') || byte == '\n') {
+                foreignRun += byte;
+                runEndMayBeEcho = mayBeEcho;
+                if (byte == '\n') {
+                    endForeignRun();
+                } else if (foreignRun.size() > foreignKeptMax) {
+                    // A flood without line ends: kept by its start and end, its last byte still open.
+                    keepForeign(foreignRun.left(foreignRun.size() - 1));
+                    foreignRun = foreignRun.right(1);
+                }
+                continue;
+            }
+            endForeignRun();
+        }
+        if (mayBeEcho && byte == command.at(nextIndex)) {
+            mayBeEcho = false;
+            echoCame(byte);
+            continue;
+        }
+        foreignRun = QByteArray(1, byte);
+        runEndMayBeEcho = mayBeEcho;
+        if (byte == '\n')
+            endForeignRun();
+    }
+    if (!bytes.isEmpty() && !foreignRun.isEmpty())
+        runClock.start();
+}
+
+void OvraSerialPort::echoCame(char echo)
+{
     const QByteArray expected = command.mid(nextIndex, 1);
-    if (echo != expected) {
+    if (echo != expected.at(0)) {
         wrongEcho = true;
         if (tracing())
-            emit debug(tr("Received wrong echo: Expected %1, was %2.").arg(hexEncoded(expected), hexEncoded(echo)));
+            emit debug(tr("Received wrong echo: Expected %1, was %2.").arg(hexEncoded(expected), hexEncoded(QByteArray(1, echo))));
     } else if (tracing()) {
-        emit debug(tr("Received echo: %1.").arg(hexEncoded(echo)));
+        emit debug(tr("Received echo: %1.").arg(hexEncoded(expected)));
     }
     ++nextIndex;
     if (nextIndex < command.size())
         writeNextChar();
     else
         echoState = 1;
-    return echoState == 1;
+}
+
+void OvraSerialPort::endForeignRun()
+{
+    if (tracing())
+        emit debug(tr("Received chars that are no echo: %1.").arg(hexEncoded(foreignRun)));
+    keepForeign(foreignRun);
+    foreignRun.clear();
+}
+
+void OvraSerialPort::keepForeign(const QByteArray &bytes)
+{
+    foreignCount += bytes.size();
+    foreign += bytes;
+    if (foreign.size() > foreignKeptMax)
+        foreign = foreign.left(foreignKeptEnds) + foreign.right(foreignKeptEnds);
+}
+
+void OvraSerialPort::foreignRunFellQuiet()
+{
+    // Quiet, the instrument waits for the next character: it has echoed the awaited one, as the
+    // last byte, unless all of them came before that character went out.
+    if (!runEndMayBeEcho) {
+        endForeignRun();
+        return;
+    }
+    const char echo = foreignRun.at(foreignRun.size() - 1);
+    foreignRun.chop(1);
+    if (!foreignRun.isEmpty())
+        endForeignRun();
+    echoCame(echo);
+}
+
+bool OvraSerialPort::echoBroken() const
+{
+    return wrongEcho || foreignCount > 0 || !foreignRun.isEmpty();
+}
+
+QString OvraSerialPort::echoHint() const
+{
+    const qint64 count = foreignCount + foreignRun.size();
+    if (count == 0)
+        return echoState == 1 ? QString() : missingEchoHint();
+    QString hint = tr("The echo was broken by %1 the instrument sent of its own (a line nobody asked for, or "
+                      "a late answer): '%2'. Whether it read the command as sent cannot be told.")
+                       .arg(byteCountText(count), bytesExcerpt(foreign + foreignRun));
+    if (echoState != 1)
+        hint += QLatin1Char(' ') + tr("The rest of the echo did not come.");
+    return hint;
 }
 
 void OvraSerialPort::serialReadyRead()
@@ -159,8 +281,10 @@ void OvraSerialPort::serialReadyRead()
         return;
     }
     if (!readWriteWithEcho()) {
-        if (wrongEcho)
-            setOutcome(Outcome::EchoFailed);
+        if (!foreignRun.isEmpty())
+            runQuiet.start(echoQuietMsecs);
+        if (echoBroken())
+            setOutcome(Outcome::EchoFailed, echoHint());
         return;
     }
     const QByteArray bytes = device.readAll();
@@ -172,8 +296,8 @@ void OvraSerialPort::serialReadyRead()
     }
     received += bytes;
     const bool complete = answerEnded();
-    if (wrongEcho)
-        setOutcome(Outcome::EchoFailed);
+    if (echoBroken())
+        setOutcome(Outcome::EchoFailed, echoHint());
     else
         setOutcome(complete ? Outcome::Answered : Outcome::TimedOut);
     if (complete)
@@ -194,15 +318,24 @@ bool OvraSerialPort::waitForReadyRead(int msecs)
             return false;
         }
         if (echoState == 0 && !withoutEcho && device.bytesAvailable() == 0) {
-            // The echo of the character last written is awaited.
-            if (!wait.isOver())
-                device.waitForReadyRead(wait.remaining());
-            if (deviceGone())
+            // The echo of the character last written is awaited, or the end of bytes that are no
+            // echo.
+            const bool runOpen = !wholeLineEcho && !foreignRun.isEmpty();
+            int slice = wait.remaining();
+            if (runOpen)
+                slice = int(qBound<qint64>(0, echoQuietMsecs - runClock.elapsed(), slice));
+            if (slice > 0)
+                device.waitForReadyRead(slice);
+            if (deviceGone() || device.bytesAvailable() > 0)
                 continue;
-            if (device.bytesAvailable() == 0 && wait.isOver()) {
+            if (runOpen && runClock.elapsed() >= echoQuietMsecs) {
+                foreignRunFellQuiet();
+                continue;
+            }
+            if (wait.isOver()) {
                 // The first missing character ends the handshake: what the instrument made of
                 // the half line is unknown, and each further character would wait in vain too.
-                setOutcome(Outcome::EchoFailed, missingEchoHint());
+                setOutcome(Outcome::EchoFailed, echoHint());
                 outOfStep = true;
                 return false;
             }
@@ -213,18 +346,45 @@ bool OvraSerialPort::waitForReadyRead(int msecs)
         // Exactly what is there: readAll() would grow and shrink a large buffer every time.
         received += device.read(device.bytesAvailable());
         if (answerEnded()) {
-            setOutcome(wrongEcho ? Outcome::EchoFailed : Outcome::Answered);
-            outOfStep = wrongEcho;
+            if (echoBroken())
+                setOutcome(Outcome::EchoFailed, echoHint());
+            else
+                setOutcome(Outcome::Answered);
+            outOfStep = echoBroken();
             return true;
         }
         if (wait.isOver()) {
             // Whatever of the answer is still to come must not pass for the next one.
-            setOutcome(wrongEcho ? Outcome::EchoFailed : Outcome::TimedOut);
+            if (echoBroken()) {
+                setOutcome(Outcome::EchoFailed, echoHint());
+            } else {
+                takeLateLineFeed();
+                setOutcome(Outcome::TimedOut);
+            }
             outOfStep = true;
             return false;
         }
         device.waitForReadyRead(wait.remaining());
     }
+}
+
+void OvraSerialPort::takeLateLineFeed()
+{
+    // A CR at the end may be the first half of a CR LF whose LF is on its way: which of them it is
+    // decides what the time-out is put down to. One look for the next byte, no longer than a line
+    // is given to fall quiet, heeding a stop.
+    if (!received.endsWith('\r'))
+        return;
+    QElapsedTimer look;
+    look.start();
+    while (device.bytesAvailable() == 0 && !stopWanted() && !deviceGone()) {
+        const qint64 left = settleQuietMsecs - look.elapsed();
+        if (left <= 0)
+            break;
+        device.waitForReadyRead(int(qMin<qint64>(left, stopSliceMsecs)));
+    }
+    if (device.peek(1) == "\n")
+        received += device.read(1);
 }
 
 bool OvraSerialPort::answerEnded()
@@ -319,11 +479,21 @@ bool OvraSerialPort::deviceGone()
     return true;
 }
 
+bool OvraSerialPort::hungUp()
+{
+    pollfd line = {int(device.handle()), POLLOUT, 0};
+    if (line.fd < 0 || ::poll(&line, 1, 0) <= 0 || !(line.revents & (POLLHUP | POLLERR | POLLNVAL)))
+        return false;
+    if (errorString().isEmpty())
+        setErrorString(tr("Serial port '%1' is gone.").arg(address));
+    return true;
+}
+
 bool OvraSerialPort::isCommunicationError()
 {
     if (withoutEcho)
         return false;
-    if (wrongEcho)
+    if (echoBroken())
         return true;
     if (echoState == 1)
         return false;

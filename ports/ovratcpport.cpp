@@ -203,7 +203,12 @@ void OvraTcpPort::write(const QByteArray &bytes)
     if (synchronous) {
         // The late rest of an earlier answer, or a line nobody asked for, may wait in the socket;
         // it must not pass for the answer to this command.
-        commandSent = makeDescriptorBlocking() && dropBeforeCommand() && sendCommand();
+        if (!makeDescriptorBlocking() || !dropBeforeCommand()) {
+            // Lost (or stopped) before the send: the command certainly did not leave.
+            setOutcome(Outcome::NotSent);
+            return;
+        }
+        commandSent = sendCommand();
         return;
     }
     sendHeld();
@@ -346,6 +351,25 @@ bool OvraTcpPort::waitForReadyRead(int msecs)
         if (receiveAnswer(wait)) {
             outOfStep = false;
             return true;
+        }
+        // A CR at the end may be the first half of a CR LF whose LF is on its way: which of them
+        // it is decides what the time-out is put down to. One look for the next byte, no longer
+        // than a line is given to fall quiet, heeding a stop; an LF joins what came (still not in
+        // time), another byte waits for the next command's drop.
+        if (descriptor.isAttached() && received.endsWith('\r') && received.size() < longestAnswer) {
+            QElapsedTimer look;
+            look.start();
+            char next = 0;
+            qint64 count = 0;
+            for (qint64 left = settleQuietMsecs; count == 0 && left > 0 && !stopWanted();
+                 left = settleQuietMsecs - look.elapsed())
+                count = descriptor.receive(&next, 1, int(qMin<qint64>(left, stopSliceMsecs)));
+            if (count < 0)
+                connectionLost();
+            else if (count > 0 && next == '\n')
+                received += next;
+            else if (count > 0)
+                afterAnswer += next;
         }
     } else {
         while (socket.isOpen()) {

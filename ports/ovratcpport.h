@@ -33,8 +33,9 @@ QString joinTcpAddress(const QString &host, const QString &port);
 // one piece, ended by the link's line end; the answer is what comes back up to and including the
 // first line feed, with or without a carriage return before it, whichever line end the link has
 // (an instrument that answers CR LF on an LF link is understood, and the reverse). Whatever
-// follows that line end belongs to no command and is dropped (droppedAfterAnswer()). The address is "host:port"; without a port part the port is 10001, a
-// port part that is not a number from 0 to 65535 gives port 0 (which cannot connect).
+// follows that line end belongs to no command and is dropped (droppedAfterAnswer()). The address
+// is "host:port"; without a port part the port is 10001, a port part that is not a number from 0
+// to 65535 gives port 0 (which cannot connect).
 //
 // Signal-driven use carries one exchange per port: the command is held until the connection
 // stands and has been listened to for a moment, readyRead() comes once the answer is complete,
@@ -71,7 +72,8 @@ public:
     // the answer to this command. In step with nothing waiting it only looks, without waiting.
     void write(const QByteArray &command) override;
     // Collects the answer until its line end (true) or until msecs have passed or the connection
-    // has gone (false).
+    // has gone (false). Synchronous, a wait that ended on a carriage return looks up to 500 ms
+    // longer for its line feed, which read() then holds; the exchange still timed out.
     bool waitForReadyRead(int msecs) override;
     // The answer with its line end; when none came, the bytes that came; empty when nothing came.
     QByteArray read() override;

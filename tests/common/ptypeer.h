@@ -90,6 +90,41 @@ public:
         serveWith(echo, [replies](int line) { return replies.value(line); }, gapMsecs);
     }
 
+    // As serve() with echo, but where the byte at index `at` of all the link sends would be
+    // echoed, the instrument writes the chunks of `instead`, gapMsecs apart: bytes of its own
+    // (a line nobody asked for, the late answer to an earlier command) before, after or without
+    // that echo. After each line feed it writes the answer.
+    void serveEchoInstead(int at, const QByteArrayList &instead, int gapMsecs, const QByteArray &answer)
+    {
+        worker = QThread::create([this, at, instead, gapMsecs, answer] {
+            int index = 0;
+            while (!stop) {
+                pollfd fd = {master, POLLIN, 0};
+                if (::poll(&fd, 1, 20) <= 0)
+                    continue;
+                const QByteArray bytes = take();
+                {
+                    QMutexLocker locker(&mutex);
+                    served += bytes;
+                }
+                for (const char byte : bytes) {
+                    if (index++ != at) {
+                        writeAll(QByteArray(1, byte));
+                    } else {
+                        for (int i = 0; i < instead.size() && !stop; ++i) {
+                            if (i > 0)
+                                QThread::msleep(ulong(gapMsecs));
+                            writeAll(instead.at(i));
+                        }
+                    }
+                    if (byte == '\n')
+                        writeAll(answer);
+                }
+            }
+        });
+        worker->start();
+    }
+
     // What the serving thread received from the link.
     QByteArray received() const
     {

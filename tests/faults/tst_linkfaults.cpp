@@ -3,10 +3,12 @@
 // answers, reset and refused connections, an instrument that goes away in the middle of a script.
 // The window must end every command and every script with a clear report and stay responsive.
 
+#include "ptypeer.h"
 #include "simulator.h"
 #include "windowfixture.h"
 
 #include <QTcpServer>
+#include <QTcpSocket>
 
 namespace {
 
@@ -39,6 +41,8 @@ private slots:
     void scriptFaults();
     void deadLinkEndsTheLoop_data();
     void deadLinkEndsTheLoop();
+    void everyByteShownOnce_data();
+    void everyByteShownOnce();
 
 private:
     QTemporaryDir folder;
@@ -298,6 +302,80 @@ void TestLinkFaults::deadLinkEndsTheLoop()
              qPrintable(window.status()));
     QCOMPARE(window.child<QPushButton>("runScript")->text(), QStringLiteral("Run"));
     QVERIFY2(window.longestGap < responsiveMs, qPrintable(QString::number(window.longestGap)));
+}
+
+void TestLinkFaults::everyByteShownOnce_data()
+{
+    QTest::addColumn<bool>("serial");
+    QTest::addColumn<QByteArray>("script");
+    QTest::addColumn<QStringList>("expected"); // the log after "Script started.", colour|text
+
+    const QString red = QColor(Qt::red).name();
+    // Echoed per character, ":MEAS:VOLT?" meets "ARC 3", a line of the instrument's own, after
+    // its first echoed byte. The command's echo is its echo; the line is shown once, as what it
+    // is; what the instrument read cannot be told, so the command failed.
+    QTest::newRow("serial, a line of the instrument's own during the echo")
+        << true << QByteArray(":MEAS:VOLT?\nSTOP\n")
+        << QStringList{"#0000ff|:MEAS:VOLT?", red + "|Communication error.",
+                       red + "|The echo was broken by 7 bytes the instrument sent of its own (a line nobody "
+                             "asked for, or a late answer): 'ARC 3<CR><LF>'. Whether it read the command as "
+                             "sent cannot be told.",
+                       red + "|Script finished with 1 errors."};
+    // A raw socket (line end LF): the answer's CR comes in time, its LF 200 ms after the wait.
+    // The LF is no late piece of its own, and no "CR only" either.
+    QTest::newRow("raw socket, the line feed of an answer after the wait")
+        << false << QByteArray("*IDN?\n:MEAS:VOLT?\nSTOP\n")
+        << QStringList{"#0000ff|*IDN?", red + "|Incomplete answer (its line did not end within 1000 ms): LATE,1",
+                       red + "|8 bytes, their line end came only after the wait: 'LATE,1<CR><LF>'.",
+                       "#0000ff|:MEAS:VOLT?", "#000000|B,2", QColor(Qt::darkGreen).name() + "|Script finished."};
+}
+
+// What the instrument sent reaches the log once, as what it is: never as an empty late entry,
+// never an echo as an unsolicited line, never a late line end as a line ended by CR alone.
+void TestLinkFaults::everyByteShownOnce()
+{
+    QFETCH(bool, serial);
+    QFETCH(QByteArray, script);
+    QFETCH(QStringList, expected);
+
+    PtyPeer pty;
+    QTcpServer server;
+    QList<QTcpSocket *> connections;
+    WindowFixture window;
+    if (serial) {
+        QVERIFY(pty.isOpen());
+        pty.serveEchoInstead(1, {"ARC 3\r\n", "M"}, 5, "12.50\r\n");
+        window.useSerial(pty.path);
+    } else {
+        // The first command's answer ends with CR LF, its LF 1.2 s after the rest; the second
+        // gets its answer at once.
+        QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+        connect(&server, &QTcpServer::newConnection, this, [&] {
+            QTcpSocket *socket = server.nextPendingConnection();
+            connections << socket;
+            auto lines = std::make_shared<int>(0);
+            connect(socket, &QTcpSocket::readyRead, socket, [socket, lines] {
+                for (int n = int(socket->readAll().count('\n')); n > 0; --n) {
+                    if ((*lines)++ == 0) {
+                        socket->write("LATE,1\r");
+                        QTimer::singleShot(1200, socket, [socket] { socket->write("\n"); });
+                    } else {
+                        socket->write("B,2\r\n");
+                    }
+                }
+            });
+        });
+        window.useTcp(server.serverPort());
+        window.child<QComboBox>("lineEnd")->setCurrentIndex(1); // LF
+    }
+    window.runScriptFile(writeFile(folder.filePath(QStringLiteral("shownonce.txt")), script));
+    QVERIFY(window.waitForScriptEnd(30000));
+
+    QStringList shown;
+    for (const LogEntry &entry : logEntries(window.log()))
+        shown << entry.color.name() + QLatin1Char('|') + entry.text;
+    const int started = shown.indexOf(QRegularExpression(QStringLiteral(".*\\|Script started\\.$")));
+    QVERIFY2(started >= 0 && shown.mid(started + 1) == expected, qPrintable(shown.join('\n')));
 }
 
 QTEST_MAIN(TestLinkFaults)

@@ -32,9 +32,13 @@ void TestAnswerExplanation::explains_data()
     QTest::newRow("LF alone on a CR LF link (serial)")
         << QByteArray("12.5\n") << crLf
         << "5 bytes with a line end of LF alone: '12.5<LF>'. The instrument may end its answers with LF only.";
-    QTest::newRow("CR LF on a link that wants LF")
-        << QByteArray("12.5\r\n") << lf
-        << "6 bytes with a line end of CR LF: '12.5<CR><LF>'. The instrument may end its answers with CR LF.";
+    // The links take CR LF where they want LF: bytes that end in it got their line end only after
+    // the wait (the link waits for the LF that may follow a CR), whatever came before it.
+    QTest::newRow("CR LF on an LF link, its LF after the wait")
+        << QByteArray("12.5\r\n") << lf << "6 bytes, their line end came only after the wait: '12.5<CR><LF>'.";
+    QTest::newRow("CR LF on a CR LF link, its LF after the wait")
+        << QByteArray("ovra,HV,1\r\n") << crLf
+        << "11 bytes, their line end came only after the wait: 'ovra,HV,1<CR><LF>'.";
     QTest::newRow("no line end at all") << QByteArray("12.5") << crLf << "4 bytes without a line end: '12.5'.";
     QTest::newRow("a single byte") << QByteArray("1") << lf << "1 byte without a line end: '1'.";
     QTest::newRow("more after its own line end (serial)")

@@ -1026,6 +1026,7 @@ void TestPortContract::answersStayWithTheirCommand_data()
     QTest::addColumn<QByteArrayList>("firstReply"); // chunks, gapMs apart
     QTest::addColumn<int>("gapMs");
     QTest::addColumn<QByteArray>("firstAnswer");    // what read() gives for the first command
+    QTest::addColumn<QByteArray>("unshown");        // a line end alone after it, no piece of its own
 
     QByteArrayList trickle;
     for (const char byte : QByteArray("TRICKLE,1\r\n"))
@@ -1037,10 +1038,15 @@ void TestPortContract::answersStayWithTheirCommand_data()
         QByteArrayList reply;
         int gapMs;
         QByteArray firstAnswer;
+        QByteArray unshown = QByteArray();
     };
     const QList<Row> rows = {
         {"answer 1.1 s late", {"", late}, 1100, ""},
-        {"line feed 1.2 s after its carriage return", {"LATE,1\r", "\n"}, 1200, "LATE,1\r"},
+        // The link looks for the LF that may follow a CR at the end of its wait: what came is
+        // then read whole, as an answer whose line end came late.
+        {"line feed 1.2 s after its carriage return", {"LATE,1\r", "\n"}, 1200, "LATE,1\r\n"},
+        // Past that look the LF ends the line already shown: it is no late piece of its own.
+        {"line feed 1.8 s after its carriage return", {"LATE,1\r", "\n"}, 1800, "LATE,1\r", "\n"},
         {"answer trickling a byte per 150 ms", trickle, 150, "TRICKLE"},
         {"unsolicited line right after the answer", {"A,1\r\nEVENT\r\n"}, 0, "A,1\r\n"},
         // No text protocol can tell this line from the answer; the answer then shows as late.
@@ -1048,21 +1054,24 @@ void TestPortContract::answersStayWithTheirCommand_data()
     };
     for (const char *link : {"tcp", "tcp raw socket", "serial"}) {
         for (const Row &row : rows)
-            QTest::addRow("%s, %s", link, row.name) << link << row.reply << row.gapMs << row.firstAnswer;
+            QTest::addRow("%s, %s", link, row.name)
+                << link << row.reply << row.gapMs << row.firstAnswer << row.unshown;
     }
     // At 9600 baud such an answer would take hours; on TCP it comes at once.
     QTest::newRow("tcp, 40 MB answer") << "tcp" << QByteArrayList{QByteArray(40 * 1024 * 1024, 'x') + "\r\n"}
-                                       << 0 << QByteArray("LIMIT");
+                                       << 0 << QByteArray("LIMIT") << QByteArray();
 }
 
 // A script's exchanges, answer wait 1 s: whatever the instrument said for the first command is
-// either its answer or shown as dropped before the second; the second gets its own answer.
+// either its answer or shown as dropped before the second, never as an empty piece; the second
+// gets its own answer. An answer that did not end within the wait is never taken as answered.
 void TestPortContract::answersStayWithTheirCommand()
 {
     QFETCH(QString, link);
     QFETCH(QByteArrayList, firstReply);
     QFETCH(int, gapMs);
     QFETCH(QByteArray, firstAnswer);
+    QFETCH(QByteArray, unshown);
     const int scriptWaitMs = 1000;
     const QByteArray second("B,2\r\n");
 
@@ -1074,8 +1083,10 @@ void TestPortContract::answersStayWithTheirCommand()
     QVERIFY(port->waitForConnected(5000));
 
     port->write("*IDN?");
-    port->waitForReadyRead(scriptWaitMs);
+    const bool inTime = port->waitForReadyRead(scriptWaitMs);
     const QByteArray first = port->read();
+    QCOMPARE(inTime, gapMs == 0 && first.endsWith('\n'));
+    QCOMPARE(port->outcome() == OvraBasePort::Outcome::Answered, inTime);
     const int limit = 16 * 1024 * 1024; // the answer limit, which the last chunk may pass
     if (firstAnswer == "LIMIT")
         QVERIFY2(first.size() >= limit && first.size() < limit + 64 * 1024, qPrintable(QString::number(first.size())));
@@ -1084,7 +1095,8 @@ void TestPortContract::answersStayWithTheirCommand()
 
     port->write(":MEAS:VOLT?");
     const QByteArrayList dropped = port->droppedBeforeCommand();
-    QVERIFY(!dropped.isEmpty());
+    for (const QByteArray &piece : dropped)
+        QVERIFY2(!piece.trimmed().isEmpty(), "a dropped piece shows something");
     QVERIFY(port->waitForReadyRead(scriptWaitMs));
     QCOMPARE(port->read(), second);
     QCOMPARE(port->outcome(), OvraBasePort::Outcome::Answered);
@@ -1092,7 +1104,7 @@ void TestPortContract::answersStayWithTheirCommand()
         // The rest is drained to its line end; its record is kept up to the same limit.
         QCOMPARE(dropped.join(), QByteArray(limit, 'x'));
     } else {
-        QCOMPARE(first + dropped.join(), firstReply.join());
+        QCOMPARE(first + unshown + dropped.join(), firstReply.join());
         for (const QByteArray &piece : dropped.mid(0, dropped.size() - 1))
             QVERIFY2(piece.endsWith('\n'), "a dropped piece is one line");
     }

@@ -39,6 +39,8 @@ private slots:
     void perCharacterHandshake();
     void echoFaults_data();
     void echoFaults();
+    void bytesOfItsOwnDuringTheEcho_data();
+    void bytesOfItsOwnDuringTheEcho();
     void wholeLineEcho_data();
     void wholeLineEcho();
     void answersFromOwnPty_data();
@@ -207,6 +209,82 @@ void TestSerialPort::echoFaults()
         QVERIFY(tracesStartingWith(trace, QStringLiteral("Received wrong echo: "))
                     .contains(QStringLiteral("Received wrong echo: Expected \"I\" (49), was \"i\" (69).")));
     }
+}
+
+void TestSerialPort::bytesOfItsOwnDuringTheEcho_data()
+{
+    QTest::addColumn<bool>("synchronous");
+    QTest::addColumn<int>("at");                 // the byte of "*IDN?\r\n" whose echo they come with
+    QTest::addColumn<QByteArrayList>("instead"); // what the instrument writes there, 5 ms apart
+    QTest::addColumn<QByteArray>("own");         // the bytes of its own among them
+    QTest::addColumn<QString>("shown");          // and how the log shows them
+
+    struct Row
+    {
+        const char *name;
+        int at;
+        QByteArrayList instead;
+        QByteArray own;
+        const char *shown;
+    };
+    const QList<Row> rows = {
+        {"unsolicited line after the first echoed byte", 1, {"ARC 3\r\n", "I"}, "ARC 3\r\n", "ARC 3<CR><LF>"},
+        {"unsolicited line in two parts", 1, {"AR", "C 3\r\nI"}, "ARC 3\r\n", "ARC 3<CR><LF>"},
+        {"unsolicited line right after an echo", 1, {"IARC 3\r\n"}, "ARC 3\r\n", "ARC 3<CR><LF>"},
+        // Read with the echo that let the next character go, these came before it: no echo of it.
+        {"line that reads like the rest of the command, right after an echo", 1, {"IDN?\r\n"}, "DN?\r\n",
+         "DN?<CR><LF>"},
+        {"late answer to an earlier command as this one goes out", 0, {"12.50\r\n*"}, "12.50\r\n",
+         "12.50<CR><LF>"},
+        {"line end alone, the rest of an earlier answer", 0, {"\n*"}, "\n", "<LF>"},
+        // The instrument falls quiet when it waits for the next character: its last byte was the
+        // echo.
+        {"bytes without a line end, then the echo", 1, {"ARC 3I"}, "ARC 3", "ARC 3"},
+    };
+    for (const Row &row : rows) {
+        for (const bool synchronous : {true, false}) {
+            QTest::addRow("%s, %s", row.name, synchronous ? "synchronous" : "signal-driven")
+                << synchronous << row.at << row.instead << row.own << QString::fromLatin1(row.shown);
+        }
+    }
+}
+
+// The instrument sends bytes of its own while the command is echoed: they are shown once, as
+// what they are, in the hint on the failed echo (what it read of the command cannot be told);
+// the command's echo is taken as its echo, and the answer stays the answer.
+void TestSerialPort::bytesOfItsOwnDuringTheEcho()
+{
+    QFETCH(bool, synchronous);
+    QFETCH(int, at);
+    QFETCH(QByteArrayList, instead);
+    QFETCH(QByteArray, own);
+    QFETCH(QString, shown);
+    const QByteArray answer("ovra,HV,1\r\n");
+
+    PtyPeer pty;
+    QVERIFY(pty.isOpen());
+    pty.serveEchoInstead(at, instead, 5, answer);
+    OvraSerialPort port(synchronous, false, false);
+    QSignalSpy ready(&port, &OvraBasePort::readyRead);
+    QSignalSpy trace(&port, &OvraBasePort::debug);
+    QVERIFY(port.connectToPort(pty.path));
+    port.write("*IDN?");
+    if (synchronous)
+        QVERIFY(port.waitForReadyRead(3000));
+    else
+        QVERIFY(ready.wait(3000));
+
+    QCOMPARE(port.read(), answer);
+    QCOMPARE(port.outcome(), OvraBasePort::Outcome::EchoFailed);
+    QCOMPARE(port.result(), communicationError);
+    const QString hint = port.outcomeHint();
+    const QString count = own.size() == 1 ? QStringLiteral("1 byte") : QStringLiteral("%1 bytes").arg(own.size());
+    QVERIFY2(hint.count(QLatin1Char('\'') + shown + QLatin1Char('\'')) == 1 && hint.contains(count), qPrintable(hint));
+    QCOMPARE(port.droppedBeforeCommand(), QByteArrayList());
+    QCOMPARE(pty.received(), QByteArray("*IDN?\r\n"));
+    QCOMPARE(tracesStartingWith(trace, QStringLiteral("Received echo: ")).size(), 7);
+    QCOMPARE(tracesStartingWith(trace, QStringLiteral("Received wrong echo")), QStringList());
+    port.close();
 }
 
 void TestSerialPort::wholeLineEcho_data()
