@@ -4,7 +4,6 @@
 #include "ports/answerexplanation.h"
 #include "ports/deviceaccess.h"
 #include "ports/ovrabaseport.h"
-#include "ports/ovratcpport.h"
 #include "ports/resourcename.h"
 
 namespace {
@@ -118,11 +117,9 @@ void CommandCycle::conclude(bool complete)
     // The TCP link carries one exchange and closes with the answer: what came after its line end
     // would go with it unseen.
     QStringList afterAnswer;
-    if (const auto *tcp = qobject_cast<const OvraTcpPort *>(activePort)) {
-        for (const QByteArray &piece : tcp->droppedAfterAnswer()) {
-            afterAnswer << textFromBytes(piece);
-            bytes += piece.size();
-        }
+    for (const QByteArray &piece : activePort->droppedAfterAnswer()) {
+        afterAnswer << textFromBytes(piece);
+        bytes += piece.size();
     }
 
     if (outcome == Outcome::LinkLost) {

@@ -56,6 +56,11 @@ QByteArrayList OvraBasePort::droppedBeforeCommand() const
     return dropped;
 }
 
+QByteArrayList OvraBasePort::droppedAfterAnswer() const
+{
+    return QByteArrayList();
+}
+
 void OvraBasePort::beginExchange()
 {
     exchangeOutcome = Outcome::TimedOut;

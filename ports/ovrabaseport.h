@@ -91,6 +91,12 @@ public:
     // Cleared by write().
     QByteArrayList droppedBeforeCommand() const;
 
+    // What came after the current answer's line end, one piece per line: lines nobody asked
+    // for, glued to the answer. Signal-driven use reads it with the answer, as nothing else
+    // reports it; synchronous use finds it in the next droppedBeforeCommand() instead. The
+    // default is none, for links whose answers end by other means.
+    virtual QByteArrayList droppedAfterAnswer() const;
+
     // A stop its owner may request while write() waits for the line to fall quiet before a
     // command (see linksettle.h): called in the port's thread, in slices of at most
     // stopSliceMsecs; when it returns true the wait ends and the command is not sent (outcome

@@ -455,6 +455,13 @@ QByteArray OvraSerialPort::read()
     return received;
 }
 
+QByteArrayList OvraSerialPort::droppedAfterAnswer() const
+{
+    LateBytes after;
+    after.add(afterAnswer);
+    return after.pieces();
+}
+
 void OvraSerialPort::close()
 {
     if (device.isOpen())

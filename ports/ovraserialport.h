@@ -53,6 +53,8 @@ public:
     bool waitForReadyRead(int msecs) override;
     // The answer after the echo up to its first EndOfLine, included; else what came so far.
     QByteArray read() override;
+    // What followed the answer's line end, one piece per line (see OvraBasePort).
+    QByteArrayList droppedAfterAnswer() const override;
     void close() override;
     // "Communication error." after a wrong or missing echo or bytes of the instrument's own
     // during the echo, otherwise empty.

@@ -86,7 +86,7 @@ public:
     // What came after the answer's line end with it, one piece per line: no part of the answer.
     // Signal-driven, nothing else reports it, as the port closes itself with the answer;
     // synchronous, the next write() drops it into droppedBeforeCommand().
-    QByteArrayList droppedAfterAnswer() const;
+    QByteArrayList droppedAfterAnswer() const override;
 
 private slots:
     void connected();

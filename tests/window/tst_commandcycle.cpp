@@ -436,6 +436,9 @@ void TestCommandCycle::exchangeVerdicts_data()
     QTest::newRow("TCP, unsolicited line in the same segment as the answer")
         << "tcp" << QStringList() << QByteArray() << QByteArray("ovra\r\nSRQ\r\n") << false
         << QStringList{command, "black|^ovra$", "gray|^Late or unsolicited answer: SRQ$"} << 11;
+    QTest::newRow("serial, unsolicited line in the same write as the answer")
+        << "pty" << QStringList() << QByteArray() << QByteArray("ovra\r\nSRQ\r\n") << false
+        << QStringList{command, "black|^ovra$", "gray|^Late or unsolicited answer: SRQ$"} << 11;
     QTest::newRow("serial, NUL in the answer")
         << "pty" << QStringList() << QByteArray() << QByteArray("1.0\0V\r\n", 7) << false
         << QStringList{command, "black|^1\\.0\\\\0V$"} << 7;
