@@ -173,6 +173,11 @@ NumericLimit::NumericLimit(const QString &pattern, const QString &loopVariable)
     loopVariableName = loopVariable.toUpper();
     if (!read(pattern) && error.isEmpty())
         error = tr("the limit cannot be read");
+    // A limit without a variable is the same for every answer: worked out once.
+    if (isValid() && variableName.isEmpty()) {
+        bounds(0, &fixedLow, &fixedHigh);
+        fixedText = describe(fixedLow, fixedHigh);
+    }
 }
 
 QString NumericLimit::comparatorName(Comparator comparator)
@@ -341,6 +346,28 @@ double NumericLimit::operandValue(const Operand &operand, double variableValue) 
     return shifted(operand.variable.isEmpty() ? operand.value : variableValue, operand.exponent);
 }
 
+void NumericLimit::bounds(double variableValue, double *low, double *high) const
+{
+    // Rounded only where arithmetic made them: a number as written compares as it reads.
+    auto made = [](double value, bool computed) { return computed ? rounded(value) : value; };
+    const double a = operandValue(first, variableValue);
+    if (tolerance) {
+        const double b = operandValue(second, variableValue);
+        const double span = percent ? std::abs(a) * b / 100 : b;
+        *low = rounded(a - span);
+        *high = rounded(a + span);
+    } else if (compare == GELE) {
+        *low = made(a, first.exponent != 0);
+        *high = made(operandValue(second, variableValue), second.exponent != 0);
+    } else if (compare == LT || compare == LE) {
+        *high = made(a, first.exponent != 0);
+    } else if (compare == GT || compare == GE) {
+        *low = made(a, first.exponent != 0);
+    } else {
+        *low = *high = made(a, first.exponent != 0);
+    }
+}
+
 NumericLimit::Result NumericLimit::check(const QString &answer, double variableValue) const
 {
     Result result;
@@ -348,22 +375,11 @@ NumericLimit::Result NumericLimit::check(const QString &answer, double variableV
         result.reason = error;
         return result;
     }
-    // The limits in the limit's unit.
-    const double a = operandValue(first, variableValue);
-    if (tolerance) {
-        const double b = operandValue(second, variableValue);
-        const double span = percent ? std::abs(a) * b / 100 : b;
-        result.low = rounded(a - span);
-        result.high = rounded(a + span);
-    } else if (compare == GELE) {
-        result.low = rounded(a);
-        result.high = rounded(operandValue(second, variableValue));
-    } else if (compare == LT || compare == LE) {
-        result.high = rounded(a);
-    } else if (compare == GT || compare == GE) {
-        result.low = rounded(a);
+    if (variableName.isEmpty()) {
+        result.low = fixedLow;
+        result.high = fixedHigh;
     } else {
-        result.low = result.high = rounded(a);
+        bounds(variableValue, &result.low, &result.high);
     }
 
     bool more = false;
@@ -396,19 +412,20 @@ NumericLimit::Result NumericLimit::check(const QString &answer, double variableV
         QString base;
         const bool known = SiUnit::split(reading->unit, &exponent, &base);
         if (limitUnit.isEmpty()) {
-            value = known ? shifted(value, exponent) : value;
+            if (known && exponent != 0)
+                value = rounded(shifted(value, exponent));
         } else if (known && knownUnit && base == limitBase) {
-            value = shifted(value, exponent - limitExponent);
+            if (exponent != limitExponent)
+                value = rounded(shifted(value, exponent - limitExponent));
         } else if (!known && !knownUnit && reading->unit == limitUnit) {
             // the same unit the checks do not know: taken as it is
         } else {
             result.reason = tr("the reading is in %1, the limit in %2").arg(reading->unit, limitUnit);
             return result;
         }
-    } else {
-        value = shifted(value, -limitExponent);
+    } else if (limitExponent != 0) {
+        value = rounded(shifted(value, -limitExponent));
     }
-    value = rounded(value);
     result.value = value;
 
     switch (compare) {
@@ -424,15 +441,22 @@ NumericLimit::Result NumericLimit::check(const QString &answer, double variableV
 
 QString NumericLimit::limitText(const Result &result) const
 {
+    if (variableName.isEmpty() && isValid())
+        return fixedText;
+    return describe(result.low, result.high);
+}
+
+QString NumericLimit::describe(double low, double high) const
+{
     const QString unit = limitUnit.isEmpty() ? QString() : QLatin1Char(' ') + limitUnit;
     switch (compare) {
     case GELE:
-        return numberText(result.low) + QLatin1String(" .. ") + numberText(result.high) + unit;
-    case LT: return QLatin1String("< ") + numberText(result.high) + unit;
-    case LE: return QLatin1String("<= ") + numberText(result.high) + unit;
-    case GT: return QLatin1String("> ") + numberText(result.low) + unit;
-    case GE: return QLatin1String(">= ") + numberText(result.low) + unit;
-    case EQ: return QLatin1String("= ") + numberText(result.low) + unit;
+        return numberText(low) + QLatin1String(" .. ") + numberText(high) + unit;
+    case LT: return QLatin1String("< ") + numberText(high) + unit;
+    case LE: return QLatin1String("<= ") + numberText(high) + unit;
+    case GT: return QLatin1String("> ") + numberText(low) + unit;
+    case GE: return QLatin1String(">= ") + numberText(low) + unit;
+    case EQ: return QLatin1String("= ") + numberText(low) + unit;
     }
     return QString();
 }

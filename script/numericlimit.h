@@ -19,8 +19,9 @@
 // written last otherwise. Instead of a number
 // the limit may name its loop's variable ("{S V +- 1 %}"). A reading is converted to the limit's
 // unit before it is compared; a reading without a unit is in the base unit of the limit's kind, as
-// instruments answer bare numbers in V, A, Ohm, Hz and s. Limits and readings are compared at 14
-// significant digits, so that a reading on a limit is not pushed across it by the conversion.
+// instruments answer bare numbers in V, A, Ohm, Hz and s. A limit or reading that had to be
+// converted or computed is rounded to 14 significant digits, so that a reading on a limit is not
+// pushed across it by the conversion.
 // A reading fails when it is a special value (9.91E+37, ±9.9E+37, NAN, INF), when the answer has
 // no number where the check looks, or when its unit is of another kind than the limit's.
 class NumericLimit
@@ -76,6 +77,8 @@ private:
     };
     bool read(const QString &pattern);
     double operandValue(const Operand &operand, double variableValue) const;
+    void bounds(double variableValue, double *low, double *high) const;
+    QString describe(double low, double high) const;
 
     QString error;
     QString loopVariableName;
@@ -90,6 +93,9 @@ private:
     QString limitBase;         // canonical base unit, or limitUnit when unknown; empty for none
     int limitExponent = 0;     // of limitUnit's prefix
     bool knownUnit = false;
+    double fixedLow = 0;       // without a variable: the limits and their text, once
+    double fixedHigh = 0;
+    QString fixedText;
 };
 
 #endif // NUMERICLIMIT_H

@@ -581,7 +581,9 @@ void ScriptThread::measure(const ScriptLine &line, ScriptCheck check, bool compl
 {
     // A limit may name the loop variable only where it has a value.
     const QString variable = inLoop ? program.loop().variable : QString();
-    const QString key = variable + QLatin1Char('\n') + line.pattern;
+    // By the line (the program does not change during a run) and whether the loop runs; the
+    // line's address is even.
+    const quintptr key = quintptr(&line) | quintptr(inLoop);
     auto cached = limits.find(key);
     if (cached == limits.end())
         cached = limits.insert(key, NumericLimit(line.pattern, variable));

@@ -210,8 +210,8 @@ private:
     // The run's compiled patterns, one per distinct pattern rather than one per line: every
     // QRegExp keeps match state of its own, so a long script of one query would grow per line.
     QHash<QString, QRegExp> patterns;
-    // The run's numeric limits, read once each, by the variable they may name and their text.
-    QHash<QString, NumericLimit> limits;
+    // The run's numeric limits, read once per line and for the loop apart from the other lists.
+    QHash<quintptr, NumericLimit> limits;
     int measurementsPassed = 0;
     int measurementsFailed = 0;
     bool refused = false;
