@@ -350,6 +350,7 @@ void NumericLimit::bounds(double variableValue, double *low, double *high) const
 {
     // Rounded only where arithmetic made them: a number as written compares as it reads.
     auto made = [](double value, bool computed) { return computed ? rounded(value) : value; };
+    *low = *high = notANumber; // where the comparator has none
     const double a = operandValue(first, variableValue);
     if (tolerance) {
         const double b = operandValue(second, variableValue);

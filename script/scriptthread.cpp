@@ -478,6 +478,9 @@ void ScriptThread::reportEchoFailure(OvraBasePort *port, const ScriptLine &line,
     const QString hint = port->outcomeHint();
     if (!hint.isEmpty())
         reportData(hint, LogKind::Error);
+    // What the instrument answered is shown, never checked: it may answer another command.
+    if (!answer.isEmpty())
+        reportData(tr("Came back after the communication error, not checked: %1").arg(answer), LogKind::Error);
     // The instrument may have read another command: in strict mode nothing more is risked.
     if (strictMode)
         stopRequested = true;

@@ -290,10 +290,18 @@ void TestLinkFaults::deadLinkEndsTheLoop()
     QVERIFY(window.waitFor([&] { return logTexts(window.log()).contains(identification); }, 10000));
     simulator.kill();
     QVERIFY(window.waitForScriptEnd(30000));
-    // The red line comes at the last command sent: nothing goes into the dead link after it.
+    // The red line comes at the last command sent, or before the command at which the loss was
+    // found, which is then named as not sent: nothing goes into the dead link after it.
     const QStringList texts = logTexts(window.log());
-    const int lostAt = texts.lastIndexOf(QStringLiteral("*IDN?")) + 1;
-    QVERIFY2(texts.value(lostAt).startsWith(QLatin1String("Link lost: ")), qPrintable(texts.join('\n').right(2000)));
+    int lostAt = -1;
+    for (int i = 0; i < texts.size() && lostAt < 0; ++i) {
+        if (texts.at(i).startsWith(QLatin1String("Link lost: ")))
+            lostAt = i;
+    }
+    QVERIFY2(lostAt > 0, qPrintable(texts.join('\n').right(2000)));
+    const bool notSent = texts.value(lostAt + 1) == QLatin1String("'*IDN?' not sent: the link was lost.");
+    QVERIFY2(texts.value(lostAt - 1) == (notSent ? identification : QStringLiteral("*IDN?")),
+             qPrintable(texts.join('\n').right(2000)));
     QVERIFY(window.logContains(QStringLiteral("safe state"), Qt::darkMagenta));
     QCOMPARE(window.scriptEnd().text, QStringLiteral("Script finished: the link to the instrument was lost."));
     QCOMPARE(window.scriptEnd().color, QColor(Qt::red));
@@ -313,13 +321,15 @@ void TestLinkFaults::everyByteShownOnce_data()
     const QString red = QColor(Qt::red).name();
     // Echoed per character, ":MEAS:VOLT?" meets "ARC 3", a line of the instrument's own, after
     // its first echoed byte. The command's echo is its echo; the line is shown once, as what it
-    // is; what the instrument read cannot be told, so the command failed.
+    // is; what the instrument read cannot be told, so the command failed, and its answer is shown
+    // unchecked.
     QTest::newRow("serial, a line of the instrument's own during the echo")
         << true << QByteArray(":MEAS:VOLT?\nSTOP\n")
         << QStringList{"#0000ff|:MEAS:VOLT?", red + "|Communication error.",
                        red + "|The echo was broken by 7 bytes the instrument sent of its own (a line nobody "
                              "asked for, or a late answer): 'ARC 3<CR><LF>'. Whether it read the command as "
                              "sent cannot be told.",
+                       red + "|Came back after the communication error, not checked: 12.50",
                        red + "|Script finished with 1 errors."};
     // A raw socket (line end LF): the answer's CR comes in time, its LF 200 ms after the wait.
     // The LF is no late piece of its own, and no "CR only" either.

@@ -729,16 +729,19 @@ void TestScriptThread::outcomes_data()
                        "< Incomplete answer before the loss, not checked: ovra Q [error]",
                        "< bye [echo]", lostEnd}
         << QByteArrayList{"*IDN?"} << true;
+    // What came back after a failed echo is shown, not checked.
+    const QString cameBack = QStringLiteral("< Came back after the communication error, not checked: vra Quellmark [error]");
     QTest::newRow("echo failed, strict: the loop ends, the exit list runs on the same link")
         << int(Fault::EchoFailed) << safety
         << QStringList{started, "> *IDN?", "< Communication error. [error]", "< " + noEcho + " [error]",
-                       "> OUTP OFF", silence, "> VOLT 0", silence, "= Script finished with 1 errors. [failed]"}
+                       cameBack, "> OUTP OFF", silence, "> VOLT 0", silence,
+                       "= Script finished with 1 errors. [failed]"}
         << QByteArrayList{"*IDN?", "OUTP OFF", "VOLT 0"} << false;
     QTest::newRow("echo failed, relaxed: the run goes on")
         << int(Fault::EchoFailed)
         << QStringList{"INIT:", "RELAXED", "*IDN?", "LOOP:", "CMD1", "STOP", "EXIT:", "OUTP OFF"}
         << QStringList{started, "> Enabling relaxed mode", "> *IDN?", "< Communication error. [error]",
-                       "< " + noEcho + " [error]", "> CMD1", silence, "> OUTP OFF", silence,
+                       "< " + noEcho + " [error]", cameBack, "> CMD1", silence, "> OUTP OFF", silence,
                        "= Script finished with 1 errors. [failed]"}
         << QByteArrayList{"*IDN?", "CMD1", "OUTP OFF"} << false;
     QTest::newRow("incomplete answers: never shown as normal, never passing")
