@@ -111,7 +111,7 @@ void CommandCycle::conclude(bool complete)
     const QString verdict = activePort->result();
     const QString cameText = textFromBytes(came);
     // The count is of all that came, the late pieces with the answer, as the log shows them all.
-    int bytes = came.size();
+    int bytes = came.size() + int(activePort->bytesInHint());
     for (const QByteArray &piece : activePort->droppedBeforeCommand())
         bytes += piece.size();
     // The TCP link carries one exchange and closes with the answer: what came after its line end

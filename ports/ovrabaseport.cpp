@@ -61,6 +61,11 @@ QByteArrayList OvraBasePort::droppedAfterAnswer() const
     return QByteArrayList();
 }
 
+qint64 OvraBasePort::bytesInHint() const
+{
+    return 0;
+}
+
 void OvraBasePort::beginExchange()
 {
     exchangeOutcome = Outcome::TimedOut;

@@ -97,6 +97,10 @@ public:
     // default is none, for links whose answers end by other means.
     virtual QByteArrayList droppedAfterAnswer() const;
 
+    // Bytes of the current exchange that are neither its answer nor a dropped piece, but are
+    // shown in the outcome's hint: what broke the serial echo. The default is none.
+    virtual qint64 bytesInHint() const;
+
     // A stop its owner may request while write() waits for the line to fall quiet before a
     // command (see linksettle.h): called in the port's thread, in slices of at most
     // stopSliceMsecs; when it returns true the wait ends and the command is not sent (outcome

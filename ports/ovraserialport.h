@@ -55,6 +55,8 @@ public:
     QByteArray read() override;
     // What followed the answer's line end, one piece per line (see OvraBasePort).
     QByteArrayList droppedAfterAnswer() const override;
+    // The bytes that broke the echo (see outcomeHint()).
+    qint64 bytesInHint() const override { return foreignCount + foreignRun.size(); }
     void close() override;
     // "Communication error." after a wrong or missing echo or bytes of the instrument's own
     // during the echo, otherwise empty.

@@ -439,6 +439,10 @@ void TestCommandCycle::exchangeVerdicts_data()
     QTest::newRow("serial, unsolicited line in the same write as the answer")
         << "pty" << QStringList() << QByteArray() << QByteArray("ovra\r\nSRQ\r\n") << false
         << QStringList{command, "black|^ovra$", "gray|^Late or unsolicited answer: SRQ$"} << 11;
+    QTest::newRow("serial, a line of the instrument's own breaks the echo")
+        << "pty, echo broken" << QStringList() << QByteArray() << QByteArray("ovra\r\n") << false
+        << QStringList{command, "red|^Communication error\\.$", "red|^The echo was broken by 7 bytes .*ARC 3<CR><LF>",
+                       "red|^Received: ovra$"} << 13;
     QTest::newRow("serial, NUL in the answer")
         << "pty" << QStringList() << QByteArray() << QByteArray("1.0\0V\r\n", 7) << false
         << QStringList{command, "black|^1\\.0\\\\0V$"} << 7;
@@ -471,6 +475,11 @@ void TestCommandCycle::exchangeVerdicts()
     } else if (link == QLatin1String("simulator tcp")) {
         QVERIFY(simulator->start(simArguments << "--tcp" << "0"));
         useTcp(simulator->tcpPort());
+    } else if (link == QLatin1String("pty, echo broken")) {
+        // "ARC 3" of the instrument's own comes instead of the echo of the command's second byte.
+        QVERIFY(pty.isOpen());
+        pty.serveEchoInstead(1, {"ARC 3\r\n", "I"}, 5, reply);
+        useSerial(pty.path);
     } else if (link == QLatin1String("pty")) {
         QVERIFY(pty.isOpen());
         if (!before.isEmpty())
