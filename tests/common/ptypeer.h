@@ -99,14 +99,9 @@ public:
         worker = QThread::create([this, at, instead, gapMsecs, answer] {
             int index = 0;
             while (!stop) {
-                pollfd fd = {master, POLLIN, 0};
-                if (::poll(&fd, 1, 20) <= 0)
+                const QByteArray bytes = takeServed();
+                if (bytes.isEmpty())
                     continue;
-                const QByteArray bytes = take();
-                {
-                    QMutexLocker locker(&mutex);
-                    served += bytes;
-                }
                 for (const char byte : bytes) {
                     if (index++ != at) {
                         writeAll(QByteArray(1, byte));
@@ -144,6 +139,19 @@ public:
     QString path;
 
 private:
+    // In the serving thread: what the link wrote within 20 ms, kept for received(); empty when
+    // nothing came.
+    QByteArray takeServed()
+    {
+        pollfd fd = {master, POLLIN, 0};
+        if (::poll(&fd, 1, 20) <= 0)
+            return QByteArray();
+        const QByteArray bytes = take();
+        QMutexLocker locker(&mutex);
+        served += bytes;
+        return bytes;
+    }
+
     // Starts a thread that echoes every byte (if asked) and answers the n-th line with
     // replyTo(n): its chunks one by one, gapMsecs apart.
     void serveWith(bool echo, const std::function<QByteArrayList(int line)> &replyTo, int gapMsecs)
@@ -151,14 +159,9 @@ private:
         worker = QThread::create([this, echo, replyTo, gapMsecs] {
             int line = 0;
             while (!stop) {
-                pollfd fd = {master, POLLIN, 0};
-                if (::poll(&fd, 1, 20) <= 0)
+                const QByteArray bytes = takeServed();
+                if (bytes.isEmpty())
                     continue;
-                const QByteArray bytes = take();
-                {
-                    QMutexLocker locker(&mutex);
-                    served += bytes;
-                }
                 if (echo)
                     writeAll(bytes);
                 for (int lineEnds = int(bytes.count('\n')); lineEnds > 0; --lineEnds, ++line) {
