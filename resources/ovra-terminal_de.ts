@@ -4,12 +4,12 @@
 <context>
     <name>AnswerExplanation</name>
     <message>
-        <location filename="../ports/answerexplanation.cpp" line="15"/>
+        <location filename="../ports/answerexplanation.cpp" line="35"/>
         <source>1 byte</source>
         <translation>1 Byte</translation>
     </message>
     <message>
-        <location filename="../ports/answerexplanation.cpp" line="16"/>
+        <location filename="../ports/answerexplanation.cpp" line="36"/>
         <source>%1 bytes</source>
         <translation>%1 Bytes</translation>
     </message>
@@ -24,27 +24,32 @@
         <translation>%1, die Antwort endete nicht: &apos;%2&apos;.</translation>
     </message>
     <message>
-        <location filename="../ports/answerexplanation.cpp" line="65"/>
+        <location filename="../ports/answerexplanation.cpp" line="58"/>
+        <source>%1, their line end came only after the wait: &apos;%2&apos;.</source>
+        <translation>%1, ihr Zeilenende kam erst nach Ablauf der Wartezeit: &apos;%2&apos;.</translation>
+    </message>
+    <message>
+        <location filename="../ports/answerexplanation.cpp" line="72"/>
         <source>%1 without a line end: &apos;%2&apos;.</source>
         <translation>%1 ohne Zeilenende: &apos;%2&apos;.</translation>
     </message>
     <message>
-        <location filename="../ports/answerexplanation.cpp" line="67"/>
+        <location filename="../ports/answerexplanation.cpp" line="74"/>
         <source>%1, more after the line end: &apos;%2&apos;.</source>
         <translation>%1, weitere nach dem Zeilenende: &apos;%2&apos;.</translation>
     </message>
     <message>
-        <location filename="../ports/answerexplanation.cpp" line="69"/>
+        <location filename="../ports/answerexplanation.cpp" line="76"/>
         <source>%1 without a line end: &apos;%2&apos;. The instrument may end its answers with CR only.</source>
         <translation>%1 ohne Zeilenende: &apos;%2&apos;. Das Gerät beendet seine Antworten womöglich nur mit CR.</translation>
     </message>
     <message>
-        <location filename="../ports/answerexplanation.cpp" line="75"/>
+        <location filename="../ports/answerexplanation.cpp" line="82"/>
         <source>%1 with a line end of LF alone: &apos;%2&apos;. The instrument may end its answers with LF only.</source>
         <translation>%1 mit LF allein als Zeilenende: &apos;%2&apos;. Das Gerät beendet seine Antworten womöglich nur mit LF.</translation>
     </message>
     <message>
-        <location filename="../ports/answerexplanation.cpp" line="80"/>
+        <location filename="../ports/answerexplanation.cpp" line="87"/>
         <source>%1 with a line end of CR LF: &apos;%2&apos;. The instrument may end its answers with CR LF.</source>
         <translation>%1 mit CR LF als Zeilenende: &apos;%2&apos;. Das Gerät beendet seine Antworten womöglich mit CR LF.</translation>
     </message>
@@ -72,32 +77,32 @@
         <translation>Prüfen Sie auch die Zugriffsrechte der seriellen Schnittstellen.</translation>
     </message>
     <message>
-        <location filename="../app/commandcycle.cpp" line="117"/>
+        <location filename="../app/commandcycle.cpp" line="128"/>
         <source>The link was lost.</source>
         <translation>Die Verbindung ging verloren.</translation>
     </message>
     <message>
-        <location filename="../app/commandcycle.cpp" line="120"/>
+        <location filename="../app/commandcycle.cpp" line="131"/>
         <source>Received before the link was lost: %1</source>
         <translation>Vor dem Verbindungsverlust empfangen: %1</translation>
     </message>
     <message>
-        <location filename="../app/commandcycle.cpp" line="133"/>
+        <location filename="../app/commandcycle.cpp" line="144"/>
         <source>Received: %1</source>
         <translation>Empfangen: %1</translation>
     </message>
     <message>
-        <location filename="../app/commandcycle.cpp" line="134"/>
+        <location filename="../app/commandcycle.cpp" line="145"/>
         <source>Communication error.</source>
         <translation>Kommunikationsfehler.</translation>
     </message>
     <message>
-        <location filename="../app/commandcycle.cpp" line="143"/>
+        <location filename="../app/commandcycle.cpp" line="154"/>
         <source>Command &apos;%1&apos; sent.</source>
         <translation>Befehl &apos;%1&apos; gesendet.</translation>
     </message>
     <message>
-        <location filename="../app/commandcycle.cpp" line="148"/>
+        <location filename="../app/commandcycle.cpp" line="159"/>
         <source>Incomplete answer (no line end within %1 ms): %2</source>
         <translation>Unvollständige Antwort (kein Zeilenende innerhalb von %1 ms): %2</translation>
     </message>
@@ -444,39 +449,74 @@
 <context>
     <name>LogView</name>
     <message>
-        <location filename="../app/logview.cpp" line="115"/>
+        <location filename="../app/logview.cpp" line="117"/>
         <source>%1 DEBUG: %2</source>
         <translation>%1 DEBUG: %2</translation>
     </message>
     <message>
-        <location filename="../app/logview.cpp" line="124"/>
+        <location filename="../app/logview.cpp" line="126"/>
         <source>%1 ERROR: %2</source>
         <translation>%1 FEHLER: %2</translation>
     </message>
     <message>
-        <location filename="../app/logview.cpp" line="152"/>
+        <location filename="../app/logview.cpp" line="154"/>
         <source>Log file &apos;%1&apos; could not be opened: %2.</source>
         <translation>Protokolldatei &apos;%1&apos; konnte nicht geöffnet werden: %2.</translation>
     </message>
     <message>
-        <location filename="../app/logview.cpp" line="157"/>
+        <location filename="../app/logview.cpp" line="159"/>
         <source>Logging to file &apos;%1&apos;.</source>
         <translation>Protokollierung in Datei &apos;%1&apos;.</translation>
     </message>
     <message>
-        <location filename="../app/logview.cpp" line="166"/>
+        <location filename="../app/logview.cpp" line="168"/>
         <source>Logging to file &apos;%1&apos; stopped.</source>
         <translation>Protokollierung in Datei &apos;%1&apos; beendet.</translation>
     </message>
     <message>
-        <location filename="../app/logview.cpp" line="173"/>
+        <location filename="../app/logview.cpp" line="175"/>
         <source>Log file &apos;%1&apos; could not be written: %2. Logging to the file stopped.</source>
         <translation>Protokolldatei &apos;%1&apos; konnte nicht geschrieben werden: %2. Protokollierung in die Datei beendet.</translation>
     </message>
     <message>
-        <location filename="../app/logview.cpp" line="213"/>
+        <location filename="../app/logview.cpp" line="215"/>
         <source>... (%1 more characters not shown)</source>
         <translation>... (weitere %1 Zeichen nicht angezeigt)</translation>
+    </message>
+</context>
+<context>
+    <name>LoopHeader</name>
+    <message>
+        <location filename="../script/scriptprogram.cpp" line="93"/>
+        <location filename="../script/scriptprogram.cpp" line="112"/>
+        <source>&apos;%1&apos; is no loop header: write %2</source>
+        <translation>&apos;%1&apos; ist kein Schleifenkopf: Schreiben Sie %2</translation>
+    </message>
+    <message>
+        <location filename="../script/scriptprogram.cpp" line="104"/>
+        <source>&apos;%1&apos; is more passes than a loop can count</source>
+        <translation>&apos;%1&apos; sind mehr Durchläufe, als eine Schleife zählen kann</translation>
+    </message>
+    <message>
+        <location filename="../script/scriptprogram.cpp" line="125"/>
+        <location filename="../script/scriptprogram.cpp" line="151"/>
+        <source>&apos;%1&apos; in &apos;%2&apos; is no number</source>
+        <translation>&apos;%1&apos; in &apos;%2&apos; ist keine Zahl</translation>
+    </message>
+    <message>
+        <location filename="../script/scriptprogram.cpp" line="164"/>
+        <source>the numbers of &apos;%1&apos; are too large or too finely written for a sweep</source>
+        <translation>die Zahlen von &apos;%1&apos; sind für einen Sweep zu groß oder zu fein geschrieben</translation>
+    </message>
+    <message>
+        <location filename="../script/scriptprogram.cpp" line="170"/>
+        <source>&apos;%1&apos; has a step of 0</source>
+        <translation>&apos;%1&apos; hat die Schrittweite 0</translation>
+    </message>
+    <message>
+        <location filename="../script/scriptprogram.cpp" line="175"/>
+        <source>&apos;%1&apos; steps away from its end: a descending sweep has a negative step</source>
+        <translation>&apos;%1&apos; entfernt sich schrittweise von seinem Ende: ein fallender Sweep hat eine negative Schrittweite</translation>
     </message>
 </context>
 <context>
@@ -593,7 +633,7 @@
     </message>
     <message>
         <location filename="../app/mainwindow.ui" line="392"/>
-        <location filename="../app/mainwindow.cpp" line="515"/>
+        <location filename="../app/mainwindow.cpp" line="520"/>
         <source>Run</source>
         <translation>Starten</translation>
     </message>
@@ -788,7 +828,7 @@
         <translation>Nein: Das Programm wird beendet, sobald die Aktualisierung abgeschlossen ist; Beenden fragt erneut.</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="367"/>
+        <location filename="../app/mainwindow.cpp" line="372"/>
         <source>%1 Bytes received</source>
         <translation>%1 Byte empfangen</translation>
     </message>
@@ -808,57 +848,57 @@
         <translation>Für die Werkseinstellungen eine serielle Schnittstelle wählen.</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="426"/>
+        <location filename="../app/mainwindow.cpp" line="431"/>
         <source>Open Script File</source>
         <translation>Skriptdatei öffnen</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="428"/>
+        <location filename="../app/mainwindow.cpp" line="433"/>
         <source>Script files (*.txt);;All files (*.*)</source>
         <translation>Skriptdateien (*.txt);;Alle Dateien (*.*)</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="438"/>
+        <location filename="../app/mainwindow.cpp" line="443"/>
         <source>Script file &apos;%1&apos; not found.</source>
         <translation>Skriptdatei &apos;%1&apos; nicht gefunden.</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="444"/>
+        <location filename="../app/mainwindow.cpp" line="449"/>
         <source>No program could be started to edit &apos;%1&apos;.</source>
         <translation>Es konnte kein Programm zum Bearbeiten von &apos;%1&apos; gestartet werden.</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="468"/>
+        <location filename="../app/mainwindow.cpp" line="473"/>
         <source>Stopping...</source>
         <translation>Wird gestoppt...</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="470"/>
+        <location filename="../app/mainwindow.cpp" line="475"/>
         <source>Stopping script...</source>
         <translation>Skript wird gestoppt...</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="477"/>
+        <location filename="../app/mainwindow.cpp" line="482"/>
         <source>Running the exit list before quitting...</source>
         <translation>Vor dem Beenden wird der EXIT-Abschnitt ausgeführt...</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="478"/>
+        <location filename="../app/mainwindow.cpp" line="483"/>
         <source>Stopping script: running the exit list...</source>
         <translation>Skript wird gestoppt: EXIT-Abschnitt wird ausgeführt...</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="495"/>
+        <location filename="../app/mainwindow.cpp" line="500"/>
         <source>Stop</source>
         <translation>Stopp</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="523"/>
+        <location filename="../app/mainwindow.cpp" line="528"/>
         <source>The script&apos;s link did not stand: its exit list could not reach the instrument.</source>
         <translation>Die Verbindung des Skripts kam nicht zustande: Der EXIT-Abschnitt konnte das Gerät nicht erreichen.</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="620"/>
+        <location filename="../app/mainwindow.cpp" line="625"/>
         <source>Serial port %1 is in use by a command or a script; the firmware update was not started.</source>
         <translation>Die serielle Schnittstelle %1 ist durch einen Befehl oder ein Skript belegt; die Firmware-Aktualisierung wurde nicht gestartet.</translation>
     </message>
@@ -878,39 +918,45 @@
         <translation>Protokolldatei &apos;%1&apos; konnte nicht geschrieben werden: %2. Mit Datei &gt; In Datei protokollieren... wieder protokollieren.</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="684"/>
+        <location filename="../app/mainwindow.cpp" line="689"/>
         <source>Log to File</source>
         <translation>In Datei protokollieren</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="686"/>
+        <location filename="../app/mainwindow.cpp" line="691"/>
         <source>Log files (*.log);;All files (*)</source>
         <translation>Protokolldateien (*.log);;Alle Dateien (*)</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="698"/>
+        <location filename="../app/mainwindow.cpp" line="703"/>
         <source>Save Log</source>
         <translation>Protokoll speichern</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="699"/>
+        <location filename="../app/mainwindow.cpp" line="704"/>
         <source>Text files (*.txt);;All files (*)</source>
         <translation>Textdateien (*.txt);;Alle Dateien (*)</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="704"/>
+        <location filename="../app/mainwindow.cpp" line="709"/>
         <source>Log saved to &apos;%1&apos;.</source>
         <translation>Protokoll in &apos;%1&apos; gespeichert.</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="706"/>
+        <location filename="../app/mainwindow.cpp" line="711"/>
         <source>The log could not be saved to &apos;%1&apos;: %2.</source>
         <translation>Das Protokoll konnte nicht in &apos;%1&apos; gespeichert werden: %2.</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="487"/>
+        <location filename="../app/mainwindow.cpp" line="492"/>
         <source>A script is already running; stop it before starting another.</source>
         <translation>Es läuft bereits ein Skript; stoppen Sie es, bevor Sie ein weiteres starten.</translation>
+    </message>
+    <message>
+        <location filename="../app/mainwindow.cpp" line="93"/>
+        <location filename="../app/mainwindow.cpp" line="370"/>
+        <source>Late or unsolicited answer: %1</source>
+        <translation>Verspätete oder unangeforderte Antwort: %1</translation>
     </message>
     <message>
         <location filename="../app/mainwindow.cpp" line="230"/>
@@ -932,22 +978,22 @@ Quit anyway?</source>
 Trotzdem beenden?</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="514"/>
+        <location filename="../app/mainwindow.cpp" line="519"/>
         <source>Script finished.</source>
         <translation>Skript beendet.</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="713"/>
+        <location filename="../app/mainwindow.cpp" line="718"/>
         <source>Select all</source>
         <translation>Alles auswählen</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="714"/>
+        <location filename="../app/mainwindow.cpp" line="719"/>
         <source>Copy</source>
         <translation>Kopieren</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="716"/>
+        <location filename="../app/mainwindow.cpp" line="721"/>
         <source>Clear</source>
         <translation>Leeren</translation>
     </message>
@@ -960,6 +1006,94 @@ Trotzdem beenden?</translation>
         <location filename="../app/commandline.cpp" line="49"/>
         <source>&apos;%1&apos; is no VISA resource name (it has no &apos;::&apos;).</source>
         <translation>&apos;%1&apos; ist kein Name einer VISA-Ressource (er enthält kein &apos;::&apos;).</translation>
+    </message>
+</context>
+<context>
+    <name>NumericLimit</name>
+    <message>
+        <location filename="../script/numericlimit.cpp" line="175"/>
+        <source>the limit cannot be read</source>
+        <translation>der Grenzwert ist nicht lesbar</translation>
+    </message>
+    <message>
+        <location filename="../script/numericlimit.cpp" line="211"/>
+        <source>a limit is written in braces, as {1 .. 2 V}</source>
+        <translation>ein Grenzwert steht in geschweiften Klammern, etwa {1 .. 2 V}</translation>
+    </message>
+    <message>
+        <location filename="../script/numericlimit.cpp" line="228"/>
+        <source>&apos;#&apos; is followed by the value&apos;s place in the answer, from 1</source>
+        <translation>auf &apos;#&apos; folgt die Stelle des Werts in der Antwort, ab 1</translation>
+    </message>
+    <message>
+        <location filename="../script/numericlimit.cpp" line="246"/>
+        <source>a number is missing at the end</source>
+        <translation>am Ende fehlt eine Zahl</translation>
+    </message>
+    <message>
+        <location filename="../script/numericlimit.cpp" line="247"/>
+        <source>a number is missing before &apos;%1&apos;</source>
+        <translation>vor &apos;%1&apos; fehlt eine Zahl</translation>
+    </message>
+    <message>
+        <location filename="../script/numericlimit.cpp" line="295"/>
+        <source>a comparison is missing: write LOW .. HIGH, NOMINAL +- TOLERANCE or &lt;=, &lt;, &gt;=, &gt;, = before a number</source>
+        <translation>ein Vergleich fehlt: Schreiben Sie LOW .. HIGH, NOMINAL +- TOLERANCE oder &lt;=, &lt;, &gt;=, &gt;, = vor eine Zahl</translation>
+    </message>
+    <message>
+        <location filename="../script/numericlimit.cpp" line="297"/>
+        <source>&apos;%1&apos; is no comparison: write LOW .. HIGH, NOMINAL +- TOLERANCE or &lt;=, &lt;, &gt;=, &gt;, = before a number</source>
+        <translation>&apos;%1&apos; ist kein Vergleich: Schreiben Sie LOW .. HIGH, NOMINAL +- TOLERANCE oder &lt;=, &lt;, &gt;=, &gt;, = vor eine Zahl</translation>
+    </message>
+    <message>
+        <location filename="../script/numericlimit.cpp" line="303"/>
+        <source>&apos;%1&apos; is more than a limit holds</source>
+        <translation>&apos;%1&apos; ist mehr, als ein Grenzwert enthalten kann</translation>
+    </message>
+    <message>
+        <location filename="../script/numericlimit.cpp" line="327"/>
+        <source>&apos;%1&apos; and &apos;%2&apos; are units of different kinds</source>
+        <translation>&apos;%1&apos; und &apos;%2&apos; sind Einheiten verschiedener Art</translation>
+    </message>
+    <message>
+        <location filename="../script/numericlimit.cpp" line="334"/>
+        <source>the low limit is above the high limit</source>
+        <translation>der untere Grenzwert liegt über dem oberen</translation>
+    </message>
+    <message>
+        <location filename="../script/numericlimit.cpp" line="338"/>
+        <source>a tolerance is not negative</source>
+        <translation>eine Toleranz kann nicht negativ sein</translation>
+    </message>
+    <message>
+        <location filename="../script/numericlimit.cpp" line="395"/>
+        <source>no number in the answer</source>
+        <translation>keine Zahl in der Antwort</translation>
+    </message>
+    <message>
+        <location filename="../script/numericlimit.cpp" line="396"/>
+        <source>no number at place %1 of the answer</source>
+        <translation>keine Zahl an Stelle %1 der Antwort</translation>
+    </message>
+    <message>
+        <location filename="../script/numericlimit.cpp" line="401"/>
+        <source>&apos;%1&apos; is no reading: not a number</source>
+        <translation>&apos;%1&apos; ist kein Messwert: keine Zahl</translation>
+    </message>
+    <message>
+        <location filename="../script/numericlimit.cpp" line="403"/>
+        <source>&apos;%1&apos; is no reading: overflow</source>
+        <translation>&apos;%1&apos; ist kein Messwert: Überlauf</translation>
+    </message>
+    <message>
+        <location filename="../script/numericlimit.cpp" line="405"/>
+        <source>&apos;%1&apos; is no reading: negative overflow</source>
+        <translation>&apos;%1&apos; ist kein Messwert: negativer Überlauf</translation>
+    </message>
+    <message>
+        <location filename="../script/numericlimit.cpp" line="424"/>
+        <source>the reading is in %1, the limit in %2</source>
+        <translation>der Messwert ist in %1, der Grenzwert in %2</translation>
     </message>
 </context>
 <context>
@@ -1001,58 +1135,75 @@ Trotzdem beenden?</translation>
 <context>
     <name>OvraSerialPort</name>
     <message>
-        <location filename="../ports/ovraserialport.cpp" line="63"/>
+        <location filename="../ports/ovraserialport.cpp" line="83"/>
         <source>No serial port is selected.</source>
         <translation>Keine serielle Schnittstelle gewählt.</translation>
     </message>
     <message>
-        <location filename="../ports/ovraserialport.cpp" line="65"/>
+        <location filename="../ports/ovraserialport.cpp" line="85"/>
         <source>Serial port &apos;%1&apos; does not exist.</source>
         <translation>Serielle Schnittstelle &apos;%1&apos; existiert nicht.</translation>
     </message>
     <message>
-        <location filename="../ports/ovraserialport.cpp" line="67"/>
+        <location filename="../ports/ovraserialport.cpp" line="87"/>
         <source>Serial port &apos;%1&apos; is busy or not accessible: %2</source>
         <translation>Serielle Schnittstelle &apos;%1&apos; ist belegt oder nicht zugänglich: %2</translation>
     </message>
     <message>
-        <location filename="../ports/ovraserialport.cpp" line="70"/>
+        <location filename="../ports/ovraserialport.cpp" line="90"/>
         <source>Serial port &apos;%1&apos; cannot be opened: %2</source>
         <translation>Serielle Schnittstelle &apos;%1&apos; kann nicht geöffnet werden: %2</translation>
     </message>
     <message>
-        <location filename="../ports/ovraserialport.cpp" line="102"/>
+        <location filename="../ports/ovraserialport.cpp" line="130"/>
         <source>Writing next char: %1.</source>
         <translation>Schreibe nächstes Zeichen: %1.</translation>
     </message>
     <message>
-        <location filename="../ports/ovraserialport.cpp" line="126"/>
-        <location filename="../ports/ovraserialport.cpp" line="165"/>
+        <location filename="../ports/ovraserialport.cpp" line="154"/>
+        <location filename="../ports/ovraserialport.cpp" line="176"/>
+        <location filename="../ports/ovraserialport.cpp" line="292"/>
         <source>Received chars: %1.</source>
         <translation>Empfangene Zeichen: %1.</translation>
     </message>
     <message>
-        <location filename="../ports/ovraserialport.cpp" line="140"/>
+        <location filename="../ports/ovraserialport.cpp" line="217"/>
         <source>Received wrong echo: Expected %1, was %2.</source>
         <translation>Falsches Echo empfangen: Erwartet %1, erhalten %2.</translation>
     </message>
     <message>
-        <location filename="../ports/ovraserialport.cpp" line="142"/>
+        <location filename="../ports/ovraserialport.cpp" line="219"/>
         <source>Received echo: %1.</source>
         <translation>Echo empfangen: %1.</translation>
     </message>
     <message>
-        <location filename="../ports/ovraserialport.cpp" line="239"/>
+        <location filename="../ports/ovraserialport.cpp" line="231"/>
+        <source>Received chars that are no echo: %1.</source>
+        <translation>Empfangene Zeichen, die kein Echo sind: %1.</translation>
+    </message>
+    <message>
+        <location filename="../ports/ovraserialport.cpp" line="269"/>
+        <source>The echo was broken by %1 the instrument sent of its own (a line nobody asked for, or a late answer): &apos;%2&apos;. Whether it read the command as sent cannot be told.</source>
+        <translation>Das Echo wurde unterbrochen: Das Gerät hat von sich aus %1 gesendet (eine unangeforderte Zeile oder eine verspätete Antwort): &apos;%2&apos;. Ob es den Befehl wie gesendet gelesen hat, lässt sich nicht sagen.</translation>
+    </message>
+    <message>
+        <location filename="../ports/ovraserialport.cpp" line="273"/>
+        <source>The rest of the echo did not come.</source>
+        <translation>Der Rest des Echos kam nicht.</translation>
+    </message>
+    <message>
+        <location filename="../ports/ovraserialport.cpp" line="404"/>
         <source>No echo from the instrument: is its echo switched off? Then choose Settings &gt; Serial Communication without Echo (ovra-script: --no-echo).</source>
         <translation>Kein Echo vom Gerät: Ist sein Echo ausgeschaltet? Dann Einstellungen &gt; Serielle Kommunikation ohne Echo wählen (ovra-script: --no-echo).</translation>
     </message>
     <message>
-        <location filename="../ports/ovraserialport.cpp" line="298"/>
+        <location filename="../ports/ovraserialport.cpp" line="473"/>
         <source>Communication error.</source>
         <translation>Kommunikationsfehler.</translation>
     </message>
     <message>
-        <location filename="../ports/ovraserialport.cpp" line="310"/>
+        <location filename="../ports/ovraserialport.cpp" line="485"/>
+        <location filename="../ports/ovraserialport.cpp" line="495"/>
         <source>Serial port &apos;%1&apos; is gone.</source>
         <translation>Serielle Schnittstelle &apos;%1&apos; ist nicht mehr vorhanden.</translation>
     </message>
@@ -1060,39 +1211,39 @@ Trotzdem beenden?</translation>
 <context>
     <name>OvraTcpPort</name>
     <message>
-        <location filename="../ports/ovratcpport.cpp" line="103"/>
+        <location filename="../ports/ovratcpport.cpp" line="115"/>
         <source>No host is given.</source>
         <translation>Kein Host angegeben.</translation>
     </message>
     <message>
-        <location filename="../ports/ovratcpport.cpp" line="159"/>
+        <location filename="../ports/ovratcpport.cpp" line="171"/>
         <source>The connection to %1 was refused.</source>
         <translation>Die Verbindung zu %1 wurde abgelehnt.</translation>
     </message>
     <message>
-        <location filename="../ports/ovratcpport.cpp" line="162"/>
+        <location filename="../ports/ovratcpport.cpp" line="174"/>
         <source>Host of %1 not found.</source>
         <translation>Host von %1 nicht gefunden.</translation>
     </message>
     <message>
-        <location filename="../ports/ovratcpport.cpp" line="168"/>
-        <location filename="../ports/ovratcpport.cpp" line="305"/>
+        <location filename="../ports/ovratcpport.cpp" line="180"/>
+        <location filename="../ports/ovratcpport.cpp" line="326"/>
         <source>%1 closed the connection.</source>
         <translation>%1 hat die Verbindung geschlossen.</translation>
     </message>
     <message>
-        <location filename="../ports/ovratcpport.cpp" line="171"/>
-        <location filename="../ports/ovratcpport.cpp" line="307"/>
+        <location filename="../ports/ovratcpport.cpp" line="183"/>
+        <location filename="../ports/ovratcpport.cpp" line="328"/>
         <source>No connection to %1: %2</source>
         <translation>Keine Verbindung zu %1: %2</translation>
     </message>
     <message>
-        <location filename="../ports/ovratcpport.cpp" line="179"/>
+        <location filename="../ports/ovratcpport.cpp" line="191"/>
         <source>no answer from %1 within %2 s</source>
         <translation>keine Antwort von %1 innerhalb von %2 s</translation>
     </message>
     <message>
-        <location filename="../ports/ovratcpport.cpp" line="369"/>
+        <location filename="../ports/ovratcpport.cpp" line="412"/>
         <source>Communication error.</source>
         <translation>Kommunikationsfehler.</translation>
     </message>
@@ -1555,78 +1706,78 @@ Trotzdem beenden?</translation>
 <context>
     <name>ResourceName</name>
     <message>
-        <location filename="../ports/resourcename.cpp" line="93"/>
+        <location filename="../ports/resourcename.cpp" line="94"/>
         <source>&apos;%1&apos; names no host.</source>
         <translation>&apos;%1&apos; nennt keinen Host.</translation>
     </message>
     <message>
-        <location filename="../ports/resourcename.cpp" line="96"/>
+        <location filename="../ports/resourcename.cpp" line="97"/>
         <source>&apos;%1&apos;: &apos;%2&apos; is not a host (an IPv6 address goes in brackets).</source>
         <translation>&apos;%1&apos;: &apos;%2&apos; ist kein Host (eine IPv6-Adresse steht in eckigen Klammern).</translation>
     </message>
     <message>
-        <location filename="../ports/resourcename.cpp" line="99"/>
+        <location filename="../ports/resourcename.cpp" line="100"/>
         <source>&apos;%1&apos;: a socket resource is TCPIP[board]::host::port::SOCKET, an IPv6 host in brackets.</source>
         <translation>&apos;%1&apos;: eine Socket-Ressource lautet TCPIP[board]::host::port::SOCKET, ein IPv6-Host in eckigen Klammern.</translation>
     </message>
     <message>
-        <location filename="../ports/resourcename.cpp" line="102"/>
+        <location filename="../ports/resourcename.cpp" line="103"/>
         <source>&apos;%1&apos;: &apos;%2&apos; is not a port from 1 to 65535.</source>
         <translation>&apos;%1&apos;: &apos;%2&apos; ist kein Port von 1 bis 65535.</translation>
     </message>
     <message>
-        <location filename="../ports/resourcename.cpp" line="111"/>
+        <location filename="../ports/resourcename.cpp" line="112"/>
         <source>&apos;%1&apos;: a TCPIP resource ends in ::INSTR or ::SOCKET.</source>
         <translation>&apos;%1&apos;: eine TCPIP-Ressource endet auf ::INSTR oder ::SOCKET.</translation>
     </message>
     <message>
-        <location filename="../ports/resourcename.cpp" line="114"/>
+        <location filename="../ports/resourcename.cpp" line="115"/>
         <source>&apos;%1&apos; names an empty device.</source>
         <translation>&apos;%1&apos; nennt ein leeres Gerät.</translation>
     </message>
     <message>
-        <location filename="../ports/resourcename.cpp" line="117"/>
+        <location filename="../ports/resourcename.cpp" line="118"/>
         <source>&apos;%1&apos;: for the raw socket on port %2 write TCPIP[board]::%3::%2::SOCKET.</source>
         <translation>&apos;%1&apos;: für den Raw-Socket an Port %2 schreiben Sie TCPIP[board]::%3::%2::SOCKET.</translation>
     </message>
     <message>
-        <location filename="../ports/resourcename.cpp" line="150"/>
+        <location filename="../ports/resourcename.cpp" line="151"/>
         <source>&apos;%1&apos;: a USB resource is USB[board]::vendor::product::serial[::interface]::INSTR.</source>
         <translation>&apos;%1&apos;: eine USB-Ressource lautet USB[board]::vendor::product::serial[::interface]::INSTR.</translation>
     </message>
     <message>
-        <location filename="../ports/resourcename.cpp" line="157"/>
+        <location filename="../ports/resourcename.cpp" line="158"/>
         <source>&apos;%1&apos;: &apos;%2&apos; is not a USB id (0x0000 to 0xFFFF).</source>
         <translation>&apos;%1&apos;: &apos;%2&apos; ist keine USB-Kennung (0x0000 bis 0xFFFF).</translation>
     </message>
     <message>
-        <location filename="../ports/resourcename.cpp" line="166"/>
+        <location filename="../ports/resourcename.cpp" line="167"/>
         <source>&apos;%1&apos;: &apos;%2&apos; is not a USB interface number from 0 to 255.</source>
         <translation>&apos;%1&apos;: &apos;%2&apos; ist keine USB-Schnittstellennummer von 0 bis 255.</translation>
     </message>
     <message>
-        <location filename="../ports/resourcename.cpp" line="181"/>
+        <location filename="../ports/resourcename.cpp" line="182"/>
         <source>&apos;%1&apos;: a GPIB resource is GPIB[board]::primary[::secondary]::INSTR.</source>
         <translation>&apos;%1&apos;: eine GPIB-Ressource lautet GPIB[board]::primary[::secondary]::INSTR.</translation>
     </message>
     <message>
-        <location filename="../ports/resourcename.cpp" line="187"/>
-        <location filename="../ports/resourcename.cpp" line="191"/>
+        <location filename="../ports/resourcename.cpp" line="188"/>
+        <location filename="../ports/resourcename.cpp" line="192"/>
         <source>&apos;%1&apos;: &apos;%2&apos; is not a GPIB address from 0 to 30.</source>
         <translation>&apos;%1&apos;: &apos;%2&apos; ist keine GPIB-Adresse von 0 bis 30.</translation>
     </message>
     <message>
-        <location filename="../ports/resourcename.cpp" line="204"/>
+        <location filename="../ports/resourcename.cpp" line="205"/>
         <source>&apos;%1&apos; has a &apos;[&apos; without its &apos;]&apos;.</source>
         <translation>&apos;%1&apos; hat eine &apos;[&apos; ohne ihre &apos;]&apos;.</translation>
     </message>
     <message>
-        <location filename="../ports/resourcename.cpp" line="214"/>
+        <location filename="../ports/resourcename.cpp" line="215"/>
         <source>&apos;%1&apos; is no VISA resource name: it begins with TCPIP, GPIB, USB, ASRL, VXI or PXI.</source>
         <translation>&apos;%1&apos; ist kein Name einer VISA-Ressource: er beginnt mit TCPIP, GPIB, USB, ASRL, VXI oder PXI.</translation>
     </message>
     <message>
-        <location filename="../ports/resourcename.cpp" line="218"/>
+        <location filename="../ports/resourcename.cpp" line="219"/>
         <source>&apos;%1&apos;: the board number is out of range.</source>
         <translation>&apos;%1&apos;: die Nummer der Schnittstellenkarte liegt außerhalb des Bereichs.</translation>
     </message>
@@ -1645,29 +1796,57 @@ Trotzdem beenden?</translation>
     </message>
 </context>
 <context>
+    <name>ScriptProgram</name>
+    <message>
+        <location filename="../script/scriptprogram.cpp" line="266"/>
+        <source>Line %1: %2.</source>
+        <translation>Zeile %1: %2.</translation>
+    </message>
+    <message>
+        <location filename="../script/scriptprogram.cpp" line="271"/>
+        <source>Lines %1 and %2 make different loops: &apos;%3&apos; and &apos;%4&apos;.</source>
+        <translation>Die Zeilen %1 und %2 beschreiben verschiedene Schleifen: &apos;%3&apos; und &apos;%4&apos;.</translation>
+    </message>
+    <message>
+        <location filename="../script/scriptprogram.cpp" line="295"/>
+        <source>Line %1: &apos;{%2}&apos; names no loop variable.</source>
+        <translation>Zeile %1: &apos;{%2}&apos; nennt keine Schleifenvariable.</translation>
+    </message>
+    <message>
+        <location filename="../script/scriptprogram.cpp" line="297"/>
+        <source>Line %1: &apos;{%2}&apos; has a value only in the loop section.</source>
+        <translation>Zeile %1: &apos;{%2}&apos; hat nur im LOOP-Abschnitt einen Wert.</translation>
+    </message>
+</context>
+<context>
     <name>ScriptRunner</name>
     <message>
-        <location filename="../tools/script-runner/scriptrunner.cpp" line="91"/>
+        <location filename="../tools/script-runner/scriptrunner.cpp" line="140"/>
         <source>Log file &apos;%1&apos; could not be opened: %2.</source>
         <translation>Protokolldatei &apos;%1&apos; konnte nicht geöffnet werden: %2.</translation>
     </message>
     <message>
-        <location filename="../tools/script-runner/scriptrunner.cpp" line="102"/>
+        <location filename="../tools/script-runner/scriptrunner.cpp" line="151"/>
         <source>JUnit report &apos;%1&apos; cannot be written: %2.</source>
         <translation>JUnit-Bericht &apos;%1&apos; kann nicht geschrieben werden: %2.</translation>
     </message>
     <message>
-        <location filename="../tools/script-runner/scriptrunner.cpp" line="167"/>
+        <location filename="../tools/script-runner/scriptrunner.cpp" line="230"/>
         <source>Log file &apos;%1&apos; could not be written: %2. Logging to the file stopped.</source>
         <translation>Protokolldatei &apos;%1&apos; konnte nicht geschrieben werden: %2. Protokollierung in die Datei beendet.</translation>
     </message>
     <message>
-        <location filename="../tools/script-runner/scriptrunner.cpp" line="186"/>
+        <location filename="../tools/script-runner/scriptrunner.cpp" line="249"/>
         <source>Stopping script...</source>
         <translation>Skript wird gestoppt...</translation>
     </message>
     <message>
-        <location filename="../tools/script-runner/scriptrunner.cpp" line="199"/>
+        <location filename="../tools/script-runner/scriptrunner.cpp" line="267"/>
+        <source>stopped after --max-time %1 s; the exit section runs.</source>
+        <translation>nach --max-time %1 s gestoppt; der EXIT-Abschnitt läuft.</translation>
+    </message>
+    <message>
+        <location filename="../tools/script-runner/scriptrunner.cpp" line="282"/>
         <source>JUnit report &apos;%1&apos; could not be written: %2.</source>
         <translation>JUnit-Bericht &apos;%1&apos; konnte nicht geschrieben werden: %2.</translation>
     </message>
@@ -1675,129 +1854,184 @@ Trotzdem beenden?</translation>
 <context>
     <name>ScriptThread</name>
     <message>
-        <location filename="../script/scriptthread.cpp" line="221"/>
+        <location filename="../script/scriptthread.cpp" line="249"/>
         <source>Script started.</source>
         <translation>Skript gestartet.</translation>
     </message>
     <message>
-        <location filename="../script/scriptthread.cpp" line="179"/>
+        <location filename="../script/scriptthread.cpp" line="187"/>
         <source>No connection within %1 s.</source>
         <translation>Keine Verbindung innerhalb von %1 s.</translation>
     </message>
     <message>
-        <location filename="../script/scriptthread.cpp" line="267"/>
+        <location filename="../script/scriptthread.cpp" line="320"/>
         <source>Stopped while connecting to &apos;%1&apos;; nothing was sent, the exit list neither.</source>
         <translation>Beim Verbindungsaufbau zu &apos;%1&apos; gestoppt; nichts wurde gesendet, auch der EXIT-Abschnitt nicht.</translation>
     </message>
     <message>
-        <location filename="../script/scriptthread.cpp" line="270"/>
+        <location filename="../script/scriptthread.cpp" line="323"/>
         <source>The link to &apos;%1&apos; cannot be used: %2</source>
         <translation>Die Verbindung zu &apos;%1&apos; ist nicht nutzbar: %2</translation>
     </message>
     <message>
-        <location filename="../script/scriptthread.cpp" line="279"/>
+        <location filename="../script/scriptthread.cpp" line="332"/>
         <source>Script finished without reaching the instrument.</source>
         <translation>Skript beendet, ohne das Gerät zu erreichen.</translation>
     </message>
     <message>
-        <location filename="../script/scriptthread.cpp" line="285"/>
+        <location filename="../script/scriptthread.cpp" line="338"/>
         <source>Script finished with %1 errors.</source>
         <translation>Skript beendet, %1 Fehler.</translation>
     </message>
     <message>
-        <location filename="../script/scriptthread.cpp" line="287"/>
+        <location filename="../script/scriptthread.cpp" line="340"/>
         <source>Script finished.</source>
         <translation>Skript beendet.</translation>
     </message>
     <message>
-        <location filename="../script/scriptthread.cpp" line="329"/>
+        <location filename="../script/scriptthread.cpp" line="385"/>
         <source>Sleeping for %1 ms...</source>
         <translation>Warte %1 ms...</translation>
     </message>
     <message>
-        <location filename="../script/scriptthread.cpp" line="334"/>
+        <location filename="../script/scriptthread.cpp" line="390"/>
         <source>Enabling relaxed mode</source>
         <translation>Toleranter Modus (RELAXED) wird eingeschaltet</translation>
     </message>
     <message>
-        <location filename="../script/scriptthread.cpp" line="461"/>
+        <location filename="../script/scriptthread.cpp" line="547"/>
         <source>Error in pattern &apos;%1&apos;: %2</source>
         <translation>Fehler im Muster &apos;%1&apos;: %2</translation>
     </message>
     <message>
-        <location filename="../script/scriptthread.cpp" line="470"/>
+        <location filename="../script/scriptthread.cpp" line="556"/>
         <source>&apos;%1&apos; does not match pattern &apos;%2&apos;.</source>
         <translation>&apos;%1&apos; passt nicht zum Muster &apos;%2&apos;.</translation>
     </message>
     <message>
-        <location filename="../script/scriptthread.cpp" line="197"/>
+        <location filename="../script/scriptthread.cpp" line="205"/>
         <source>These exit-list commands did not reach the instrument: %1.</source>
         <translation>Diese Befehle des EXIT-Abschnitts haben das Gerät nicht erreicht: %1.</translation>
     </message>
     <message>
-        <location filename="../script/scriptthread.cpp" line="204"/>
+        <location filename="../script/scriptthread.cpp" line="212"/>
         <source>Opening the link again for the exit list...</source>
         <translation>Verbindung wird für den EXIT-Abschnitt neu geöffnet...</translation>
     </message>
     <message>
-        <location filename="../script/scriptthread.cpp" line="210"/>
+        <location filename="../script/scriptthread.cpp" line="235"/>
         <source>stopped while connecting.</source>
         <translation>beim Verbindungsaufbau gestoppt.</translation>
     </message>
     <message>
-        <location filename="../script/scriptthread.cpp" line="211"/>
+        <location filename="../script/scriptthread.cpp" line="236"/>
         <source>The link to &apos;%1&apos; could not be opened again: %2</source>
         <translation>Die Verbindung zu &apos;%1&apos; konnte nicht neu geöffnet werden: %2</translation>
     </message>
     <message>
-        <location filename="../script/scriptthread.cpp" line="281"/>
+        <location filename="../script/scriptthread.cpp" line="270"/>
+        <source>Script refused: it cannot be read; nothing was sent.</source>
+        <translation>Skript abgelehnt: es lässt sich nicht lesen; nichts wurde gesendet.</translation>
+    </message>
+    <message>
+        <location filename="../script/scriptthread.cpp" line="334"/>
         <source>Script finished with %1 errors: the link to the instrument was lost.</source>
         <translation>Skript beendet, %1 Fehler: die Verbindung zum Gerät ging verloren.</translation>
     </message>
     <message>
-        <location filename="../script/scriptthread.cpp" line="283"/>
+        <location filename="../script/scriptthread.cpp" line="336"/>
         <source>Script finished: the link to the instrument was lost.</source>
         <translation>Skript beendet: die Verbindung zum Gerät ging verloren.</translation>
     </message>
     <message>
-        <location filename="../script/scriptthread.cpp" line="289"/>
+        <location filename="../script/scriptthread.cpp" line="342"/>
+        <source>Measurements: %1 passed, %2 failed.</source>
+        <translation>Messungen: %1 bestanden, %2 fehlgeschlagen.</translation>
+    </message>
+    <message>
+        <location filename="../script/scriptthread.cpp" line="345"/>
         <source>Late or unsolicited answers: %1.</source>
         <translation>Verspätete oder unangeforderte Antworten: %1.</translation>
     </message>
     <message>
-        <location filename="../script/scriptthread.cpp" line="358"/>
+        <location filename="../script/scriptthread.cpp" line="415"/>
         <source>Late or unsolicited answer: %1</source>
         <translation>Verspätete oder unangeforderte Antwort: %1</translation>
     </message>
     <message>
-        <location filename="../script/scriptthread.cpp" line="397"/>
+        <location filename="../script/scriptthread.cpp" line="420"/>
+        <source>&apos;%1&apos; not sent: the script was stopped.</source>
+        <translation>&apos;%1&apos; nicht gesendet: das Skript wurde gestoppt.</translation>
+    </message>
+    <message>
+        <location filename="../script/scriptthread.cpp" line="423"/>
+        <source>&apos;%1&apos; not sent: the link was lost.</source>
+        <translation>&apos;%1&apos; nicht gesendet: die Verbindung ging verloren.</translation>
+    </message>
+    <message>
+        <location filename="../script/scriptthread.cpp" line="466"/>
         <source>the link gave no reason.</source>
         <translation>die Verbindung nannte keinen Grund.</translation>
     </message>
     <message>
-        <location filename="../script/scriptthread.cpp" line="398"/>
+        <location filename="../script/scriptthread.cpp" line="467"/>
         <source>Link lost: %1</source>
         <translation>Verbindung verloren: %1</translation>
     </message>
     <message>
-        <location filename="../script/scriptthread.cpp" line="400"/>
+        <location filename="../script/scriptthread.cpp" line="469"/>
         <source>Incomplete answer before the loss, not checked: %1</source>
         <translation>Unvollständige Antwort vor dem Verlust, nicht geprüft: %1</translation>
     </message>
     <message>
-        <location filename="../script/scriptthread.cpp" line="407"/>
+        <location filename="../script/scriptthread.cpp" line="476"/>
         <source>Communication error.</source>
         <translation>Kommunikationsfehler.</translation>
     </message>
     <message>
-        <location filename="../script/scriptthread.cpp" line="441"/>
+        <location filename="../script/scriptthread.cpp" line="483"/>
+        <source>Came back after the communication error, not checked: %1</source>
+        <translation>Nach dem Kommunikationsfehler zurückgekommen, nicht geprüft: %1</translation>
+    </message>
+    <message>
+        <location filename="../script/scriptthread.cpp" line="522"/>
         <source>Incomplete answer (its line did not end within %1 ms): %2</source>
         <translation>Unvollständige Antwort (ihre Zeile endete nicht innerhalb von %1 ms): %2</translation>
     </message>
     <message>
-        <location filename="../script/scriptthread.cpp" line="471"/>
+        <location filename="../script/scriptthread.cpp" line="557"/>
         <source>&apos;%1&apos; is incomplete: its line did not end within %2 ms.</source>
         <translation>&apos;%1&apos; ist unvollständig: die Zeile endete nicht innerhalb von %2 ms.</translation>
+    </message>
+    <message>
+        <location filename="../script/scriptthread.cpp" line="599"/>
+        <source>Error in limit &apos;%1&apos;: %2.</source>
+        <translation>Fehler im Grenzwert &apos;%1&apos;: %2.</translation>
+    </message>
+    <message>
+        <location filename="../script/scriptthread.cpp" line="610"/>
+        <source>the answer is incomplete: its line did not end within %1 ms</source>
+        <translation>die Antwort ist unvollständig: ihre Zeile endete nicht innerhalb von %1 ms</translation>
+    </message>
+    <message>
+        <location filename="../script/scriptthread.cpp" line="621"/>
+        <source>%1: %2 (limit %3)</source>
+        <translation>%1: %2 (Grenzwert %3)</translation>
+    </message>
+    <message>
+        <location filename="../script/scriptthread.cpp" line="626"/>
+        <source>%1: %2, within %3</source>
+        <translation>%1: %2, innerhalb von %3</translation>
+    </message>
+    <message>
+        <location filename="../script/scriptthread.cpp" line="627"/>
+        <source>%1: %2, outside %3</source>
+        <translation>%1: %2, außerhalb von %3</translation>
+    </message>
+    <message>
+        <location filename="../script/scriptthread.cpp" line="638"/>
+        <source>%1; the answer was &apos;%2&apos;.</source>
+        <translation>%1; die Antwort war &apos;%2&apos;.</translation>
     </message>
 </context>
 <context>
@@ -1850,51 +2084,32 @@ Trotzdem beenden?</translation>
 <context>
     <name>ovra-script</name>
     <message>
-        <location filename="../tools/script-runner/main.cpp" line="121"/>
+        <location filename="../tools/script-runner/main.cpp" line="139"/>
         <source>%1 needs a value.</source>
         <translation>%1 braucht einen Wert.</translation>
     </message>
     <message>
-        <location filename="../tools/script-runner/main.cpp" line="150"/>
+        <location filename="../tools/script-runner/main.cpp" line="168"/>
         <source>--line-end takes lf or crlf, not &apos;%1&apos;.</source>
         <translation>--line-end nimmt lf oder crlf, nicht &apos;%1&apos;.</translation>
     </message>
     <message>
-        <location filename="../tools/script-runner/main.cpp" line="158"/>
+        <location filename="../tools/script-runner/main.cpp" line="176"/>
         <source>--discover-time takes 1 to 600000 milliseconds, not &apos;%1&apos;.</source>
         <translation>--discover-time nimmt 1 bis 600000 Millisekunden, nicht &apos;%1&apos;.</translation>
     </message>
     <message>
-        <location filename="../tools/script-runner/main.cpp" line="129"/>
+        <location filename="../tools/script-runner/main.cpp" line="147"/>
         <source>unknown option &apos;%1&apos;.</source>
         <translation>unbekannte Option &apos;%1&apos;.</translation>
     </message>
     <message>
-        <location filename="../tools/script-runner/main.cpp" line="143"/>
-        <source>give only one FILE.</source>
-        <translation>nur eine Datei FILE angeben.</translation>
-    </message>
-    <message>
-        <location filename="../tools/script-runner/main.cpp" line="188"/>
-        <source>give only one of --serial, --tcp, --gpib, --resource and --vxi11.</source>
-        <translation>nur eine von --serial, --tcp, --gpib, --resource und --vxi11 angeben.</translation>
-    </message>
-    <message>
-        <location filename="../tools/script-runner/main.cpp" line="218"/>
-        <source>--visa-library needs --gpib or --resource.</source>
-        <translation>--visa-library braucht --gpib oder --resource.</translation>
-    </message>
-    <message>
-        <location filename="../tools/script-runner/main.cpp" line="195"/>
-        <source>&apos;%1&apos; is no VISA resource name (it has no &apos;::&apos;).</source>
-        <translation>&apos;%1&apos; ist kein Name einer VISA-Ressource (er enthält kein &apos;::&apos;).</translation>
-    </message>
-    <message>
-        <location filename="../tools/script-runner/main.cpp" line="23"/>
+        <location filename="../tools/script-runner/main.cpp" line="25"/>
         <source>Usage: ovra-script [--serial DEVICE [--no-echo] | --tcp HOST[:PORT] [--line-end lf|crlf]
                    | --gpib ADDRESS | --resource RESOURCE [--visa-library]
                    | --vxi11 HOST[:PORT][/DEVICE]]
-                   [--log FILE] [--junit FILE] [--json] FILE
+                   [--log FILE] [--junit FILE] [--json] [--max-time SECONDS]
+                   [--connect-wait SECONDS] FILE
        ovra-script --discover [--discover-time MSECS] [--json]
 Runs the script FILE against the instrument on the given link and prints every log
 line to standard output. Without a link option the commands reach no instrument.
@@ -1916,7 +2131,14 @@ line to standard output. Without a link option the commands reach no instrument.
                      for XPORT modules, lf for raw SCPI sockets (port 5025)
   --log FILE         also write every entry to FILE (appended): time, kind, text
   --junit FILE       write the checks as a JUnit XML report to FILE
-  --json             print one JSON object per entry instead of the plain lines
+  --json             print one JSON object per entry instead of the plain lines; a
+                     measurement&apos;s object also holds name, value, unit, low, high,
+                     comparator, outcome (pass or fail) and line, and its text is
+                     the answer as the instrument sent it
+  --max-time SECONDS stop the script after SECONDS (e.g. 0.5 or 3600) as the first
+                     Ctrl+C does: its exit section still runs
+  --connect-wait SECONDS  how long the link may take to stand (default 30); after
+                     a loss, how long the exit section&apos;s link is tried again
   --discover         search the local network for instruments instead of running a
                      script (XPORT modules, VXI-11 instruments, mDNS services; USB
                      instruments of the usbtmc driver on this machine) and print
@@ -1930,13 +2152,17 @@ line to standard output. Without a link option the commands reach no instrument.
   --version          show the program&apos;s version
 Every option with a value may also be written with &quot;=&quot;, e.g. --tcp=HOST.
 The first Ctrl+C or SIGTERM stops the script (its exit section still runs);
-a second one ends the program at once.
-Exit code: 0 no check failed, 1 checks failed, 2 usage error, unreadable or empty file, or a --log or --junit file that could not be written, 3 the link could not be opened or did not stand (nothing was sent), 4 the link stood and was then lost (the exit section ran on a link opened afresh, or the log names what of it was not sent).
+a second Ctrl+C, a second or more after the first, ends the program at once.
+Further SIGTERMs are ignored, so that the exit section is never cut.
+A script without a STOP line and without a counted loop runs until it is stopped;
+ovra-script warns of it at the start.
+Exit code: 0 no check failed, 1 checks failed, 2 usage error, unreadable or empty file, a script that cannot be read (its errors are printed; nothing was sent), or a --log or --junit file that could not be written, 3 the link could not be opened or did not stand (nothing was sent), 4 the link stood and was then lost (the exit section ran on a link opened afresh, or the log names what of it was not sent), 5 the run was stopped by --max-time (checks may have failed too). The first that applies in the order 2, 3, 4, 5, 1 is given.
 </source>
         <translation>Aufruf: ovra-script [--serial DEVICE [--no-echo] | --tcp HOST[:PORT] [--line-end lf|crlf]
                     | --gpib ADDRESS | --resource RESOURCE [--visa-library]
                     | --vxi11 HOST[:PORT][/DEVICE]]
-                    [--log FILE] [--junit FILE] [--json] FILE
+                    [--log FILE] [--junit FILE] [--json] [--max-time SECONDS]
+                    [--connect-wait SECONDS] FILE
         ovra-script --discover [--discover-time MSECS] [--json]
 Führt die Skriptdatei FILE über die angegebene Verbindung am Gerät aus und gibt jede
 Protokollzeile auf der Standardausgabe aus. Ohne Verbindungsoption erreichen die
@@ -1959,7 +2185,15 @@ Befehle kein Gerät.
                      für XPORT-Module, lf für SCPI-Raw-Sockets (Port 5025)
   --log FILE         jeden Eintrag zusätzlich an FILE anhängen: Zeit, Art, Text
   --junit FILE       die Prüfungen als JUnit-XML-Bericht in FILE schreiben
-  --json             je Eintrag ein JSON-Objekt statt der Textzeilen ausgeben
+  --json             je Eintrag ein JSON-Objekt statt der Textzeilen ausgeben; das
+                     Objekt einer Messung enthält auch name, value, unit, low, high,
+                     comparator, outcome (pass oder fail) und line, sein text ist
+                     die Antwort, wie das Gerät sie gesendet hat
+  --max-time SECONDS das Skript nach SECONDS (z. B. 0.5 oder 3600) stoppen wie das erste
+                     Strg+C: sein EXIT-Abschnitt läuft noch
+  --connect-wait SECONDS  wie lange die Verbindung brauchen darf, bis sie steht (Vorgabe
+                     30); nach einem Verlust, wie lange das erneute Öffnen der
+                     Verbindung für den EXIT-Abschnitt versucht wird
   --discover         statt ein Skript auszuführen, das lokale Netz nach Geräten durchsuchen
                      (XPORT-Module, VXI-11-Geräte, mDNS-Dienste; USB-Geräte des
                      usbtmc-Treibers an diesem Rechner) und je Gerät eine Zeile
@@ -1973,27 +2207,70 @@ Befehle kein Gerät.
   --version          die Version des Programms anzeigen
 Jede Option mit Wert kann auch mit &quot;=&quot; geschrieben werden, z. B. --tcp=HOST.
 Das erste Strg+C oder SIGTERM stoppt das Skript (sein EXIT-Abschnitt läuft noch);
-ein zweites beendet das Programm sofort.
-Exit-Code: 0 keine Prüfung fehlgeschlagen, 1 Prüfungen fehlgeschlagen, 2 Aufruffehler, Datei nicht lesbar oder leer oder eine --log- oder --junit-Datei nicht schreibbar, 3 die Verbindung ließ sich nicht öffnen oder kam nicht zustande (nichts gesendet), 4 die Verbindung stand und ging dann verloren (der EXIT-Abschnitt lief über eine neu geöffnete Verbindung, oder das Protokoll nennt, was davon nicht gesendet wurde).
+ein zweites Strg+C, eine Sekunde oder länger nach dem ersten, beendet das Programm sofort.
+Weitere SIGTERM werden ignoriert, damit der EXIT-Abschnitt nie abgebrochen wird.
+Ein Skript ohne STOP-Zeile und ohne gezählte Schleife läuft, bis es gestoppt wird;
+ovra-script warnt beim Start davor.
+Exit-Code: 0 keine Prüfung fehlgeschlagen, 1 Prüfungen fehlgeschlagen, 2 Aufruffehler, Datei nicht lesbar oder leer, ein Skript, das sich nicht lesen lässt (seine Fehler werden ausgegeben; nichts gesendet), oder eine --log- oder --junit-Datei nicht schreibbar, 3 die Verbindung ließ sich nicht öffnen oder kam nicht zustande (nichts gesendet), 4 die Verbindung stand und ging dann verloren (der EXIT-Abschnitt lief über eine neu geöffnete Verbindung, oder das Protokoll nennt, was davon nicht gesendet wurde), 5 --max-time hat den Lauf gestoppt (Prüfungen können auch fehlgeschlagen sein). Es gilt der erste zutreffende Code in der Reihenfolge 2, 3, 4, 5, 1.
 </translation>
     </message>
     <message>
-        <location filename="../tools/script-runner/main.cpp" line="204"/>
+        <location filename="../tools/script-runner/main.cpp" line="161"/>
+        <source>give only one FILE.</source>
+        <translation>nur eine Datei FILE angeben.</translation>
+    </message>
+    <message>
+        <location filename="../tools/script-runner/main.cpp" line="188"/>
+        <source>--max-time takes a positive number of seconds, such as 0.5 or 3600, not &apos;%1&apos;.</source>
+        <translation>--max-time nimmt eine positive Zahl von Sekunden, etwa 0.5 oder 3600, nicht &apos;%1&apos;.</translation>
+    </message>
+    <message>
+        <location filename="../tools/script-runner/main.cpp" line="199"/>
+        <source>--connect-wait takes a number of seconds above 0 and up to 3600, not &apos;%1&apos;.</source>
+        <translation>--connect-wait nimmt eine Zahl von Sekunden über 0 und bis 3600, nicht &apos;%1&apos;.</translation>
+    </message>
+    <message>
+        <location filename="../tools/script-runner/main.cpp" line="229"/>
+        <source>give only one of --serial, --tcp, --gpib, --resource and --vxi11.</source>
+        <translation>nur eine von --serial, --tcp, --gpib, --resource und --vxi11 angeben.</translation>
+    </message>
+    <message>
+        <location filename="../tools/script-runner/main.cpp" line="260"/>
+        <source>--visa-library needs --gpib or --resource.</source>
+        <translation>--visa-library braucht --gpib oder --resource.</translation>
+    </message>
+    <message>
+        <location filename="../tools/script-runner/main.cpp" line="276"/>
+        <source>the script &apos;%1&apos; cannot be read; nothing was sent.</source>
+        <translation>das Skript &apos;%1&apos; lässt sich nicht lesen; nichts wurde gesendet.</translation>
+    </message>
+    <message>
+        <location filename="../tools/script-runner/main.cpp" line="297"/>
+        <source>warning: the script has no STOP line and no counted loop; it runs until it is stopped (Ctrl+C or --max-time).</source>
+        <translation>Warnung: das Skript hat keine STOP-Zeile und keine gezählte Schleife; es läuft, bis es gestoppt wird (Strg+C oder --max-time).</translation>
+    </message>
+    <message>
+        <location filename="../tools/script-runner/main.cpp" line="236"/>
+        <source>&apos;%1&apos; is no VISA resource name (it has no &apos;::&apos;).</source>
+        <translation>&apos;%1&apos; ist kein Name einer VISA-Ressource (er enthält kein &apos;::&apos;).</translation>
+    </message>
+    <message>
+        <location filename="../tools/script-runner/main.cpp" line="246"/>
         <source>--discover takes only --discover-time and --json.</source>
         <translation>--discover nimmt nur --discover-time und --json.</translation>
     </message>
     <message>
-        <location filename="../tools/script-runner/main.cpp" line="211"/>
+        <location filename="../tools/script-runner/main.cpp" line="253"/>
         <source>--discover-time needs --discover.</source>
         <translation>--discover-time braucht --discover.</translation>
     </message>
     <message>
-        <location filename="../tools/script-runner/main.cpp" line="216"/>
+        <location filename="../tools/script-runner/main.cpp" line="258"/>
         <source>--line-end needs --tcp; a SOCKET resource has line end LF.</source>
         <translation>--line-end braucht --tcp; eine SOCKET-Ressource hat das Zeilenende LF.</translation>
     </message>
     <message>
-        <location filename="../tools/script-runner/main.cpp" line="213"/>
+        <location filename="../tools/script-runner/main.cpp" line="255"/>
         <source>no script FILE given.</source>
         <translation>keine Skriptdatei FILE angegeben.</translation>
     </message>

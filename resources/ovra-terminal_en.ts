@@ -4,7 +4,7 @@
 <context>
     <name>PlotWindow</name>
     <message numerus="yes">
-        <location filename="../plot/plotwindow.cpp" line="828"/>
+        <location filename="../plot/plotwindow.cpp" line="829"/>
         <source>Exporting %n row(s)...</source>
         <translation>
             <numerusform>Exporting %n row...</numerusform>
@@ -12,7 +12,7 @@
         </translation>
     </message>
     <message numerus="yes">
-        <location filename="../plot/plotwindow.cpp" line="843"/>
+        <location filename="../plot/plotwindow.cpp" line="844"/>
         <source>Exported %n row(s) to &apos;%1&apos;.</source>
         <translation>
             <numerusform>Exported %n row to &apos;%1&apos;.</numerusform>
