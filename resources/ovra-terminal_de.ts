@@ -487,34 +487,34 @@
 <context>
     <name>LoopHeader</name>
     <message>
-        <location filename="../script/scriptprogram.cpp" line="93"/>
-        <location filename="../script/scriptprogram.cpp" line="112"/>
+        <location filename="../script/scriptprogram.cpp" line="88"/>
+        <location filename="../script/scriptprogram.cpp" line="107"/>
         <source>&apos;%1&apos; is no loop header: write %2</source>
         <translation>&apos;%1&apos; ist kein Schleifenkopf: Schreiben Sie %2</translation>
     </message>
     <message>
-        <location filename="../script/scriptprogram.cpp" line="104"/>
+        <location filename="../script/scriptprogram.cpp" line="99"/>
         <source>&apos;%1&apos; is more passes than a loop can count</source>
         <translation>&apos;%1&apos; sind mehr Durchläufe, als eine Schleife zählen kann</translation>
     </message>
     <message>
-        <location filename="../script/scriptprogram.cpp" line="125"/>
-        <location filename="../script/scriptprogram.cpp" line="151"/>
+        <location filename="../script/scriptprogram.cpp" line="120"/>
+        <location filename="../script/scriptprogram.cpp" line="146"/>
         <source>&apos;%1&apos; in &apos;%2&apos; is no number</source>
         <translation>&apos;%1&apos; in &apos;%2&apos; ist keine Zahl</translation>
     </message>
     <message>
-        <location filename="../script/scriptprogram.cpp" line="164"/>
+        <location filename="../script/scriptprogram.cpp" line="159"/>
         <source>the numbers of &apos;%1&apos; are too large or too finely written for a sweep</source>
         <translation>die Zahlen von &apos;%1&apos; sind für einen Sweep zu groß oder zu fein geschrieben</translation>
     </message>
     <message>
-        <location filename="../script/scriptprogram.cpp" line="170"/>
+        <location filename="../script/scriptprogram.cpp" line="165"/>
         <source>&apos;%1&apos; has a step of 0</source>
         <translation>&apos;%1&apos; hat die Schrittweite 0</translation>
     </message>
     <message>
-        <location filename="../script/scriptprogram.cpp" line="175"/>
+        <location filename="../script/scriptprogram.cpp" line="170"/>
         <source>&apos;%1&apos; steps away from its end: a descending sweep has a negative step</source>
         <translation>&apos;%1&apos; entfernt sich schrittweise von seinem Ende: ein fallender Sweep hat eine negative Schrittweite</translation>
     </message>
@@ -1011,87 +1011,97 @@ Trotzdem beenden?</translation>
 <context>
     <name>NumericLimit</name>
     <message>
-        <location filename="../script/numericlimit.cpp" line="175"/>
+        <location filename="../script/numericlimit.cpp" line="108"/>
+        <source>&apos;%1&apos; is no number it can compare with</source>
+        <translation>&apos;%1&apos; ist keine Zahl, mit der sich vergleichen lässt</translation>
+    </message>
+    <message>
+        <location filename="../script/numericlimit.cpp" line="125"/>
+        <source>&apos;%1&apos; has no place in a limit</source>
+        <translation>&apos;%1&apos; hat in einem Grenzwert keinen Platz</translation>
+    </message>
+    <message>
+        <location filename="../script/numericlimit.cpp" line="170"/>
         <source>the limit cannot be read</source>
         <translation>der Grenzwert ist nicht lesbar</translation>
     </message>
     <message>
-        <location filename="../script/numericlimit.cpp" line="211"/>
+        <location filename="../script/numericlimit.cpp" line="206"/>
         <source>a limit is written in braces, as {1 .. 2 V}</source>
         <translation>ein Grenzwert steht in geschweiften Klammern, etwa {1 .. 2 V}</translation>
     </message>
     <message>
-        <location filename="../script/numericlimit.cpp" line="228"/>
+        <location filename="../script/numericlimit.cpp" line="223"/>
         <source>&apos;#&apos; is followed by the value&apos;s place in the answer, from 1</source>
         <translation>auf &apos;#&apos; folgt die Stelle des Werts in der Antwort, ab 1</translation>
     </message>
     <message>
-        <location filename="../script/numericlimit.cpp" line="246"/>
+        <location filename="../script/numericlimit.cpp" line="241"/>
         <source>a number is missing at the end</source>
         <translation>am Ende fehlt eine Zahl</translation>
     </message>
     <message>
-        <location filename="../script/numericlimit.cpp" line="247"/>
+        <location filename="../script/numericlimit.cpp" line="242"/>
         <source>a number is missing before &apos;%1&apos;</source>
         <translation>vor &apos;%1&apos; fehlt eine Zahl</translation>
     </message>
     <message>
-        <location filename="../script/numericlimit.cpp" line="295"/>
+        <location filename="../script/numericlimit.cpp" line="290"/>
         <source>a comparison is missing: write LOW .. HIGH, NOMINAL +- TOLERANCE or &lt;=, &lt;, &gt;=, &gt;, = before a number</source>
         <translation>ein Vergleich fehlt: Schreiben Sie LOW .. HIGH, NOMINAL +- TOLERANCE oder &lt;=, &lt;, &gt;=, &gt;, = vor eine Zahl</translation>
     </message>
     <message>
-        <location filename="../script/numericlimit.cpp" line="297"/>
+        <location filename="../script/numericlimit.cpp" line="292"/>
         <source>&apos;%1&apos; is no comparison: write LOW .. HIGH, NOMINAL +- TOLERANCE or &lt;=, &lt;, &gt;=, &gt;, = before a number</source>
         <translation>&apos;%1&apos; ist kein Vergleich: Schreiben Sie LOW .. HIGH, NOMINAL +- TOLERANCE oder &lt;=, &lt;, &gt;=, &gt;, = vor eine Zahl</translation>
     </message>
     <message>
-        <location filename="../script/numericlimit.cpp" line="303"/>
+        <location filename="../script/numericlimit.cpp" line="298"/>
         <source>&apos;%1&apos; is more than a limit holds</source>
         <translation>&apos;%1&apos; ist mehr, als ein Grenzwert enthalten kann</translation>
     </message>
     <message>
-        <location filename="../script/numericlimit.cpp" line="327"/>
+        <location filename="../script/numericlimit.cpp" line="322"/>
         <source>&apos;%1&apos; and &apos;%2&apos; are units of different kinds</source>
         <translation>&apos;%1&apos; und &apos;%2&apos; sind Einheiten verschiedener Art</translation>
     </message>
     <message>
-        <location filename="../script/numericlimit.cpp" line="334"/>
+        <location filename="../script/numericlimit.cpp" line="329"/>
         <source>the low limit is above the high limit</source>
         <translation>der untere Grenzwert liegt über dem oberen</translation>
     </message>
     <message>
-        <location filename="../script/numericlimit.cpp" line="338"/>
+        <location filename="../script/numericlimit.cpp" line="333"/>
         <source>a tolerance is not negative</source>
         <translation>eine Toleranz kann nicht negativ sein</translation>
     </message>
     <message>
-        <location filename="../script/numericlimit.cpp" line="395"/>
+        <location filename="../script/numericlimit.cpp" line="390"/>
         <source>no number in the answer</source>
         <translation>keine Zahl in der Antwort</translation>
     </message>
     <message>
-        <location filename="../script/numericlimit.cpp" line="396"/>
+        <location filename="../script/numericlimit.cpp" line="391"/>
         <source>no number at place %1 of the answer</source>
         <translation>keine Zahl an Stelle %1 der Antwort</translation>
     </message>
     <message>
-        <location filename="../script/numericlimit.cpp" line="401"/>
+        <location filename="../script/numericlimit.cpp" line="396"/>
         <source>&apos;%1&apos; is no reading: not a number</source>
         <translation>&apos;%1&apos; ist kein Messwert: keine Zahl</translation>
     </message>
     <message>
-        <location filename="../script/numericlimit.cpp" line="403"/>
+        <location filename="../script/numericlimit.cpp" line="398"/>
         <source>&apos;%1&apos; is no reading: overflow</source>
         <translation>&apos;%1&apos; ist kein Messwert: Überlauf</translation>
     </message>
     <message>
-        <location filename="../script/numericlimit.cpp" line="405"/>
+        <location filename="../script/numericlimit.cpp" line="400"/>
         <source>&apos;%1&apos; is no reading: negative overflow</source>
         <translation>&apos;%1&apos; ist kein Messwert: negativer Überlauf</translation>
     </message>
     <message>
-        <location filename="../script/numericlimit.cpp" line="424"/>
+        <location filename="../script/numericlimit.cpp" line="419"/>
         <source>the reading is in %1, the limit in %2</source>
         <translation>der Messwert ist in %1, der Grenzwert in %2</translation>
     </message>
@@ -1798,22 +1808,22 @@ Trotzdem beenden?</translation>
 <context>
     <name>ScriptProgram</name>
     <message>
-        <location filename="../script/scriptprogram.cpp" line="266"/>
+        <location filename="../script/scriptprogram.cpp" line="261"/>
         <source>Line %1: %2.</source>
         <translation>Zeile %1: %2.</translation>
     </message>
     <message>
-        <location filename="../script/scriptprogram.cpp" line="271"/>
+        <location filename="../script/scriptprogram.cpp" line="266"/>
         <source>Lines %1 and %2 make different loops: &apos;%3&apos; and &apos;%4&apos;.</source>
         <translation>Die Zeilen %1 und %2 beschreiben verschiedene Schleifen: &apos;%3&apos; und &apos;%4&apos;.</translation>
     </message>
     <message>
-        <location filename="../script/scriptprogram.cpp" line="295"/>
+        <location filename="../script/scriptprogram.cpp" line="290"/>
         <source>Line %1: &apos;{%2}&apos; names no loop variable.</source>
         <translation>Zeile %1: &apos;{%2}&apos; nennt keine Schleifenvariable.</translation>
     </message>
     <message>
-        <location filename="../script/scriptprogram.cpp" line="297"/>
+        <location filename="../script/scriptprogram.cpp" line="292"/>
         <source>Line %1: &apos;{%2}&apos; has a value only in the loop section.</source>
         <translation>Zeile %1: &apos;{%2}&apos; hat nur im LOOP-Abschnitt einen Wert.</translation>
     </message>

@@ -16,11 +16,6 @@ namespace {
 const double notANumber = std::numeric_limits<double>::quiet_NaN();
 const int comparedDigits = 14;
 
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("NumericLimit", text);
-}
-
 struct Token
 {
     enum Kind { Number, Word, Operator, End };
@@ -110,7 +105,7 @@ bool tokenize(QStringView text, QVector<Token> *tokens, QString *error)
                 token.text = text.mid(at, end - at).toString();
                 token.value = QLocale::c().toDouble(token.text, &ok);
                 if (!ok || !std::isfinite(token.value)) {
-                    *error = tr("'%1' is no number it can compare with").arg(token.text);
+                    *error = QCoreApplication::translate("NumericLimit", "'%1' is no number it can compare with").arg(token.text);
                     return false;
                 }
                 at = end;
@@ -127,7 +122,7 @@ bool tokenize(QStringView text, QVector<Token> *tokens, QString *error)
             matched = true;
         }
         if (!matched) {
-            *error = tr("'%1' has no place in a limit").arg(c);
+            *error = QCoreApplication::translate("NumericLimit", "'%1' has no place in a limit").arg(c);
             return false;
         }
         tokens->append(token);

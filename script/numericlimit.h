@@ -2,6 +2,7 @@
 #ifndef NUMERICLIMIT_H
 #define NUMERICLIMIT_H
 
+#include <QCoreApplication>
 #include <QString>
 
 // A numeric check of an instrument answer, written in braces in a script line's pattern field:
@@ -96,6 +97,8 @@ private:
     double fixedLow = 0;       // without a variable: the limits and their text, once
     double fixedHigh = 0;
     QString fixedText;
+
+    Q_DECLARE_TR_FUNCTIONS(NumericLimit)
 };
 
 #endif // NUMERICLIMIT_H

@@ -28,11 +28,6 @@ int markedSection(const QString &line)
     return -1;
 }
 
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("ScriptProgram", text);
-}
-
 // A number of a loop header, and how many decimals it is written with ("0.25" 2, "1.5e-3" 4).
 bool readNumber(const QString &text, double *value, int *decimals)
 {

@@ -3,6 +3,7 @@
 #define SCRIPTPROGRAM_H
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -74,6 +75,8 @@ struct LoopHeader
     qint64 step = 0;
     int decimals = 0;
     int line = 0;             // where it was written, from 1; 0 for a plain "LOOP:"
+
+    Q_DECLARE_TR_FUNCTIONS(LoopHeader)
 };
 
 // A script file's lines read into its initial, loop and exit sections. A script with at least one
@@ -113,6 +116,8 @@ private:
     bool sectioned = false;
     LoopHeader header;
     QStringList faults;
+
+    Q_DECLARE_TR_FUNCTIONS(ScriptProgram)
 };
 
 #endif // SCRIPTPROGRAM_H

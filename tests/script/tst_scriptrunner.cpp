@@ -1025,6 +1025,16 @@ void TestScriptRunner::germanUnderAGermanLocale()
              qPrintable(error));
     QVERIFY2(error.contains(QLatin1String("Das erste Strg+C oder SIGTERM stoppt das Skript")), qPrintable(error));
 
+    // A script that cannot be read says why in German too.
+    QProcess unreadable;
+    startRunner(&unreadable, {"--tcp", simulator.tcpAddress(),
+                              writeScript(QStringLiteral("german-loop.txt"), "LOOP forever:\n*IDN?\n")},
+                QStringLiteral("de"));
+    QVERIFY(unreadable.waitForFinished(20000));
+    QCOMPARE(unreadable.exitCode(), 2);
+    const QString refused = QString::fromUtf8(unreadable.readAllStandardError());
+    QVERIFY2(refused.contains(QLatin1String("Zeile 1: 'LOOP forever:' ist kein Schleifenkopf")), qPrintable(refused));
+
     // The log lines in German; the JUnit report as a CI system reads it, in every language.
     const QString report = dir.filePath(QStringLiteral("german.xml"));
     QFile::remove(report);
