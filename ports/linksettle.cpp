@@ -48,7 +48,7 @@ bool settleLine(const std::function<QByteArray(int msecs)> &take, LateBytes *lat
         if (left <= 0 || quietLeft <= 0)
             return true;
         // Without a stop to heed, one wait for the whole quiet time.
-        const qint64 slice = stopped ? qMin<qint64>(stopSliceMsecs, quietLeft) : quietLeft;
+        const qint64 slice = stopped ? qMin(qint64(stopSliceMsecs), quietLeft) : quietLeft;
         const qint64 sliceStart = clock.elapsed();
         const QByteArray bytes = take(int(qMin(slice, left)));
         if (bytes.isEmpty()) {

@@ -323,7 +323,7 @@ bool OvraSerialPort::waitForReadyRead(int msecs)
             const bool runOpen = !wholeLineEcho && !foreignRun.isEmpty();
             int slice = wait.remaining();
             if (runOpen)
-                slice = int(qBound<qint64>(0, echoQuietMsecs - runClock.elapsed(), slice));
+                slice = int(qBound(qint64(0), qint64(echoQuietMsecs) - runClock.elapsed(), qint64(slice)));
             if (slice > 0)
                 device.waitForReadyRead(slice);
             if (deviceGone() || device.bytesAvailable() > 0)
@@ -381,7 +381,7 @@ void OvraSerialPort::takeLateLineFeed()
         const qint64 left = settleQuietMsecs - look.elapsed();
         if (left <= 0)
             break;
-        device.waitForReadyRead(int(qMin<qint64>(left, stopSliceMsecs)));
+        device.waitForReadyRead(int(qMin(qint64(left), qint64(stopSliceMsecs))));
     }
     if (device.peek(1) == "\n")
         received += device.read(1);

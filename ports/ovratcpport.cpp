@@ -363,7 +363,7 @@ bool OvraTcpPort::waitForReadyRead(int msecs)
             qint64 count = 0;
             for (qint64 left = settleQuietMsecs; count == 0 && left > 0 && !stopWanted();
                  left = settleQuietMsecs - look.elapsed())
-                count = descriptor.receive(&next, 1, int(qMin<qint64>(left, stopSliceMsecs)));
+                count = descriptor.receive(&next, 1, int(qMin(qint64(left), qint64(stopSliceMsecs))));
             if (count < 0)
                 connectionLost();
             else if (count > 0 && next == '\n')

@@ -225,7 +225,7 @@ OvraBasePort *ScriptThread::reopenForExitList(const QVector<ScriptLine> &exitLin
         if (reason.isEmpty() || exitWaitCut() || deadline.hasExpired())
             break;
         QMutexLocker locker(&pauseMutex);
-        const QDeadlineTimer retry(qMin<qint64>(retryPauseMsecs, deadline.remainingTime()));
+        const QDeadlineTimer retry(qMin(qint64(retryPauseMsecs), deadline.remainingTime()));
         while (!exitWaitCut() && !retry.hasExpired())
             pauseEnded.wait(&pauseMutex, retry);
         if (exitWaitCut())
