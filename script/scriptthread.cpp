@@ -405,7 +405,7 @@ void ScriptThread::handleSingleCommand(OvraBasePort *port, const ScriptLine &scr
         if (notice)
             reportCommand(command, LogKind::Command);
         passDidWork = true;
-        checkAnswer(script, QString(), true, clock.nsecsElapsed() / 1000);
+        checkAnswer(script, command, QString(), true, clock.nsecsElapsed() / 1000);
         return;
     }
     port->write(commandBytes);
@@ -440,16 +440,16 @@ void ScriptThread::handleSingleCommand(OvraBasePort *port, const ScriptLine &scr
         reportLoss(port, answer);
         return;
     case OvraBasePort::Outcome::EchoFailed:
-        reportEchoFailure(port, script, answer, durationUs);
+        reportEchoFailure(port, script, command, answer, durationUs);
         return;
     case OvraBasePort::Outcome::TimedOut:
         // Silence is a normal end for a command without an answer; a line begun and not ended
         // is not.
-        checkAnswer(script, answer, answer.isEmpty(), durationUs,
+        checkAnswer(script, command, answer, answer.isEmpty(), durationUs,
                     explainIncompleteAnswer(received, port->answerEnd()));
         return;
     case OvraBasePort::Outcome::Answered:
-        checkAnswer(script, answer, true, durationUs);
+        checkAnswer(script, command, answer, true, durationUs);
         return;
     case OvraBasePort::Outcome::NotSent:
         return; // handled where it was found
@@ -469,7 +469,7 @@ void ScriptThread::reportLoss(OvraBasePort *port, const QString &answer)
         reportData(tr("Incomplete answer before the loss, not checked: %1").arg(answer), LogKind::Error);
 }
 
-void ScriptThread::reportEchoFailure(OvraBasePort *port, const ScriptLine &line,
+void ScriptThread::reportEchoFailure(OvraBasePort *port, const ScriptLine &line, const QString &command,
                                      const QString &answer, qint64 durationUs)
 {
     ++errorCount;
@@ -484,16 +484,23 @@ void ScriptThread::reportEchoFailure(OvraBasePort *port, const ScriptLine &line,
     // The instrument may have read another command: in strict mode nothing more is risked.
     if (strictMode)
         stopRequested = true;
-    ScriptReport checked(ScriptReport::CheckFinished);
-    checked.check.line = currentLine;
-    checked.check.command = filledIn(line.command, line);
-    checked.check.name = line.name.isEmpty() ? checked.check.command : filledIn(line.name, line);
-    checked.check.pattern = line.pattern;
-    checked.check.answer = answer;
-    checked.check.result = ScriptCheck::CommunicationError;
-    checked.check.message = hint.isEmpty() ? message : message + QLatin1Char(' ') + hint;
-    checked.check.durationUs = durationUs;
-    crossing.post(std::move(checked));
+    ScriptCheck check = checkOf(line, command, answer, durationUs);
+    check.result = ScriptCheck::CommunicationError;
+    check.message = hint.isEmpty() ? message : message + QLatin1Char(' ') + hint;
+    postCheck(check);
+}
+
+ScriptCheck ScriptThread::checkOf(const ScriptLine &line, const QString &command, const QString &answer,
+                                  qint64 durationUs) const
+{
+    ScriptCheck check;
+    check.line = currentLine;
+    check.command = command;
+    check.name = line.name.isEmpty() ? command : filledIn(line.name, line);
+    check.pattern = line.pattern;
+    check.answer = answer;
+    check.durationUs = durationUs;
+    return check;
 }
 
 QString ScriptThread::filledIn(const QString &text, const ScriptLine &line) const
@@ -504,10 +511,9 @@ QString ScriptThread::filledIn(const QString &text, const ScriptLine &line) cons
     return QString(text).replace(place, loopValueText, Qt::CaseInsensitive);
 }
 
-void ScriptThread::checkAnswer(const ScriptLine &line, const QString &answer, bool complete, qint64 durationUs,
-                               const QString &explanation)
+void ScriptThread::checkAnswer(const ScriptLine &line, const QString &command, const QString &answer,
+                               bool complete, qint64 durationUs, const QString &explanation)
 {
-    const QString command = filledIn(line.command, line);
     const QString &pattern = line.pattern;
     if (complete) {
         ScriptReport received(ScriptReport::AnswerReceived, command);
@@ -525,13 +531,7 @@ void ScriptThread::checkAnswer(const ScriptLine &line, const QString &answer, bo
             reportData(explanation, LogKind::Error);
         return;
     }
-    ScriptCheck check;
-    check.line = currentLine;
-    check.command = command;
-    check.pattern = pattern;
-    check.answer = answer;
-    check.durationUs = durationUs;
-    check.name = line.name.isEmpty() ? command : filledIn(line.name, line);
+    ScriptCheck check = checkOf(line, command, answer, durationUs);
     if (NumericLimit::isLimit(pattern)) {
         measure(line, check, complete, explanation);
         return;

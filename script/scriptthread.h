@@ -184,8 +184,12 @@ private:
     // The answer of a command as its outcome allows; the outcome is not LinkLost or EchoFailed.
     // explanation: what came when no complete answer did (explainIncompleteAnswer()), logged after
     // an incomplete answer and after a failed check; empty when the answer was complete.
-    void checkAnswer(const ScriptLine &line, const QString &answer, bool complete, qint64 durationUs,
-                     const QString &explanation = QString());
+    // command: the line's command as sent, its loop variable filled in.
+    void checkAnswer(const ScriptLine &line, const QString &command, const QString &answer, bool complete,
+                     qint64 durationUs, const QString &explanation = QString());
+    // A check of the line's answer with what every check reports; its result is Passed.
+    ScriptCheck checkOf(const ScriptLine &line, const QString &command, const QString &answer,
+                        qint64 durationUs) const;
     // A failed check: what came says why (explanation, when not empty, is logged and added to
     // the check's message); in strict mode the run stops.
     void checkFailed(ScriptCheck *check, const QString &explanation);
@@ -195,8 +199,8 @@ private:
     // The line's text with the loop variable's places filled in, when it has any.
     QString filledIn(const QString &text, const ScriptLine &line) const;
     void reportLoss(OvraBasePort *port, const QString &answer);
-    void reportEchoFailure(OvraBasePort *port, const ScriptLine &line, const QString &answer,
-                           qint64 durationUs);
+    void reportEchoFailure(OvraBasePort *port, const ScriptLine &line, const QString &command,
+                           const QString &answer, qint64 durationUs);
     void reportFailure(const QString &message, LogKind kind); // also kept for lastLinkProblem()
     void pause(quint64 msecs);
     // commandSent() / dataReceived() once the receiver has room for another entry; each entry is

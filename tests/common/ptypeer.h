@@ -19,23 +19,31 @@
 #include <termios.h>
 #include <unistd.h>
 
+// Opens a pseudo-terminal with its link side (slave, at *path) in raw mode and its far end
+// (master) not blocking. Programs the test starts inherit neither end: a far end kept open in a
+// child would keep the link alive after the test closed it. Returns false when none is left.
+inline bool openRawPty(int *master, int *slave, QString *path)
+{
+    if (::openpty(master, slave, nullptr, nullptr, nullptr) != 0)
+        return false;
+    termios settings;
+    ::tcgetattr(*slave, &settings);
+    ::cfmakeraw(&settings);
+    ::tcsetattr(*slave, TCSANOW, &settings);
+    ::fcntl(*master, F_SETFL, ::fcntl(*master, F_GETFL) | O_NONBLOCK);
+    ::fcntl(*master, F_SETFD, FD_CLOEXEC);
+    ::fcntl(*slave, F_SETFD, FD_CLOEXEC);
+    *path = QString::fromLocal8Bit(::ttyname(*slave));
+    return true;
+}
+
 // A pseudo-terminal whose far end the test plays itself, in raw mode at the link's side. Either
 // the test reads and writes the master by hand, or serve() starts a thread that echoes every byte
 // (if asked) and, after each line feed, writes the answer's chunks, gapMsecs apart.
 class PtyPeer
 {
 public:
-    PtyPeer()
-    {
-        if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0)
-            return;
-        termios settings;
-        ::tcgetattr(slave, &settings);
-        ::cfmakeraw(&settings);
-        ::tcsetattr(slave, TCSANOW, &settings);
-        ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
-        path = QString::fromLocal8Bit(::ttyname(slave));
-    }
+    PtyPeer() { openRawPty(&master, &slave, &path); }
 
     ~PtyPeer()
     {

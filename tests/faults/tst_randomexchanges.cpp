@@ -4,6 +4,8 @@
 // seen through ovra-script's JSON lines: an answer stands under its own command or nowhere, and
 // every line the instrument sent is shown exactly once.
 
+#include "ptypeer.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMap>
@@ -261,17 +263,8 @@ public:
     explicit PtyInstrument(Instrument *instrument)
         : instrument(instrument)
     {
-        if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0)
+        if (!openRawPty(&master, &slave, &path))
             return;
-        termios settings;
-        ::tcgetattr(slave, &settings);
-        ::cfmakeraw(&settings);
-        ::tcsetattr(slave, TCSANOW, &settings);
-        ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
-        // ovra-script must not inherit the master: closing it here would not end the link.
-        ::fcntl(master, F_SETFD, FD_CLOEXEC);
-        ::fcntl(slave, F_SETFD, FD_CLOEXEC);
-        path = QString::fromLocal8Bit(::ttyname(slave));
         worker = std::thread([this] { serve(); });
     }
 
